@@ -1,0 +1,5 @@
+#include "app/main_flow.h"
+
+int main(int argc, char** argv) {
+    return app::ProgramMain(argc, argv);
+}

@@ -1,0 +1,34 @@
+#include "app/main_flow.h"
+
+#include "app/run_end.h"
+#include "app/screen_frame.h"
+#include "app/startup.h"
+#include "config/config_block.h"
+#include "convert/config_bbs.h"
+#include "convert/convert_areas.h"
+#include "convert/folder_sys.h"
+#include "convert/messages_ra.h"
+#include "host/log.h"
+#include "ui/strings.h"
+
+namespace app {
+
+void RunConversion(const std::string& firstArgument) {
+    const config::ConfigBlock& cfg = config::TheConfig;
+    StartupDefaults();
+    DrawScreenFrame();
+    const bool setup = cfg.Configured == 0 || ui::UpperCase(firstArgument) == "/C";
+    (void)setup;  // the setup screens join here
+    if (!FileExists(cfg.ImailArPath.Get())) FatalStop("IMAIL.AR not found!");
+    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa();
+    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs();
+    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys();
+    convert::ConvertAreas();
+    if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa();
+    if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs();
+    if (cfg.MakeFolderSys != 0) convert::SaveFolderSys();
+    host::LogText(" \xFE Finito!");
+    EndRun();
+}
+
+}  // namespace app

@@ -1,0 +1,15 @@
+#pragma once
+// The order of one run, from the console's start to the exit code.
+
+#include <string>
+
+namespace app {
+
+// Steps 1 to 11 of a run on the bound console: start-up, frame, introduction and setup as
+// the settings and the first argument decide, the conversion, the end. Ends by RunStop.
+[[noreturn]] void RunConversion(const std::string& firstArgument);
+
+// The whole program: arguments, the console backend, the run, the exit code.
+int ProgramMain(int argc, char** argv);
+
+}  // namespace app

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace app {
+
+// The first step of a run once the toolkit is up: the board tables cleared, the whole-screen
+// window recorded, and on a run that was never set up the default paths from the environment.
+void StartupDefaults();
+
+}  // namespace app

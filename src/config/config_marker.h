@@ -1,0 +1,16 @@
+#pragma once
+// Finding the settings block in a program file: the file is scanned backwards from its last
+// byte for the marker's five characters, and the occurrence nearest the end wins. A byte that
+// breaks a partial match is not compared again, so a marker directly followed by another "!"
+// is not recognised at that place. The file's first byte is never examined.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace config {
+
+// The position just past the marker (where Configured lies), or nothing.
+std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const uint8_t (&marker)[5]);
+
+}  // namespace config

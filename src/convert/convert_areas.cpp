@@ -1,0 +1,82 @@
+#include "convert/convert_areas.h"
+
+#include <string>
+
+#include "config/config_block.h"
+#include "convert/areas_bbs.h"
+#include "convert/config_bbs.h"
+#include "convert/folder_sys.h"
+#include "convert/messages_ra.h"
+#include "host/dos_file.h"
+#include "host/log.h"
+#include "host/run_stop.h"
+
+namespace convert {
+namespace {
+
+constexpr size_t LoggedTagWidth = 22;
+constexpr size_t LoggedDescriptionBytes = 42;
+
+void LogArea(const ImailArea& area) {
+    std::string line = " \xFE Processing ";
+    line.append(LoggedTagWidth - ImailArea::TagSize, ' ');
+    line += area.Tag();
+    line += area.Description().substr(0, LoggedDescriptionBytes);
+    host::LogLine(line);
+}
+
+void ConvertArea(const ImailArea& area) {
+    const config::ConfigBlock& cfg = config::TheConfig;
+    LogArea(area);
+    const int board = area.Board();
+    // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+    if (board <= HighestBoard) {
+        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(area);
+        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(area);
+        if (cfg.MakeFolderSys != 0) FillFolder(area);
+    }
+    if (cfg.MakeAreasBbs != 0) WriteAreasLine(area);
+}
+
+// Drops an unfinished AREAS.BBS when the pass ends early.
+struct AreasBbsGuard {
+    bool open = false;
+    ~AreasBbsGuard() {
+        if (open) AbandonAreasBbs();
+    }
+};
+
+}  // namespace
+
+void ClearBoardTables() {
+    ClearMessagesRa();
+    ClearConfigBbs();
+    ClearFolderSlots();
+}
+
+void ConvertAreas() {
+    const config::ConfigBlock& cfg = config::TheConfig;
+    host::LogLine(" \xFE Reading area configuration from IMAIL.AR");
+    host::DosFile file;
+    host::CheckDos(file.OpenExisting(cfg.ImailArPath.Get()), "ConvertAreas");
+    AreasBbsGuard areas;
+    if (cfg.MakeAreasBbs != 0) {
+        areas.open = true;
+        StartAreasBbs();
+    }
+    host::RecordReader reader(file, ImailArea::RecordSize);
+    ImailArea area;
+    for (;;) {
+        bool atEnd = false;
+        host::CheckDos(reader.Next(area.bytes, atEnd), "ConvertAreas");
+        if (atEnd) break;
+        ConvertArea(area);
+    }
+    host::CheckDos(file.Close(), "ConvertAreas");
+    if (areas.open) {
+        areas.open = false;
+        CloseAreasBbs();
+    }
+}
+
+}  // namespace convert

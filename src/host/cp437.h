@@ -1,0 +1,18 @@
+#pragma once
+// Code page 437, the PC's character set, to and from Unicode.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The glyph the PC showed for a byte (01h-1Fh and 7Fh as symbols, NUL as a blank).
+char32_t Cp437Glyph(uint8_t c);
+// The byte for a code point, or -1 when code page 437 has none. U+0020 gives 20h.
+int Cp437FromUnicode(char32_t cp);
+void AppendUtf8(std::string& out, char32_t cp);
+// A code page 437 text as UTF-8, every byte by its glyph.
+std::string Cp437ToUtf8(std::string_view text);
+
+}  // namespace host

@@ -1,0 +1,61 @@
+#pragma once
+// DOS-style file services over POSIX descriptors. Every operation returns 0 or a DOS error
+// number (host/dos_error.h); none of them throws or ends the run, the caller decides.
+//
+// Existing files are always opened for reading and writing, as the old program did, so a
+// read-only file (no write permission bit for anybody, root included, or a refused open)
+// cannot be opened and counts as missing.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class DosFile {
+  public:
+    DosFile() = default;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
+
+    // Opens an existing file (path in DOS style) for reading and writing.
+    int OpenExisting(const std::string& dosPath);
+    // Reads exactly size bytes; a shorter read is error 100.
+    int ReadExact(void* data, size_t size);
+    // Reads whatever is left of the file.
+    int ReadRest(std::vector<uint8_t>& out);
+    int Size(int64_t& size) const;
+    int Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& HostPath() const { return hostPath_; }
+
+  private:
+    int fd_ = -1;
+    std::string hostPath_;
+    friend class RecordReader;
+};
+
+// Reads a file of fixed-size records front to back through a large buffer.
+class RecordReader {
+  public:
+    RecordReader(DosFile& file, size_t recordSize);
+    // Sets atEnd when the file has no byte left; otherwise reads one whole record, a
+    // record cut short by the end of the file being error 100.
+    int Next(uint8_t* record, bool& atEnd);
+
+  private:
+    int Fill();
+    DosFile& file_;
+    size_t recordSize_;
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool eof_ = false;
+};
+
+// True when no write permission bit is set (the DOS read-only attribute).
+bool HasNoWriteBits(unsigned mode);
+
+}  // namespace host

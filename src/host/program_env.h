@@ -1,0 +1,13 @@
+#pragma once
+// The program's own file and its environment.
+
+#include <string>
+
+namespace host {
+
+// The host path of the running executable (what DOS gave as parameter 0).
+std::string ProgramPath();
+// The value of an environment variable; the empty text when it is not set.
+std::string EnvironmentValue(const char* name);
+
+}  // namespace host

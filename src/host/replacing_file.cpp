@@ -1,0 +1,164 @@
+#include "host/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/dos_error.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+
+namespace host {
+namespace {
+
+constexpr size_t BufferLimit = 1 << 16;
+
+// Names of the temporary files in existence, for the signal handler. A fixed table of
+// fixed buffers: the handler may only read it and call unlink.
+constexpr size_t MaxPending = 4;
+struct PendingName {
+    std::atomic<bool> used{false};
+    char path[4096];
+};
+std::array<PendingName, MaxPending> pending;
+
+void Remember(const std::string& path) {
+    for (auto& slot : pending) {
+        if (!slot.used.load() && path.size() < sizeof slot.path) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.used.store(true);
+            return;
+        }
+    }
+}
+
+void Forget(const std::string& path) {
+    for (auto& slot : pending) {
+        if (slot.used.load() && path == slot.path) {
+            slot.used.store(false);
+            return;
+        }
+    }
+}
+
+unsigned CurrentUmask() {
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+}
+
+}  // namespace
+
+void RemovePendingTempFiles() {
+    for (auto& slot : pending) {
+        if (slot.used.load()) ::unlink(slot.path);
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    Abort();
+}
+
+int ReplacingFile::Fail(int error) {
+    Abort();
+    error_ = error;
+    return error;
+}
+
+int ReplacingFile::Begin(const std::string& dosPath) {
+    Abort();
+    error_ = 0;
+    target_ = ResolveDosPath(dosPath);
+    if (target_.empty()) return Fail(DosPathNotFound);
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) return Fail(DosAccessDenied);
+        // The system may refuse writing although a bit is set (another owner).
+        if (::access(target_.c_str(), W_OK) != 0) return Fail(DosAccessDenied);
+        mode_ = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return Fail(DosErrorFromErrno(errno, FileOp::Create));
+    } else {
+        mode_ = 0666 & ~CurrentUmask();
+    }
+    const std::string dir = DirectoryOf(target_);
+    struct stat dirSt;
+    if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return Fail(DosPathNotFound);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".keelswap-%d-%d.tmp", static_cast<int>(::getpid()), attempt);
+        temp_ = target_ + suffix;
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = fd;
+            Remember(temp_);
+        } else if (errno != EEXIST) {
+            temp_.clear();
+            return Fail(DosErrorFromErrno(errno, FileOp::Create));
+        }
+    }
+    if (fd_ < 0) {
+        temp_.clear();
+        return Fail(DosAccessDenied);
+    }
+    buffer_.clear();
+    buffer_.reserve(BufferLimit);
+    return DosOk;
+}
+
+int ReplacingFile::FlushBuffer() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fail(n < 0 ? DosErrorFromErrno(errno, FileOp::Write) : DosWriteFault);
+        done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return DosOk;
+}
+
+int ReplacingFile::Write(const void* data, size_t size) {
+    if (error_ != 0) return error_;
+    if (fd_ < 0) return DosAccessDenied;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    if (buffer_.size() >= BufferLimit) return FlushBuffer();
+    return DosOk;
+}
+
+int ReplacingFile::Commit() {
+    if (error_ != 0) return error_;
+    if (fd_ < 0) return DosAccessDenied;
+    if (const int err = FlushBuffer()) return err;
+    if (::fsync(fd_) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Write));
+    if (::fchmod(fd_, mode_) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Other));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Write));
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Other));
+    Forget(temp_);
+    temp_.clear();
+    return DosOk;
+}
+
+void ReplacingFile::Abort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        Forget(temp_);
+        temp_.clear();
+    }
+    buffer_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#pragma once
+// Crash-safe replacement of a file. The new content is written to a temporary file made
+// exclusively in the target's own directory; Commit flushes it to disk, gives it the old
+// file's permission bits and renames it over the target. Until then the old file is
+// untouched, and a failure, an Abort or the destructor removes the temporary file. A
+// terminating signal removes it too (RemovePendingTempFiles).
+//
+// Every call returns 0 or a DOS error number; the first failure sticks.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class ReplacingFile {
+  public:
+    ReplacingFile() = default;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    // Prepares the replacement of the file at dosPath (or its creation). A read-only
+    // existing target is refused with 5, a missing directory with 3, before anything is
+    // written.
+    int Begin(const std::string& dosPath);
+    int Write(const void* data, size_t size);
+    int Commit();
+    void Abort();
+    const std::string& TargetPath() const { return target_; }
+
+  private:
+    int FlushBuffer();
+    int Fail(int error);
+    int fd_ = -1;
+    int error_ = 0;
+    unsigned mode_ = 0666;
+    std::string target_;
+    std::string temp_;
+    std::vector<uint8_t> buffer_;
+};
+
+// Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
+void RemovePendingTempFiles();
+
+}  // namespace host

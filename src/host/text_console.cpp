@@ -1,0 +1,211 @@
+#include "host/text_console.h"
+
+#include <algorithm>
+
+#include "host/run_stop.h"
+
+namespace host {
+namespace {
+
+std::unique_ptr<TextConsole> theConsole;
+
+}  // namespace
+
+TextConsole& Console() {
+    return *theConsole;
+}
+void BindConsole(std::unique_ptr<Backend> backend) {
+    theConsole = std::make_unique<TextConsole>(std::move(backend));
+}
+bool ConsoleBound() {
+    return theConsole != nullptr;
+}
+
+TextConsole::TextConsole(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)),
+      cells_(backend_->Rows()),
+      window_{0, 0, ScreenCells::Columns - 1, static_cast<uint8_t>(backend_->Rows() - 1)} {}
+
+void TextConsole::SetWindow(WindowCorners w) {
+    window_ = w;
+}
+
+void TextConsole::GotoXY(int x, int y) {
+    const int col = window_.left + x - 1;
+    const int row = window_.top + y - 1;
+    if (x < 1 || y < 1 || col > window_.right || row > window_.bottom) return;
+    cells_.cursorCol = col;
+    cells_.cursorRow = row;
+}
+
+void TextConsole::LineFeed() {
+    if (cells_.cursorRow < window_.bottom) {
+        ++cells_.cursorRow;
+    } else {
+        cells_.ScrollUp(window_.left, window_.top, window_.right, window_.bottom, attr_);
+    }
+}
+
+void TextConsole::Put(uint8_t c) {
+    switch (c) {
+        case '\r':
+            cells_.cursorCol = window_.left;
+            return;
+        case '\n':
+            LineFeed();
+            backend_->TextLine(line_);
+            line_.clear();
+            return;
+        case '\b':
+            if (cells_.cursorCol > window_.left) --cells_.cursorCol;
+            if (!line_.empty()) line_.pop_back();
+            return;
+        case '\a':
+            backend_->Tone(800, 100);
+            return;
+        default:
+            break;
+    }
+    cells_.At(cells_.cursorCol, cells_.cursorRow) = Cell{c, attr_};
+    line_ += static_cast<char>(c);
+    if (cells_.cursorCol < window_.right) {
+        ++cells_.cursorCol;
+    } else {
+        cells_.cursorCol = window_.left;
+        LineFeed();
+    }
+}
+
+void TextConsole::Write(std::string_view text) {
+    for (char c : text)
+        Put(static_cast<uint8_t>(c));
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::WriteLn(std::string_view text) {
+    for (char c : text)
+        Put(static_cast<uint8_t>(c));
+    Put('\r');
+    Put('\n');
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::WriteRight(std::string_view text, int width) {
+    if (static_cast<int>(text.size()) < width) {
+        Write(std::string(static_cast<size_t>(width) - text.size(), ' ') + std::string(text));
+    } else {
+        Write(text);
+    }
+}
+
+void TextConsole::ClrScr() {
+    cells_.Fill(window_.left, window_.top, window_.right, window_.bottom, attr_);
+    cells_.cursorCol = window_.left;
+    cells_.cursorRow = window_.top;
+    line_.clear();
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::ClrEol() {
+    cells_.Fill(cells_.cursorCol, cells_.cursorRow, window_.right, cells_.cursorRow, attr_);
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::DelLine() {
+    cells_.ScrollUp(window_.left, cells_.cursorRow, window_.right, window_.bottom, attr_);
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::Take(const InputEvent& event) {
+    if (event.kind == InputEvent::Kind::Key) {
+        keys_.push_back(event.keyWord);
+        return;
+    }
+    if (lastReportCol_ != 0) {
+        mouseCol_ = std::clamp(mouseCol_ + event.col - lastReportCol_, 1, ScreenCells::Columns);
+        mouseRow_ = std::clamp(mouseRow_ + event.row - lastReportRow_, 1, cells_.Rows());
+    }
+    lastReportCol_ = event.col;
+    lastReportRow_ = event.row;
+    left_ = event.left;
+    right_ = event.right;
+    if (event.leftPressed) ++presses_[0];
+    if (event.rightPressed) ++presses_[1];
+}
+
+bool TextConsole::WaitInput(int timeoutMs) {
+    if (timeoutMs != 0) backend_->Show(cells_, true);
+    InputEvent event;
+    if (!backend_->NextEvent(event, timeoutMs)) return false;
+    Take(event);
+    return true;
+}
+
+bool TextConsole::KeyPressed() {
+    if (pendingScan_ >= 0 || !keys_.empty()) return true;
+    while (WaitInput(0)) {
+        if (!keys_.empty()) return true;
+    }
+    return false;
+}
+
+uint16_t TextConsole::ReadKeyWord() {
+    while (keys_.empty()) {
+        // A backend that can never deliver a key (plain output) ends the run: the screens
+        // need a terminal.
+        if (!WaitInput(-1)) throw RunStop{1, "ReadKey"};
+    }
+    const uint16_t word = keys_.front();
+    keys_.pop_front();
+    return word;
+}
+
+char TextConsole::ReadKey() {
+    if (pendingScan_ >= 0) {
+        const char scan = static_cast<char>(pendingScan_);
+        pendingScan_ = -1;
+        return scan;
+    }
+    const uint16_t word = ReadKeyWord();
+    const auto ch = static_cast<uint8_t>(word & 0xFF);
+    if (ch == 0) pendingScan_ = word >> 8;
+    return static_cast<char>(ch);
+}
+
+void TextConsole::SetMouseCell(int col, int row) {
+    mouseCol_ = col;
+    mouseRow_ = row;
+}
+
+void TextConsole::GetMouseState(uint8_t& buttons, int& col, int& row) const {
+    buttons = static_cast<uint8_t>((left_ ? 1 : 0) | (right_ ? 2 : 0));
+    col = mouseCol_;
+    row = mouseRow_;
+}
+
+bool TextConsole::TakeButtonPresses(int button) {
+    while (WaitInput(0)) {
+    }
+    const bool pressed = presses_[button] > 0;
+    presses_[button] = 0;
+    return pressed;
+}
+
+void TextConsole::Delay(int ms) {
+    backend_->Show(cells_, true);
+    if (soundHz_ > 0) {
+        backend_->Tone(soundHz_, ms);
+    } else {
+        backend_->Pause(ms);
+    }
+}
+
+void TextConsole::Finish() {
+    if (!line_.empty()) {
+        backend_->TextLine(line_);
+        line_.clear();
+    }
+    backend_->Show(cells_, true);
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+#pragma once
+// The text windows of the screen and the small placement routines of the setup screens.
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/text_console.h"
+
+namespace ui {
+
+// The whole screen, as the console's window stood when the run started.
+extern host::WindowCorners FullScreenWindow;
+void RecordFullScreenWindow();
+// The window between header and footer: all columns, screen rows 3 to N-5.
+host::WindowCorners WorkingWindow();
+
+// Clears screen rows first+1 to last+1 (0-based arguments) across the window's width, then
+// leaves the window at full width from screen row 1 to row N-5.
+void ClearRows(uint8_t first, uint8_t last);
+// Writes the text at column, row of the current window (1-based); a place outside the
+// window leaves the cursor where it was and the text is written there.
+void WriteAt(uint8_t column, uint8_t row, std::string_view text);
+// "Hit a key to continue... ", one key, and the prompt's row deleted.
+void WaitForKey();
+
+}  // namespace ui

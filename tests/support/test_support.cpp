@@ -1,0 +1,143 @@
+#include "support/test_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "host/text_console.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/keelswap-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Read-only test files and directories must not stop the clean-up.
+    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+    const auto bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, {text.begin(), text.end()}); }
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+std::string Drain(int fd) {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
+    // Output goes to files, so that a large log cannot fill a pipe and stall the child.
+    TempDir capture;
+    const std::string outPath = capture.File("out"), errPath = capture.File("err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int out = ::open(outPath.c_str(), O_RDONLY);
+    const int err = ::open(errPath.c_str(), O_RDONLY);
+    result.out = Drain(out);
+    result.err = Drain(err);
+    ::close(out);
+    ::close(err);
+    return result;
+}
+
+std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {
+    const std::string copy = dir + "/keelswap";
+    std::filesystem::copy_file(KEELSWAP_EXE, copy, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> argv = {KEELSWAP_CONFIG_EXE, copy};
+    argv.insert(argv.end(), options.begin(), options.end());
+    const RunResult r = Run(argv);
+    if (r.exitCode != 0) throw std::runtime_error("keelswap-config failed: " + r.err);
+    return copy;
+}
+
+void MakeSampleAreas(const std::string& path, int n, int seed) {
+    const RunResult r = Run({SAMPLE_AREAS_EXE, path, std::to_string(n), std::to_string(seed)});
+    if (r.exitCode != 0) throw std::runtime_error("make-sample-areas failed: " + r.err);
+}
+
+host::HeadlessBackend& UseHeadlessConsole(int rows, bool mouse) {
+    auto backend = std::make_unique<host::HeadlessBackend>(rows, mouse);
+    host::HeadlessBackend& ref = *backend;
+    host::BindConsole(std::move(backend));
+    return ref;
+}
+
+std::string ScreenRow(int row) {
+    const host::ScreenCells& cells = host::Console().Cells();
+    std::string text;
+    for (int col = 0; col < host::ScreenCells::Columns; ++col) {
+        const uint8_t c = cells.At(col, row - 1).ch;
+        text += static_cast<char>(c == 0 ? ' ' : c);
+    }
+    return text;
+}
+
+}  // namespace testing_support

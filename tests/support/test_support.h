@@ -1,0 +1,55 @@
+#pragma once
+// What the tests share: temporary directories, files, running the built programs, and the
+// headless console.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/headless_backend.h"
+
+namespace testing_support {
+
+// A fresh directory under $TMPDIR, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+bool PathExists(const std::string& path);
+// The names in a directory, sorted.
+std::vector<std::string> ListDir(const std::string& dir);
+
+struct RunResult {
+    int exitCode = -1;  // 128 + n after signal n
+    std::string out, err;
+};
+// Runs a program in cwd with the given arguments and extra environment entries (NAME=VALUE),
+// standard input from /dev/null, and waits for it.
+RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = ".",
+              const std::vector<std::string>& env = {});
+
+// A copy of the built keelswap in dir, set up with keelswap-config options
+// (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
+std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options);
+// Writes a generated IMAIL.AR of n areas.
+void MakeSampleAreas(const std::string& path, int n, int seed = 1993);
+
+// Binds the run's console to a fresh headless backend and returns it.
+host::HeadlessBackend& UseHeadlessConsole(int rows = 25, bool mouse = false);
+// The text of screen row (1-based) of the bound console, NULs as blanks.
+std::string ScreenRow(int row);
+
+}  // namespace testing_support

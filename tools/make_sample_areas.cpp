@@ -1,0 +1,103 @@
+// make-sample-areas: writes a realistic IMAIL.AR of N areas for the demo, the tests and the
+// benchmarks. The same seed always gives the same file.
+//
+//   make-sample-areas FILE N [SEED]
+//
+// Areas get echo tags and descriptions, boards 0 to 200 with some repeats (and a few areas
+// with no board), groups A to Z, origin lines, keep limits and 0 to 60 linked nodes.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "convert/imail_area.h"
+#include "host/little_endian.h"
+
+namespace {
+
+using convert::ImailArea;
+
+struct Random {
+    uint64_t state;
+    uint32_t Next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+};
+
+const char* const Networks[] = {"FIDO", "NET", "ECHO", "LOCAL", "DOS", "HAM", "ZONE2", "RA"};
+const char* const Topics[] = {"SYSOP", "CHAT",    "TEST",  "ADS",     "PROG",  "HARDWARE", "MODEMS", "GAMES",
+                              "NEWS",  "SUPPORT", "FILES", "WEATHER", "BOOKS", "MUSIC",    "TRAVEL"};
+const char* const Words[] = {"General",     "Discussion",    "for",      "sysops",        "and",   "users",
+                             "of",          "the",           "network",  "Questions",     "about", "modems",
+                             "programming", "Pascal",        "hardware", "Announcements", "Local", "chat",
+                             "area",        "international", "echo"};
+
+void PutText(ImailArea& area, size_t offset, size_t size, const std::string& text) {
+    std::memcpy(area.bytes + offset, text.data(), text.size() < size - 1 ? text.size() : size - 1);
+}
+
+std::string Phrase(Random& rng, size_t maxLength) {
+    std::string out;
+    const uint32_t count = 2 + rng.Below(7);
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string word = Words[rng.Below(sizeof Words / sizeof *Words)];
+        if (out.size() + word.size() + 1 > maxLength) break;
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+ImailArea MakeArea(Random& rng, uint32_t index) {
+    ImailArea area{};
+    std::string tag = std::string(Networks[rng.Below(8)]) + "." + Topics[rng.Below(15)];
+    tag += std::to_string(index);
+    PutText(area, ImailArea::TagOffset, ImailArea::TagSize, tag);
+    // One area in nine has no description, so its board is named after its tag.
+    if (rng.Below(9) != 0)
+        PutText(area, ImailArea::DescriptionOffset, ImailArea::DescriptionSize, Phrase(rng, 60));
+    const uint32_t pick = rng.Below(20);
+    area.bytes[ImailArea::BoardOffset] =
+        static_cast<uint8_t>(pick == 0 ? 0 : (pick == 1 ? 1 + rng.Below(10) : 1 + (index % 200)));
+    area.bytes[ImailArea::GroupOffset] = static_cast<uint8_t>('A' + rng.Below(26));
+    PutText(area, ImailArea::OriginOffset, ImailArea::OriginSize,
+            "Keelswap sample board, node " + std::to_string(index));
+    area.bytes[ImailArea::KeepDaysOffset] = static_cast<uint8_t>(rng.Below(120));
+    host::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, static_cast<uint16_t>(50 + rng.Below(1000)));
+    const uint32_t links = rng.Below(25) == 0 ? 60 : rng.Below(8);
+    for (uint32_t i = 0; i < links; ++i) {
+        uint8_t* p = area.bytes + ImailArea::LinksOffset + ImailArea::LinkSize * i;
+        host::StoreLe16(p, static_cast<uint16_t>(1 + rng.Below(4)));
+        host::StoreLe16(p + 2, static_cast<uint16_t>(100 + rng.Below(900)));
+        host::StoreLe16(p + 4, static_cast<uint16_t>(rng.Below(1000)));
+        host::StoreLe16(p + 6, static_cast<uint16_t>(rng.Below(4) == 0 ? rng.Below(10) : 0));
+    }
+    return area;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "Usage: make-sample-areas FILE N [SEED]\n");
+        return 2;
+    }
+    const long count = std::strtol(argv[2], nullptr, 10);
+    Random rng{argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1993};
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr || count < 0) {
+        std::fprintf(stderr, "make-sample-areas: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    for (long i = 0; i < count; ++i) {
+        const ImailArea area = MakeArea(rng, static_cast<uint32_t>(i));
+        if (std::fwrite(area.bytes, sizeof area.bytes, 1, out) != 1) {
+            std::fprintf(stderr, "make-sample-areas: cannot write %s\n", argv[1]);
+            return 1;
+        }
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
