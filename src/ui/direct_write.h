@@ -1,0 +1,21 @@
+#pragma once
+// Painting text straight into the screen's cells with an attribute, without the console and
+// without moving the cursor.
+
+#include <cstdint>
+#include <string_view>
+
+namespace ui {
+
+constexpr uint16_t MonoSegment = 0xB000, ColourSegment = 0xB800;
+extern uint16_t VideoSegment;
+extern bool WaitForRetrace;
+
+uint8_t MakeAttr(uint8_t foreground, uint8_t background);
+// 1-based whole-screen column and row; a text past column 80 goes on in the next row.
+void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text);
+// Start-up: the colour case unless the terminal is known to be monochrome.
+void DetectVideo();
+bool IsEgaOrBetter();
+
+}  // namespace ui

@@ -1,0 +1,16 @@
+#pragma once
+// In-place editing of one line of text: a label, then a field of fixed width.
+
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+// Start-up: the editor's constants (after the video detection).
+void InitFieldEditor();
+// Draws label and field at column, row (1-based, whole screen) and edits value; Enter stores
+// the edited text in value, Esc leaves it as it was. The cursor's place and shape are those
+// it had before the call.
+void EditField(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value);
+
+}  // namespace ui
