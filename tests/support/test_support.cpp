@@ -29,7 +29,8 @@ TempDir::~TempDir() {
     std::error_code ec;
     // Read-only test files and directories must not stop the clean-up.
     for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
     }
     std::filesystem::remove_all(path_, ec);
 }
@@ -49,7 +50,9 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, {text.begin(), text.end()}); }
+void WriteText(const std::string& path, const std::string& text) {
+    WriteBytes(path, {text.begin(), text.end()});
+}
 
 bool PathExists(const std::string& path) {
     struct stat st;
@@ -58,7 +61,8 @@ bool PathExists(const std::string& path) {
 
 std::vector<std::string> ListDir(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -69,13 +73,15 @@ std::string Drain(int fd) {
     std::string text;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
     return text;
 }
 
 }  // namespace
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
+RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
+              const std::vector<std::string>& env) {
     // Output goes to files, so that a large log cannot fill a pipe and stall the child.
     TempDir capture;
     const std::string outPath = capture.File("out"), errPath = capture.File("err");
@@ -88,9 +94,11 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd, cons
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env)
+            ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execv(args[0], args.data());
         ::_exit(127);
