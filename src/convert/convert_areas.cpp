@@ -18,7 +18,8 @@ constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 
 void LogArea(const ImailArea& area) {
-    std::string line = " \xFE Processing ";
+    static std::string line;  // kept from area to area: the log of a large file allocates once
+    line = " \xFE Processing ";
     line.append(LoggedTagWidth - ImailArea::TagSize, ' ');
     line += area.Tag();
     line += area.Description().substr(0, LoggedDescriptionBytes);

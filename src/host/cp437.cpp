@@ -1,6 +1,7 @@
 #include "host/cp437.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace host {
@@ -83,11 +84,38 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+    // Every byte's UTF-8 form, made once: the log of a large run goes through here.
+    struct Utf8Form {
+        char bytes[4];
+        uint8_t size;
+    };
+    static const auto forms = [] {
+        std::array<Utf8Form, 256> table{};
+        for (size_t b = 0; b < 256; ++b) {
+            std::string s;
+            AppendUtf8(s, Glyphs[b]);
+            table[b].size = static_cast<uint8_t>(s.size());
+            for (size_t k = 0; k < s.size(); ++k)
+                table[b].bytes[k] = s[k];
+        }
+        return table;
+    }();
+    const size_t start = out.size();
+    out.resize(start + 3 * text.size() + 1);  // no glyph takes more than three bytes; one spare for the copy
+    char* p = out.data() + start;
+    for (char c : text) {
+        const Utf8Form& f = forms[static_cast<uint8_t>(c)];
+        std::memcpy(p, f.bytes, 4);
+        p += f.size;
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
+}
+
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
-    for (char c : text)
-        AppendUtf8(out, Cp437Glyph(static_cast<uint8_t>(c)));
+    AppendCp437AsUtf8(out, text);
     return out;
 }
 

@@ -14,8 +14,7 @@ PlainBackend::~PlainBackend() {
 }
 
 void PlainBackend::TextLine(std::string_view line) {
-    for (char c : line)
-        AppendUtf8(pending_, Cp437Glyph(static_cast<uint8_t>(c)));
+    AppendCp437AsUtf8(pending_, line);
     pending_ += '\n';
     if (pending_.size() >= (1 << 16)) FlushOutput();
 }

@@ -24,7 +24,8 @@ bool ConsoleBound() {
 TextConsole::TextConsole(std::unique_ptr<Backend> backend)
     : backend_(std::move(backend)),
       cells_(backend_->Rows()),
-      window_{0, 0, ScreenCells::Columns - 1, static_cast<uint8_t>(backend_->Rows() - 1)} {}
+      window_{0, 0, ScreenCells::Columns - 1, static_cast<uint8_t>(backend_->Rows() - 1)},
+      draws_(backend_->Draws()) {}
 
 void TextConsole::SetWindow(WindowCorners w) {
     window_ = w;
@@ -76,18 +77,33 @@ void TextConsole::Put(uint8_t c) {
     }
 }
 
+void TextConsole::WriteUndrawn(std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<uint8_t>(c) > '\r' || (c != '\r' && c != '\n' && c != '\b' && c != '\a')) continue;
+        line_.append(text.substr(start, i - start));
+        start = i + 1;
+        if (c == '\n') {
+            backend_->TextLine(line_);
+            line_.clear();
+        } else if (c == '\b' && !line_.empty()) {
+            line_.pop_back();
+        }
+    }
+    line_.append(text.substr(start));
+}
+
 void TextConsole::Write(std::string_view text) {
+    if (!draws_) return WriteUndrawn(text);
     for (char c : text)
         Put(static_cast<uint8_t>(c));
     backend_->Show(cells_, false);
 }
 
 void TextConsole::WriteLn(std::string_view text) {
-    for (char c : text)
-        Put(static_cast<uint8_t>(c));
-    Put('\r');
-    Put('\n');
-    backend_->Show(cells_, false);
+    Write(text);
+    Write("\r\n");
 }
 
 void TextConsole::WriteRight(std::string_view text, int width) {

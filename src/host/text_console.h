@@ -86,11 +86,14 @@ class TextConsole {
 
   private:
     void Put(uint8_t c);
+    // Output for a backend that draws nothing: only the lines are kept, not the cells.
+    void WriteUndrawn(std::string_view text);
     void LineFeed();
     void Take(const InputEvent& event);
     std::unique_ptr<Backend> backend_;
     ScreenCells cells_;
     WindowCorners window_;
+    bool draws_;
     uint8_t attr_ = 0x07;
     std::string line_;  // text written since the last line end, for the plain backend
     std::deque<uint16_t> keys_;

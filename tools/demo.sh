@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up a demo board in demo/: a generated IMAIL.AR, a copy of keelswap with every output
+# switched on, and one unattended run whose log lands in demo/keelswap.log.
+set -euo pipefail
+bin=${1:?usage: demo.sh BUILD_DIR}
+root=$(cd "$(dirname "$0")/.." && pwd)
+demo=$root/demo
+rm -rf "$demo"
+mkdir -p "$demo"
+cd "$demo"
+"$bin/make-sample-areas" IMAIL.AR 250
+cp "$bin/keelswap" keelswap
+"$bin/keelswap-config" keelswap --configured 1 \
+  --imail-ar IMAIL.AR \
+  --messages-ra on --messages-ra-path MESSAGES.RA \
+  --config-bbs on --config-bbs-path CONFIG.BBS \
+  --areas-bbs on --areas-bbs-path AREAS.BBS \
+  --folder-sys on --folder-sys-path FOLDER.SYS \
+  --default read=10 --default write=20 --default sysop=100/255/0/0/0 --groups-from-default \
+  --group S:read=50/1/0/0/0
+set +e
+./keelswap > keelswap.log 2> keelswap.err
+code=$?
+set -e
+echo "keelswap ended with exit code $code; its log is demo/keelswap.log"
+head -n 4 keelswap.log
+echo "   ..."
+tail -n 6 keelswap.log
+cat keelswap.err
+echo
+ls -l "$demo"
