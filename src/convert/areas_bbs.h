@@ -1,9 +1,21 @@
 #pragma once
-// AREAS.BBS: the plain-text area list, written during the pass.
+// AREAS.BBS: the plain-text area list, written during the pass. Lines end with CR LF, the
+// last one too. The new file takes the old one's place only when the pass completes.
+
+#include <string>
 
 #include "convert/imail_area.h"
 
 namespace convert {
+
+// The comment on the second line (the first is empty).
+inline constexpr const char* AreasBbsComment =
+    "; This AREAS.BBS was automatically created by KEELSWAP  by Brenvald ";
+
+// An area's line without its line end: the board field (5), the tag up to its zero padded
+// to 21, then each linked node as "zone:net/node.point " (a blank between a 21-character tag
+// and the first node). Built into line, cleared first, so that its buffer serves every area.
+void MakeAreasLine(const ImailArea& area, std::string& line);
 
 // Begins the new file and writes its first two lines (and the log line between them).
 void StartAreasBbs();

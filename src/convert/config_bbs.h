@@ -1,13 +1,68 @@
 #pragma once
 // CONFIG.BBS of QuickBBS: the whole file in memory, its 200 message boards filled from areas.
+// The 1,911 bytes of settings before the board table are carried over as they are.
+//
+// One board record, 39 bytes; words little-endian. What an area writes into it:
+//
+// Offset Size Field
+//      0   17 Name, counted text of 16       the board name of the area (16)
+//     17    1 Board type                     3, echo
+//     18    1 Message kinds                  2, public
+//     19    1 Combined access                1
+//     20    1 Aliases                        0, none
+//     21   18 Read, write, sysop access      the area's group access (board_access.h)
 
+#include <cstddef>
+#include <cstdint>
+
+#include "config/config_block.h"
+#include "convert/board_access.h"
 #include "convert/imail_area.h"
+#include "host/little_endian.h"
 
 namespace convert {
 
+constexpr uint8_t QbbsEcho = 3;
+constexpr uint8_t QbbsPublic = 2;
+constexpr uint8_t QbbsCombinedAccess = 1;
+constexpr uint8_t QbbsNoAliases = 0;
+constexpr size_t QbbsNameCapacity = 16;
+constexpr size_t QbbsSettingsSize = 1911;
+
+struct QbbsBoard {
+    host::CountedString<QbbsNameCapacity> Name;  //  0
+    uint8_t BoardType;                           // 17
+    uint8_t MessageKinds;                        // 18
+    uint8_t CombinedAccess;                      // 19
+    uint8_t Aliases;                             // 20
+    BoardAccess Access;                          // 21
+};
+static_assert(sizeof(QbbsBoard) == 39);
+static_assert(offsetof(QbbsBoard, BoardType) == 17);
+static_assert(offsetof(QbbsBoard, Aliases) == 20);
+static_assert(offsetof(QbbsBoard, Access) == 21);
+
+// The whole file: the settings, then board n (1 to 200) at byte 1,911 + 39 * (n - 1).
+struct ConfigBbsImage {
+    uint8_t Settings[QbbsSettingsSize];
+    QbbsBoard Boards[HighestBoard];
+    QbbsBoard& Board(int n) { return Boards[n - 1]; }
+};
+static_assert(sizeof(ConfigBbsImage) == 9711);
+static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
+
+// The image of this run.
+extern ConfigBbsImage TheConfigBbsImage;
+
+// The board record an area makes, every byte set (zeros after the name).
+QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
+
 void ClearConfigBbs();
+// Replaces the image with the first 9,711 bytes of the file at ConfigBbsPath.
 void LoadConfigBbs();
+// Fills board Board of the board table from the area (boards 1 to 200; others change nothing).
 void FillQbbsBoard(const ImailArea& area);
+// Replaces CONFIG.BBS with the image.
 void SaveConfigBbs();
 
 }  // namespace convert

@@ -1,13 +1,76 @@
 #pragma once
 // MESSAGES.RA: the 200 boards of RemoteAccess, loaded whole, filled from areas, rewritten.
+//
+// One board record, 128 bytes; words little-endian. What an area writes into it:
+//
+// Offset Size Field
+//      0   41 Name, counted text of 40       the board name of the area (40)
+//     41    1 Board type                     2, echomail
+//     42    1 Message kinds                  2, public only
+//     43    1 Attribute bits                 echo info and combined access
+//     44    1 Days after which messages are killed            the area's days to keep
+//     45    1 Days after which received messages are killed   the same value again
+//     46    2 Messages kept                  the area's messages to keep
+//     48   18 Read, write, sysop access      the area's group access (board_access.h)
+//     66   61 Origin line, counted text of 60  the area's origin line up to its zero
+//    127    1 Address index                  0, the main address
 
+#include <cstddef>
+#include <cstdint>
+
+#include "config/config_block.h"
+#include "convert/board_access.h"
 #include "convert/imail_area.h"
+#include "host/little_endian.h"
 
 namespace convert {
 
+constexpr uint8_t RaEchomail = 2;
+constexpr uint8_t RaPublicOnly = 2;
+constexpr uint8_t RaEchoInfo = 0x01;
+constexpr uint8_t RaCombinedAccess = 0x02;
+constexpr uint8_t RaMainAddress = 0;
+constexpr size_t RaNameCapacity = 40;
+constexpr size_t RaOriginCapacity = 60;
+
+struct RaBoard {
+    host::CountedString<RaNameCapacity> Name;      //   0
+    uint8_t BoardType;                             //  41
+    uint8_t MessageKinds;                          //  42
+    uint8_t Attributes;                            //  43
+    uint8_t KillAfterDays;                         //  44
+    uint8_t KillReceivedAfterDays;                 //  45
+    host::LeWord MessagesKept;                     //  46
+    BoardAccess Access;                            //  48
+    host::CountedString<RaOriginCapacity> Origin;  //  66
+    uint8_t AddressIndex;                          // 127
+};
+static_assert(sizeof(RaBoard) == 128);
+static_assert(offsetof(RaBoard, BoardType) == 41);
+static_assert(offsetof(RaBoard, MessagesKept) == 46);
+static_assert(offsetof(RaBoard, Access) == 48);
+static_assert(offsetof(RaBoard, Origin) == 66);
+static_assert(offsetof(RaBoard, AddressIndex) == 127);
+
+// The whole file: board n (1 to 200) at byte 128 * (n - 1).
+struct RaBoardTable {
+    RaBoard Boards[HighestBoard];
+    RaBoard& Board(int n) { return Boards[n - 1]; }
+};
+static_assert(sizeof(RaBoardTable) == 25600);
+
+// The table of this run.
+extern RaBoardTable TheRaBoardTable;
+
+// The board record an area makes, every byte set (zeros after the counted texts).
+RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
+
 void ClearMessagesRa();
+// Replaces the table with the first 25,600 bytes of the file at MessagesRaPath.
 void LoadMessagesRa();
+// Fills board Board of the table from the area (boards 1 to 200; others change nothing).
 void FillRaBoard(const ImailArea& area);
+// Replaces MESSAGES.RA with the table.
 void SaveMessagesRa();
 
 }  // namespace convert
