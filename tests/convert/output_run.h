@@ -1,0 +1,68 @@
+#pragma once
+// What the output tests share: area records built field by field, and a whole configured run
+// in process over files in a temporary directory, with a headless console.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/config_block.h"
+#include "convert/imail_area.h"
+#include "support/test_support.h"
+
+namespace output_test {
+
+struct AreaSpec {
+    AreaSpec(int board_ = 1, std::string tag_ = "ECHO.TEST", std::string description_ = "", char group_ = 'A',
+             std::string origin_ = "", uint8_t keepDays_ = 0, uint16_t keepMessages_ = 0,
+             std::vector<convert::NodeAddress> links_ = {})
+        : board(board_),
+          tag(std::move(tag_)),
+          description(std::move(description_)),
+          group(group_),
+          origin(std::move(origin_)),
+          keepDays(keepDays_),
+          keepMessages(keepMessages_),
+          links(std::move(links_)) {}
+    int board;
+    std::string tag, description;
+    char group;
+    std::string origin;
+    uint8_t keepDays;
+    uint16_t keepMessages;
+    std::vector<convert::NodeAddress> links;
+};
+// The record; texts are copied as given (zeros included), cut to their fields.
+convert::ImailArea MakeArea(const AreaSpec& spec);
+
+// Bytes 0, 1, 2, ... with a period of 251, so that every neighbour of a record differs.
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 0);
+
+enum Output : unsigned { MessagesRa = 1, ConfigBbs = 2, FolderSys = 4, AreasBbs = 8 };
+
+// The settings of the run point at IMAIL.AR, MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS
+// in a fresh directory; the settings of the process come back at the end of the test.
+class OutputRun {
+  public:
+    explicit OutputRun(unsigned outputs);
+    ~OutputRun();
+    OutputRun(const OutputRun&) = delete;
+    OutputRun& operator=(const OutputRun&) = delete;
+
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    const std::string& Dir() const { return dir_.Path(); }
+    void WriteAreas(const std::vector<convert::ImailArea>& areas) const;
+    // Runs the conversion as the program does; returns the exit code and keeps the place of a
+    // run-time error and the log lines.
+    int Run();
+
+    std::string place;
+    std::vector<std::string> log;
+
+  private:
+    testing_support::TempDir dir_;
+    config::ConfigBlock saved_;
+};
+
+}  // namespace output_test
