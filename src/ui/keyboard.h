@@ -13,13 +13,20 @@ namespace ui {
 using KeyCode = uint16_t;
 using KeyByte = uint8_t;
 
-// The KeyCode numbers of the special keys (the full list with the key tables in keyboard.cpp).
+// The KeyCode numbers of the special keys; the key tables in keyboard.cpp give their words.
 namespace Key {
 constexpr KeyCode Esc = 1, Tab = 2, ShiftTab = 3, CtrlTab = 4, AltTab = 5, Backspace = 6, CtrlBackspace = 7,
                   AltBackspace = 8, Enter = 9, CtrlEnter = 10, AltEnter = 11, CtrlPrtSc = 12, Break = 13;
-constexpr KeyCode Ins = 14, Del = 17, Home = 20, End = 23, PgUp = 26, PgDn = 29, Up = 32, Down = 35, Left = 38,
-                  Right = 41;
-constexpr KeyCode F1 = 100, AltA = 148, CtrlA = 174, CtrlC = 176, Alt0 = 200, Alt1 = 201;
+// The navigation keys: each plain key b, its Ctrl form b + 1 and its Alt form b + 2.
+constexpr KeyCode Ins = 14, CtrlIns = 15, AltIns = 16, Del = 17, CtrlDel = 18, AltDel = 19, Home = 20,
+                  CtrlHome = 21, AltHome = 22, End = 23, CtrlEnd = 24, AltEnd = 25, PgUp = 26, CtrlPgUp = 27,
+                  AltPgUp = 28, PgDn = 29, CtrlPgDn = 30, AltPgDn = 31, Up = 32, CtrlUp = 33, AltUp = 34,
+                  Down = 35, CtrlDown = 36, AltDown = 37, Left = 38, CtrlLeft = 39, AltLeft = 40, Right = 41,
+                  CtrlRight = 42, AltRight = 43;
+// The first of each run: F1 to F12 are F1 + 0 to 11, and so on; the letters A to Z and the
+// digits 1 to 9 follow their first one in order.
+constexpr KeyCode F1 = 100, ShiftF1 = 112, AltF1 = 124, CtrlF1 = 136;
+constexpr KeyCode AltA = 148, CtrlA = 174, CtrlC = 176, Alt0 = 200, Alt1 = 201;
 constexpr KeyCode Unmapped = 255;
 }  // namespace Key
 

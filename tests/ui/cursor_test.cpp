@@ -1,0 +1,99 @@
+#include "ui/cursor.h"
+
+#include <gtest/gtest.h>
+
+#include "host/text_console.h"
+#include "support/test_support.h"
+#include "ui/direct_write.h"
+
+namespace {
+
+struct CursorReading {
+    uint8_t column, row, start, end;
+    bool operator==(const CursorReading&) const = default;
+};
+
+CursorReading ReadCursor() {
+    CursorReading r{};
+    ui::GetCursor(r.column, r.row, r.start, r.end);
+    return r;
+}
+
+void PrintTo(const CursorReading& r, std::ostream* os) {
+    *os << int(r.column) << "," << int(r.row) << " lines " << int(r.start) << "-" << int(r.end);
+}
+
+class Cursor : public testing::Test {
+  protected:
+    void SetUp() override {
+        testing_support::UseHeadlessConsole(25);
+        ui::DetectVideo();
+        ui::InitCursor();
+    }
+    void TearDown() override { ui::VideoSegment = ui::ColourSegment; }
+};
+
+TEST_F(Cursor, ShapesByVideoSegment) {
+    const struct {
+        uint16_t segment;
+        void (*set)();
+        uint8_t start, end;
+    } cases[] = {
+        {ui::ColourSegment, ui::NormalCursor, 6, 7},
+        {ui::ColourSegment, ui::InsertCursor, 4, 7},
+        {ui::MonoSegment, ui::NormalCursor, 12, 13},
+        {ui::MonoSegment, ui::InsertCursor, 8, 13},
+    };
+    for (const auto& c : cases) {
+        ui::VideoSegment = c.segment;
+        c.set();
+        const host::ScreenCells& cells = host::Console().Cells();
+        EXPECT_EQ(cells.cursorStart, c.start) << std::hex << c.segment;
+        EXPECT_EQ(cells.cursorEnd, c.end) << std::hex << c.segment;
+    }
+}
+
+TEST_F(Cursor, HiddenCursorReadsBackAsVisibleOneLine) {
+    ui::CursorOff();
+    EXPECT_TRUE(host::Console().Cells().CursorHidden());
+    const CursorReading hidden = ReadCursor();
+    EXPECT_EQ(hidden.start, 0);
+    EXPECT_EQ(hidden.end, 0);
+    ui::SetCursorShape(hidden.start, hidden.end);
+    EXPECT_FALSE(host::Console().Cells().CursorHidden());
+}
+
+TEST_F(Cursor, ScanLinesMaskedToFourBits) {
+    ui::SetCursorShape(0x36, 0x47);
+    EXPECT_EQ(ReadCursor(), (CursorReading{1, 1, 6, 7}));
+}
+
+TEST_F(Cursor, CursorOnGivesTheShapeOfTheStart) {
+    testing_support::UseHeadlessConsole(25);
+    ui::SetCursorShape(3, 5);
+    ui::InitCursor();
+    ui::InsertCursor();
+    ui::CursorOff();
+    ui::CursorOn();
+    EXPECT_EQ(ReadCursor(), (CursorReading{1, 1, 3, 5}));
+}
+
+TEST_F(Cursor, WindowPlacesButWholeScreenReadsBack) {
+    host::Console().SetWindow({10, 4, 69, 19});
+    ui::CursorTo(1, 1);
+    EXPECT_EQ(ReadCursor(), (CursorReading{11, 5, 6, 7}));
+    ui::CursorTo(61, 1);  // outside the window: ignored
+    ui::CursorTo(1, 17);
+    EXPECT_EQ(ReadCursor(), (CursorReading{11, 5, 6, 7}));
+    ui::CursorTo(60, 16);
+    EXPECT_EQ(ReadCursor(), (CursorReading{70, 20, 6, 7}));
+}
+
+TEST_F(Cursor, ScreenRowsFromTheWindowAtStart) {
+    EXPECT_EQ(ui::ScreenRows(), 25);
+    testing_support::UseHeadlessConsole(50);
+    ui::InitCursor();
+    EXPECT_EQ(ui::ScreenRows(), 50);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/text_console.h"
+#include "key_reader_fixture.h"
+#include "support/test_support.h"
+#include "ui/keyboard.h"
+
+namespace {
+
+using host::InputEvent;
+using ui::KeyByte;
+namespace Mouse = ui::Mouse;
+
+constexpr uint16_t KeyA = 0x1E61;
+
+std::string Hex(uint16_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", word);
+    return text;
+}
+
+host::HeadlessBackend& StartReader(bool mouse) {
+    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, mouse);
+    ui::InitKeyReader(ui_testing::UsKeyReader());
+    ui::InitKeyboard();
+    return backend;
+}
+
+TEST(ReadKeyCode, BreakKeysAreKeys) {
+    host::HeadlessBackend& backend = StartReader(false);
+    backend.PushKey(0x2E03);
+    backend.PushKey(0x0000);
+    EXPECT_EQ(ui::ReadKeyCode(), ui::Key::CtrlC);
+    EXPECT_EQ(ui::ReadKeyCode(), ui::Key::Break);
+}
+
+TEST(ReadKeyByte, KeyWords) {
+    const struct {
+        uint16_t word;
+        KeyByte expected;
+    } cases[] = {
+        {0x1E61, 'a'},
+        {0x011B, 27},
+        {0x1C0D, 13},
+        {0x0E08, 8},
+        {0x0000, 3},
+        {0x2E03, 3},
+        {0x0F00, 0x8F},
+        {0x1000, 0x90},
+        {0x1900, 0x99},
+        {0x1E00, 0x9E},
+        {0x2600, 0xA6},
+        {0x2C00, 0xAC},
+        {0x3200, 0xB2},
+        {0x3B00, 0xBB},
+        {0x4400, 0xC4},
+        {0x4700, 0xC7},
+        {0x4900, 0xC9},
+        {0x4B00, 0xCB},
+        {0x4D00, 0xCD},
+        {0x4F00, 0xCF},
+        {0x5300, 0xD3},
+        {0x7F00, 0xFF},
+        {0x8000, 0x86},
+        {0x8C00, 0x92},
+        {0x0080, Mouse::Up},
+        {0x0081, Mouse::Down},
+        {0x0082, Mouse::Left},
+        {0x0083, Mouse::Right},
+        {0x0084, Mouse::RightButton},
+        {0x0085, Mouse::LeftButton},
+        {0x00C7, 0xC7},
+        {0x4FE0, 0xE0},
+    };
+    host::HeadlessBackend& backend = StartReader(false);
+    for (const auto& c : cases) {
+        backend.PushKey(c.word);
+        EXPECT_EQ(ui::ReadKeyByte(), c.expected) << "word " << Hex(c.word);
+    }
+}
+
+TEST(ReadKeyByte, ExtendedKeysWithoutKeyByteAreSkipped) {
+    const uint16_t skipped[] = {0x0100, 0x0300, 0x0E00, 0x1A00, 0x1D00, 0x2700, 0x2B00, 0x3300,
+                                0x3A00, 0x4500, 0x4A00, 0x4C00, 0x4E00, 0x8D00, 0xA500};
+    host::HeadlessBackend& backend = StartReader(false);
+    for (uint16_t word : skipped) {
+        backend.PushKey(word);
+        backend.PushKey(KeyA);
+        EXPECT_EQ(ui::ReadKeyByte(), 'a') << "word " << Hex(word);
+        EXPECT_TRUE(backend.ScriptEmpty());
+    }
+}
+
+// Delivers its one key only to a wait without time limit, as a terminal delivers a key
+// that has not been typed yet.
+class LateKeyBackend : public host::HeadlessBackend {
+  public:
+    int polls = 0, blockingWaits = 0;
+    bool NextEvent(InputEvent& event, int timeoutMs) override {
+        if (timeoutMs == 0 && ++polls < 100) return false;
+        if (timeoutMs < 0) ++blockingWaits;
+        event = InputEvent{InputEvent::Kind::Key, KeyA};
+        return true;
+    }
+};
+
+TEST(ReadKeyByte, BlocksInsteadOfPolling) {
+    for (bool mouse : {false, true}) {
+        auto owned = std::make_unique<LateKeyBackend>();
+        LateKeyBackend& backend = *owned;
+        host::BindConsole(std::move(owned));
+        ui::InitKeyboard();
+        EXPECT_EQ(ui::ReadKeyByte(), 'a');
+        EXPECT_EQ(backend.blockingWaits, 1) << "mouse " << mouse;
+        EXPECT_LT(backend.polls, 5) << "mouse " << mouse;
+    }
+}
+
+InputEvent Report(int col, int row, bool left = false, bool right = false) {
+    InputEvent event{InputEvent::Kind::Mouse};
+    event.col = col;
+    event.row = row;
+    event.left = left;
+    event.right = right;
+    event.leftPressed = left;
+    event.rightPressed = right;
+    return event;
+}
+
+TEST(ReadKeyByte, MouseEventsFromTheCentreCell) {
+    const struct {
+        const char* what;
+        std::vector<InputEvent> reports;  // the first report only fixes where the terminal's pointer is
+        KeyByte expected;
+        size_t pauses;
+    } cases[] = {
+        {"at rest", {}, 'a', 0},
+        {"one cell right", {Report(10, 10), Report(11, 10)}, 'a', 0},
+        {"two cells right", {Report(10, 10), Report(12, 10)}, Mouse::Right, 0},
+        {"two cells left", {Report(10, 10), Report(8, 10)}, Mouse::Left, 0},
+        {"two cells up", {Report(10, 10), Report(10, 8)}, Mouse::Up, 0},
+        {"two cells down", {Report(10, 10), Report(10, 12)}, Mouse::Down, 0},
+        {"down before right", {Report(10, 10), Report(13, 13)}, Mouse::Down, 0},
+        {"up before left", {Report(10, 10), Report(7, 7)}, Mouse::Up, 0},
+        {"moved in small steps", {Report(10, 10), Report(11, 10), Report(12, 10)}, Mouse::Right, 0},
+        {"left button", {Report(10, 10, true)}, Mouse::LeftButton, 1},
+        {"right button", {Report(10, 10, false, true)}, Mouse::RightButton, 1},
+        {"both buttons", {Report(10, 10, true, true)}, 'a', 0},
+        {"left press while down", {Report(10, 10), Report(10, 12, true)}, Mouse::Down, 1},
+        {"button released again", {Report(10, 10, true), Report(10, 10)}, 'a', 0},
+    };
+    for (const auto& c : cases) {
+        host::HeadlessBackend& backend = StartReader(true);
+        for (const InputEvent& report : c.reports)
+            backend.PushEvent(report);
+        backend.PushKey(KeyA);
+        EXPECT_EQ(ui::ReadKeyByte(), c.expected) << c.what;
+        EXPECT_EQ(backend.pauses, std::vector<int>(c.pauses, 200)) << c.what;
+    }
+}
+
+TEST(ReadKeyByte, MouseEventBeforeWaitingKeyAndPointerBackToCentre) {
+    host::HeadlessBackend& backend = StartReader(true);
+    backend.PushEvent(Report(10, 10));
+    backend.PushEvent(Report(12, 10));
+    backend.PushKey(KeyA);
+    EXPECT_EQ(ui::ReadKeyByte(), Mouse::Right);
+    EXPECT_EQ(ui::ReadKeyByte(), 'a');
+    uint8_t buttons = 9;
+    int col = 0, row = 0;
+    ui::GetMouseState(buttons, col, row);
+    EXPECT_EQ(buttons, 0);
+    EXPECT_EQ(col, 40);
+    EXPECT_EQ(row, 13);
+}
+
+TEST(ReadKeyByte, HeldButtonRepeatsEvery200Ms) {
+    host::HeadlessBackend& backend = StartReader(true);
+    backend.PushEvent(Report(10, 10, true));
+    EXPECT_EQ(ui::ReadKeyByte(), Mouse::LeftButton);
+    EXPECT_EQ(ui::ReadKeyByte(), Mouse::LeftButton);
+    EXPECT_EQ(backend.pauses, (std::vector<int>{200, 200}));
+    EXPECT_FALSE(ui::TakeButtonPresses(0));  // the press was used up by the first event
+}
+
+TEST(ReadKeyByte, WithoutMouseReportsAreIgnored) {
+    host::HeadlessBackend& backend = StartReader(false);
+    EXPECT_FALSE(ui::DetectMouse());
+    backend.PushEvent(Report(10, 10, true));
+    backend.PushEvent(Report(20, 20, true));
+    backend.PushKey(KeyA);
+    EXPECT_EQ(ui::ReadKeyByte(), 'a');
+    EXPECT_TRUE(backend.pauses.empty());
+}
+
+}  // namespace
