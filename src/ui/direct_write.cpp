@@ -1,0 +1,41 @@
+// Direct writes go straight into the screen cells, as they went into text video memory:
+// cell of column x, row y at index (y - 1) * 80 + (x - 1), a text running on from one row
+// into the next. No PC adapter stands behind the cells, so there is no retrace to wait
+// for, and the colour case holds.
+
+#include "ui/direct_write.h"
+
+#include "host/text_console.h"
+
+namespace ui {
+
+uint16_t VideoSegment = ColourSegment;
+bool WaitForRetrace = false;
+
+uint8_t MakeAttr(uint8_t foreground, uint8_t background) {
+    return static_cast<uint8_t>((foreground | background * 16) & 0xFF);
+}
+
+void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text) {
+    if (text.empty()) return;
+    host::ScreenCells& cells = host::Console().Cells();
+    const int first = (row - 1) * host::ScreenCells::Columns + (column - 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int index = first + static_cast<int>(i);
+        if (index >= cells.CellCount()) break;
+        if (index < 0) continue;
+        cells.Linear(index) = host::Cell{static_cast<uint8_t>(text[i]), attribute};
+    }
+    host::Console().Flush(false);
+}
+
+void DetectVideo() {
+    VideoSegment = ColourSegment;
+    WaitForRetrace = !IsEgaOrBetter();
+}
+
+bool IsEgaOrBetter() {
+    return true;
+}
+
+}  // namespace ui
