@@ -1,0 +1,129 @@
+// AREAS.BBS: the line of an area, the first two lines, and when the new file takes the old
+// one's place.
+#include "convert/areas_bbs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/output_run.h"
+
+namespace {
+
+using convert::NodeAddress;
+using output_test::AreaSpec;
+using output_test::MakeArea;
+using output_test::OutputRun;
+using testing_support::ReadText;
+
+const std::string Head = "\r\n; This AREAS.BBS was automatically created by KEELSWAP  by Brenvald \r\n";
+
+TEST(AreasLine, TableOfCases) {
+    const std::vector<NodeAddress> two = {{1, 234, 5, 0}, {1, 234, 6, 1}};
+    std::vector<NodeAddress> sixty;
+    for (uint16_t i = 0; i < 60; ++i)
+        sixty.push_back({2, 100, i, 0});
+    std::string sixtyText;
+    for (int i = 0; i < 60; ++i)
+        sixtyText += "2:100/" + std::to_string(i) + ".0 ";
+    const struct {
+        const char* what;
+        AreaSpec area;
+        std::string line;
+    } cases[] = {
+        {"the example", AreaSpec(12, "FIDO.TEST", "", 'A', "", 0, 0, two),
+         "12   FIDO.TEST            1:234/5.0 1:234/6.1 "},
+        {"board 0", AreaSpec(0, "NO.BOARD"), "P    NO.BOARD             "},
+        {"board 7", AreaSpec(7, "T"), "7    T                    "},
+        {"board 200", AreaSpec(200, "T"), "200  T                    "},
+        {"board 255", AreaSpec(255, "T"), "255  T                    "},
+        {"largest numbers", AreaSpec(1, "T", "", 'A', "", 0, 0, {{65535, 65535, 65535, 65535}}),
+         "1    T                    65535:65535/65535.65535 "},
+        {"tag of 20 then one blank", AreaSpec(1, std::string(20, 't'), "", 'A', "", 0, 0, {{1, 2, 3, 0}}),
+         "1    " + std::string(20, 't') + " 1:2/3.0 "},
+        {"tag of 21 without zero, a blank before the nodes",
+         AreaSpec(1, std::string(21, 't'), "", 'A', "", 0, 0, {{1, 2, 3, 0}}),
+         "1    " + std::string(21, 't') + " 1:2/3.0 "},
+        {"tag of 21 without nodes", AreaSpec(1, std::string(21, 't')), "1    " + std::string(21, 't')},
+        {"tag ends at its zero", AreaSpec(1, std::string("AB\0CD", 5)), "1    AB                   "},
+        {"list ends at the first zone 0",
+         AreaSpec(1, "T", "", 'A', "", 0, 0, {{1, 2, 3, 4}, {0, 9, 9, 9}, {1, 5, 5, 5}}),
+         "1    T                    1:2/3.4 "},
+        {"sixty links, no end entry", AreaSpec(1, "T", "", 'A', "", 0, 0, sixty),
+         "1    T                    " + sixtyText},
+    };
+    std::string line;
+    for (const auto& c : cases) {
+        convert::MakeAreasLine(MakeArea(c.area), line);
+        EXPECT_EQ(line, c.line) << c.what;
+    }
+}
+
+TEST(AreasBbsRun, LinesInFileOrderWithCrLfAndNothingAfterTheLast) {
+    OutputRun run(output_test::AreasBbs);
+    run.WriteAreas(
+        {MakeArea(AreaSpec(3, "ONE")), MakeArea(AreaSpec(3, "TWO", "", 'A', "", 0, 0, {{1, 2, 3, 0}}))});
+    testing_support::WriteText(run.File("AREAS.BBS"),
+                               "old list that is longer than the new one will be ...........");
+    ASSERT_EQ(run.Run(), 0) << run.place;
+    EXPECT_EQ(ReadText(run.File("AREAS.BBS")),
+              Head + "3    ONE                  \r\n3    TWO                  1:2/3.0 \r\n");
+    // The log line stands between the heading and the first area.
+    const auto at =
+        std::find(run.log.begin(), run.log.end(), " \xFE Writing areas to " + run.File("AREAS.BBS"));
+    ASSERT_NE(at, run.log.end());
+    EXPECT_EQ(*(at - 1), " \xFE Reading area configuration from IMAIL.AR");
+    EXPECT_EQ((at + 1)->rfind(" \xFE Processing ", 0), 0u);
+}
+
+TEST(AreasBbsRun, EmptyImailArGivesTheTwoFirstLines) {
+    OutputRun run(output_test::AreasBbs);
+    run.WriteAreas({});
+    ASSERT_EQ(run.Run(), 0) << run.place;
+    EXPECT_EQ(ReadText(run.File("AREAS.BBS")), Head);
+}
+
+TEST(AreasBbsRun, AnIncompleteImailArLeavesTheOldListUntouched) {
+    OutputRun run(output_test::AreasBbs | output_test::MessagesRa);
+    std::vector<convert::ImailArea> areas(3, MakeArea(AreaSpec(1, "T")));
+    run.WriteAreas(areas);
+    ASSERT_EQ(::truncate(run.File("IMAIL.AR").c_str(), 674 * 2 + 100), 0);
+    testing_support::WriteText(run.File("AREAS.BBS"), "old\r\n");
+    EXPECT_EQ(run.Run(), 100);
+    EXPECT_EQ(run.place, "ConvertAreas");
+    EXPECT_EQ(ReadText(run.File("AREAS.BBS")), "old\r\n");
+    EXPECT_EQ(testing_support::ListDir(run.Dir()), (std::vector<std::string>{"AREAS.BBS", "IMAIL.AR"}));
+}
+
+TEST(AreasBbsRun, AListThatCannotBeCreatedStopsBeforeTheFirstArea) {
+    const struct {
+        const char* what;
+        std::string path;  // in the run's directory
+        int error;
+    } cases[] = {
+        {"missing directory", "NOWHERE/AREAS.BBS", 3},
+        {"a file as directory", "IMAIL.AR/AREAS.BBS", 3},
+        {"read-only file", "AREAS.BBS", 5},
+        {"a directory", "SUB", 5},
+    };
+    for (const auto& c : cases) {
+        OutputRun run(output_test::AreasBbs | output_test::MessagesRa);
+        run.WriteAreas({MakeArea(AreaSpec(1, "T"))});
+        testing_support::WriteText(run.File("AREAS.BBS"), "old\r\n");
+        ASSERT_EQ(::chmod(run.File("AREAS.BBS").c_str(), 0444), 0);
+        ASSERT_EQ(::mkdir(run.File("SUB").c_str(), 0755), 0);
+        config::TheConfig.AreasBbsPath.Set(run.File(c.path));
+        const auto before = testing_support::ListDir(run.Dir());
+        EXPECT_EQ(run.Run(), c.error) << c.what;
+        EXPECT_EQ(run.place, "StartAreasBbs") << c.what;
+        ASSERT_FALSE(run.log.empty());
+        EXPECT_EQ(run.log.back(), " \xFE Reading area configuration from IMAIL.AR") << c.what;
+        EXPECT_EQ(testing_support::ListDir(run.Dir()), before) << c.what;
+        EXPECT_EQ(ReadText(run.File("AREAS.BBS")), "old\r\n") << c.what;
+    }
+}
+
+}  // namespace
