@@ -10,10 +10,12 @@
 #include "convert/messages_ra.h"
 #include "host/log.h"
 #include "ui/strings.h"
+#include "ui/toolkit_start.h"
 
 namespace app {
 
 void RunConversion(const std::string& firstArgument) {
+    ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
     StartupDefaults();
     DrawScreenFrame();

@@ -6,6 +6,8 @@
 
 namespace ui {
 
+constexpr uint8_t FieldFill = 250;  // "·", the cells after the text
+
 // Start-up: the editor's constants (after the video detection).
 void InitFieldEditor();
 // Draws label and field at column, row (1-based, whole screen) and edits value; Enter stores

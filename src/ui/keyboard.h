@@ -13,7 +13,7 @@ namespace ui {
 using KeyCode = uint16_t;
 using KeyByte = uint8_t;
 
-// The KeyCode numbers of the special keys; the key tables in keyboard.cpp give their words.
+// The KeyCode numbers of the special keys; the tables in key_translation.cpp give their words.
 namespace Key {
 constexpr KeyCode Esc = 1, Tab = 2, ShiftTab = 3, CtrlTab = 4, AltTab = 5, Backspace = 6, CtrlBackspace = 7,
                   AltBackspace = 8, Enter = 9, CtrlEnter = 10, AltEnter = 11, CtrlPrtSc = 12, Break = 13;

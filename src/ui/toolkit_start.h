@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/key_reader_data.h"
+
 namespace ui {
 
-// The toolkit's start-up steps, in order: the key reader, the video detection, the mouse,
-// the cursor's ScreenRows, the field editor's constants.
-void StartToolkit();
+// The toolkit's start-up steps, in order: the key reader with its data, the video detection,
+// the mouse, the cursor's ScreenRows, the field editor's constants.
+void StartToolkit(const KeyReaderData& keyReader);
 
 }  // namespace ui

@@ -1,0 +1,105 @@
+#include "ui/field_editor.h"
+
+#include <algorithm>
+
+#include "host/text_console.h"
+#include "ui/cursor.h"
+#include "ui/direct_write.h"
+#include "ui/field_edit.h"
+#include "ui/keyboard.h"
+
+namespace ui {
+namespace {
+
+uint8_t fieldAttr = 0x70;
+uint8_t labelAttr = 0x0F;
+
+constexpr size_t MaxLabel = 80;
+constexpr int LastColumn = 80;
+constexpr int BeepHz = 500, BeepMs = 50;
+
+struct FieldPlace {
+    int column;  // the field's first cell
+    int row;
+    int length;
+};
+
+// Puts the label on the screen and returns where the field follows it.
+FieldPlace PlaceField(int column, int row, int length, const std::string& label) {
+    const int labelLength = static_cast<int>(label.size());
+    if (row < 1 || row > ScreenRows()) row = 2;
+    if (column == 0) column = 2;
+    // The field's last cell goes to column 79; a label and field too wide for the row still
+    // begin on the row's first cell.
+    if (column + labelLength + length > LastColumn) column = std::max(1, LastColumn - labelLength - length);
+    if (!label.empty())
+        WriteDirect(static_cast<uint8_t>(column), static_cast<uint8_t>(row), labelAttr, label);
+    return {column + labelLength, row, length};
+}
+
+void PaintField(const FieldPlace& place, const std::string& text) {
+    std::string cells = text;
+    if (cells.size() < static_cast<size_t>(place.length))
+        cells.append(static_cast<size_t>(place.length) - cells.size(), static_cast<char>(FieldFill));
+    WriteDirect(static_cast<uint8_t>(place.column), static_cast<uint8_t>(place.row), fieldAttr, cells);
+}
+
+void PlaceCursor(const FieldPlace& place, const FieldEdit& edit) {
+    CursorTo(static_cast<uint8_t>(place.column + edit.position - 1), static_cast<uint8_t>(place.row));
+}
+
+void EditBeep() {
+    host::Console().Sound(BeepHz);
+    host::Console().Delay(BeepMs);
+    host::Console().NoSound();
+}
+
+// Runs the edit loop; true when the operator stored the text.
+bool RunEdit(const FieldPlace& place, FieldEdit& edit) {
+    for (;;) {
+        switch (HandleEditKey(edit, ReadKeyByte())) {
+            case EditStep::Store:
+                return true;
+            case EditStep::Cancel:
+                return false;
+            case EditStep::Repaint:
+                PaintField(place, edit.text);
+                PlaceCursor(place, edit);
+                break;
+            case EditStep::PlaceCursor:
+                PlaceCursor(place, edit);
+                break;
+            case EditStep::ChangeShape:
+                edit.insert ? InsertCursor() : NormalCursor();
+                break;
+            case EditStep::Refuse:
+                EditBeep();
+                break;
+            case EditStep::Nothing:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void InitFieldEditor() {
+    fieldAttr = MakeAttr(0, 7);
+    labelAttr = MakeAttr(15, 0);
+}
+
+void EditField(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value) {
+    const FieldPlace place = PlaceField(column, row, length, label.substr(0, MaxLabel));
+    FieldEdit edit = StartEdit(value, length);
+    uint8_t savedColumn = 0, savedRow = 0, savedStart = 0, savedEnd = 0;
+    GetCursor(savedColumn, savedRow, savedStart, savedEnd);
+    NormalCursor();
+    PaintField(place, edit.text);
+    PlaceCursor(place, edit);
+    if (RunEdit(place, edit)) value = edit.text;
+    PaintField(place, value);
+    CursorTo(savedColumn, savedRow);
+    SetCursorShape(savedStart, savedEnd);
+}
+
+}  // namespace ui

@@ -1,0 +1,18 @@
+#include "ui/toolkit_start.h"
+
+#include "ui/cursor.h"
+#include "ui/direct_write.h"
+#include "ui/field_editor.h"
+#include "ui/keyboard.h"
+
+namespace ui {
+
+void StartToolkit(const KeyReaderData& keyReader) {
+    InitKeyReader(keyReader);
+    DetectVideo();
+    InitKeyboard();
+    InitCursor();
+    InitFieldEditor();
+}
+
+}  // namespace ui
