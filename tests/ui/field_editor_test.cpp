@@ -219,6 +219,7 @@ TEST_F(FieldEditor, PlacementOfLabelAndField) {
         {"row 0", 4, 0, 5, "ab", 4, 2},
         {"row below the screen", 4, 26, 5, "ab", 4, 2},
         {"no label", 4, 9, 5, "", 4, 9},
+        {"wider than 79 columns: from column 1", 5, 7, 69, pathLabel, 1, 7},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -230,6 +231,14 @@ TEST_F(FieldEditor, PlacementOfLabelAndField) {
         EXPECT_EQ(row.substr(labelAt, c.label.size() + c.length), c.label + Filled("v", c.length)) << c.what;
         EXPECT_EQ(row.substr(0, labelAt), std::string(labelAt, ' ')) << c.what;
     }
+}
+
+TEST_F(FieldEditor, FieldOfNoCellsTakesNothing) {
+    std::string value = "abc";
+    ASSERT_TRUE(Edit(
+        value, Typed("xy") + Keys{Word::Home, Word::Ins} + Typed("z") + Keys{Word::End, Word::Enter}, 0));
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(Beeps(), 0);
 }
 
 TEST(FieldEditorMouse, PointerMovesTheCursor) {
