@@ -83,6 +83,28 @@ TEST(ReadKeyByte, KeyWords) {
     }
 }
 
+TEST(ReadKeyByte, OneByteForTwoKeys) {
+    const struct {
+        uint16_t first, second;
+        KeyByte shared;
+    } pairs[] = {
+        {0x8900, 0x0F00, 143},  // Ctrl+F11, Shift+Tab
+        {0x8A00, 0x1000, 144},  // Ctrl+F12, Alt+Q
+        {0x8B00, 0x1100, 145},  // Alt+F11, Alt+W
+        {0x8C00, 0x1200, 146},  // Alt+F12, Alt+E
+        {0x4700, 0x00C7, 199},  // Home, a typed character C7h
+        {0x4B00, 0x00CB, 203},  // Left
+        {0x2000, 0x00A0, 160},  // Alt+D
+    };
+    host::HeadlessBackend& backend = StartReader(false);
+    for (const auto& p : pairs) {
+        backend.PushKey(p.first);
+        backend.PushKey(p.second);
+        EXPECT_EQ(ui::ReadKeyByte(), p.shared) << "word " << Hex(p.first);
+        EXPECT_EQ(ui::ReadKeyByte(), p.shared) << "word " << Hex(p.second);
+    }
+}
+
 TEST(ReadKeyByte, ExtendedKeysWithoutKeyByteAreSkipped) {
     const uint16_t skipped[] = {0x0100, 0x0300, 0x0E00, 0x1A00, 0x1D00, 0x2700, 0x2B00, 0x3300,
                                 0x3A00, 0x4500, 0x4A00, 0x4C00, 0x4E00, 0x8D00, 0xA500};
