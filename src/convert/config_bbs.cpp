@@ -32,9 +32,7 @@ void LoadConfigBbs() {
 }
 
 void FillQbbsBoard(const ImailArea& area) {
-    const int n = area.Board();
-    if (n < 1 || n > HighestBoard) return;
-    TheConfigBbsImage.Board(n) = MakeQbbsBoard(area, AreaAccess(config::TheConfig, area));
+    TheConfigBbsImage.Boards.Put(area.Board(), MakeQbbsBoard(area, AreaAccess(config::TheConfig, area)));
 }
 
 void SaveConfigBbs() {

@@ -18,6 +18,7 @@
 #include "config/config_block.h"
 #include "convert/board_access.h"
 #include "convert/imail_area.h"
+#include "convert/numbered_records.h"
 #include "host/little_endian.h"
 
 namespace convert {
@@ -45,8 +46,7 @@ static_assert(offsetof(QbbsBoard, Access) == 21);
 // The whole file: the settings, then board n (1 to 200) at byte 1,911 + 39 * (n - 1).
 struct ConfigBbsImage {
     uint8_t Settings[QbbsSettingsSize];
-    QbbsBoard Boards[HighestBoard];
-    QbbsBoard& Board(int n) { return Boards[n - 1]; }
+    NumberedRecords<QbbsBoard, 1, HighestBoard> Boards;
 };
 static_assert(sizeof(ConfigBbsImage) == 9711);
 static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);

@@ -55,15 +55,14 @@ void LoadFolderSys() {
     host::DosFile file;
     host::CheckDos(file.OpenExisting(config::TheConfig.FolderSysPath.Get()), "LoadFolderSys");
     ForEachFolder(file, "LoadFolderSys", [](const FolderRecord& folder) {
-        if (folder.HasSlot()) TheFolderSlots.Slot(folder.Board.Get()) = folder;
+        if (folder.HasSlot()) TheFolderSlots.Put(folder.Board.Get(), folder);
     });
     host::CheckDos(file.Close(), "LoadFolderSys");
 }
 
 void FillFolder(const ImailArea& area) {
     const int n = area.Board();
-    if (n > HighestBoard) return;
-    FillFolderRecord(TheFolderSlots.Slot(n), area);
+    if (FolderSlots::Holds(n)) FillFolderRecord(TheFolderSlots[n], area);
 }
 
 void SaveFolderSys() {
@@ -82,7 +81,7 @@ void SaveFolderSys() {
         });
         host::CheckDos(old.Close(), "SaveFolderSys");
     }
-    for (const FolderRecord& slot : TheFolderSlots.Slots) {
+    for (const FolderRecord& slot : TheFolderSlots.Records) {
         if (!slot.TitleEmpty()) WriteFolder(out, slot);
     }
     host::CheckDos(out.Commit(), "SaveFolderSys");

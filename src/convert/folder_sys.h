@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "convert/imail_area.h"
+#include "convert/numbered_records.h"
 #include "host/little_endian.h"
 
 namespace convert {
@@ -44,7 +45,7 @@ struct FolderRecord {
     host::LeWord Board;              // 120
 
     bool IsBoardFolder() const { return Path[0] == 0; }
-    // A board folder that has a slot (board 0 to 200).
+    // A board folder numbered 0 to 200.
     bool HasSlot() const { return IsBoardFolder() && Board.Get() <= HighestBoard; }
     bool TitleEmpty() const { return Title[0] == 0; }
 };
@@ -59,10 +60,7 @@ static_assert(offsetof(FolderRecord, Board) == 120);
 
 // Slot n (0 to 200) holds the board folder of board n; it is in use when its title is not
 // empty.
-struct FolderSlots {
-    FolderRecord Slots[HighestBoard + 1];
-    FolderRecord& Slot(int n) { return Slots[n]; }
-};
+using FolderSlots = NumberedRecords<FolderRecord, 0, HighestBoard>;
 static_assert(sizeof(FolderSlots) == 24522);
 
 // The slots of this run.

@@ -36,9 +36,7 @@ void LoadMessagesRa() {
 }
 
 void FillRaBoard(const ImailArea& area) {
-    const int n = area.Board();
-    if (n < 1 || n > HighestBoard) return;
-    TheRaBoardTable.Board(n) = MakeRaBoard(area, AreaAccess(config::TheConfig, area));
+    TheRaBoardTable.Put(area.Board(), MakeRaBoard(area, AreaAccess(config::TheConfig, area)));
 }
 
 void SaveMessagesRa() {

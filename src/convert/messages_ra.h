@@ -21,6 +21,7 @@
 #include "config/config_block.h"
 #include "convert/board_access.h"
 #include "convert/imail_area.h"
+#include "convert/numbered_records.h"
 #include "host/little_endian.h"
 
 namespace convert {
@@ -53,10 +54,7 @@ static_assert(offsetof(RaBoard, Origin) == 66);
 static_assert(offsetof(RaBoard, AddressIndex) == 127);
 
 // The whole file: board n (1 to 200) at byte 128 * (n - 1).
-struct RaBoardTable {
-    RaBoard Boards[HighestBoard];
-    RaBoard& Board(int n) { return Boards[n - 1]; }
-};
+using RaBoardTable = NumberedRecords<RaBoard, 1, HighestBoard>;
 static_assert(sizeof(RaBoardTable) == 25600);
 
 // The table of this run.

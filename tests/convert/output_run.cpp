@@ -22,19 +22,19 @@ void SetPath(config::CountedString<config::PathCapacity>& field, const std::stri
 
 }  // namespace
 
-convert::ImailArea MakeArea(const AreaSpec& spec) {
+convert::ImailArea MakeArea(const AreaSpec& fields) {
     using convert::ImailArea;
     ImailArea area{};
-    PutField(area, ImailArea::TagOffset, ImailArea::TagSize, spec.tag);
-    PutField(area, ImailArea::DescriptionOffset, ImailArea::DescriptionSize, spec.description);
-    area.bytes[ImailArea::BoardOffset] = static_cast<uint8_t>(spec.board);
-    area.bytes[ImailArea::GroupOffset] = static_cast<uint8_t>(spec.group);
-    PutField(area, ImailArea::OriginOffset, ImailArea::OriginSize, spec.origin);
-    area.bytes[ImailArea::KeepDaysOffset] = spec.keepDays;
-    host::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, spec.keepMessages);
-    for (size_t i = 0; i < spec.links.size() && i < ImailArea::LinkCount; ++i) {
+    PutField(area, ImailArea::TagOffset, ImailArea::TagSize, fields.tag);
+    PutField(area, ImailArea::DescriptionOffset, ImailArea::DescriptionSize, fields.description);
+    area.bytes[ImailArea::BoardOffset] = static_cast<uint8_t>(fields.board);
+    area.bytes[ImailArea::GroupOffset] = static_cast<uint8_t>(fields.group);
+    PutField(area, ImailArea::OriginOffset, ImailArea::OriginSize, fields.origin);
+    area.bytes[ImailArea::KeepDaysOffset] = fields.keepDays;
+    host::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, fields.keepMessages);
+    for (size_t i = 0; i < fields.links.size() && i < ImailArea::LinkCount; ++i) {
         uint8_t* p = area.bytes + ImailArea::LinksOffset + ImailArea::LinkSize * i;
-        const convert::NodeAddress& a = spec.links[i];
+        const convert::NodeAddress& a = fields.links[i];
         host::StoreLe16(p, a.Zone);
         host::StoreLe16(p + 2, a.Net);
         host::StoreLe16(p + 4, a.Node);

@@ -34,7 +34,7 @@ struct AreaSpec {
     std::vector<convert::NodeAddress> links;
 };
 // The record; texts are copied as given (zeros included), cut to their fields.
-convert::ImailArea MakeArea(const AreaSpec& spec);
+convert::ImailArea MakeArea(const AreaSpec& fields);
 
 // Bytes 0, 1, 2, ... with a period of 251, so that every neighbour of a record differs.
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 0);
