@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/main_flow.h"
@@ -10,12 +13,17 @@
 #include "config/config_block.h"
 #include "host/plain_backend.h"
 #include "host/run_stop.h"
+#include "host/terminal_backend.h"
 #include "host/text_console.h"
+#include "ui/strings.h"
 
 namespace app {
 namespace {
 
 constexpr const char* Version = "2.5";
+constexpr int MinColumns = 80, MinRows = 25;
+// The window corners hold rows in a byte.
+constexpr int MaxRows = 255;
 
 void PrintUsage() {
     std::printf(
@@ -28,10 +36,59 @@ void PrintUsage() {
         "without a question, in a terminal or from cron, with the log on standard output.\n");
 }
 
+// The terminal to read keys from and to put into raw mode: standard input when it is the
+// terminal, else the controlling terminal; -1 when there is none.
+int OpenKeyboard() {
+    if (::isatty(0)) return 0;
+    return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// Binds the console to the backend the run can have; false (with the reason on standard
+// error) when the run needs the screens and cannot have them.
+bool BindBackend(bool setup) {
+    host::TerminalSize size;
+    const int keyboard = ::isatty(1) && host::ReadTerminalSize(1, size) ? OpenKeyboard() : -1;
+    if (keyboard < 0) {
+        if (setup && config::TheConfig.Configured == 0) {
+            std::fprintf(
+                stderr,
+                "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
+                "start keelswap in a terminal once.\n");
+            return false;
+        }
+        if (setup) {
+            std::fprintf(stderr,
+                         "keelswap: the setup screens need a terminal: start keelswap /C in a terminal.\n");
+            return false;
+        }
+        host::BindConsole(std::make_unique<host::PlainBackend>());
+        return true;
+    }
+    if (size.columns < MinColumns || size.rows < MinRows) {
+        if (setup) {
+            std::fprintf(
+                stderr, "keelswap: the setup screens need a terminal of at least %dx%d; this one is %dx%d.\n",
+                MinColumns, MinRows, size.columns, size.rows);
+            return false;
+        }
+        std::fprintf(stderr, "keelswap: the terminal is smaller than %dx%d; the log follows as plain text.\n",
+                     MinColumns, MinRows);
+        host::BindConsole(std::make_unique<host::PlainBackend>());
+        return true;
+    }
+    host::BindConsole(std::make_unique<host::TerminalBackend>(keyboard, 1, std::min(size.rows, MaxRows)));
+    return true;
+}
+
+// Shows the last screen and gives the terminal back as it was found.
+void ReleaseConsole() {
+    host::Console().Finish();
+    host::UnbindConsole();
+}
+
 int EndWith(const host::RunStop& stop) {
-    host::TextConsole& con = host::Console();
     if (stop.exitCode == 0) ParkScreenForExit();
-    con.Finish();
+    ReleaseConsole();
     if (stop.exitCode != 0) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
     return stop.exitCode;
 }
@@ -49,17 +106,15 @@ int ProgramMain(int argc, char** argv) {
         return 0;
     }
     ::signal(SIGPIPE, SIG_IGN);
-    if (config::TheConfig.Configured == 0) {
-        std::fprintf(stderr,
-                     "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
-                     "start keelswap in a terminal once.\n");
-        return 1;
-    }
-    host::BindConsole(std::make_unique<host::PlainBackend>());
+    const bool setup = config::TheConfig.Configured == 0 || ui::UpperCase(first) == "/C";
+    if (!BindBackend(setup)) return 1;
     try {
         RunConversion(first);
     } catch (const host::RunStop& stop) {
         return EndWith(stop);
+    } catch (...) {
+        ReleaseConsole();
+        throw;
     }
 }
 

@@ -43,6 +43,8 @@ class Backend {
     virtual void TextLine(std::string_view line) = 0;
     // True when the backend draws a screen at all (not plain).
     virtual bool Draws() const = 0;
+    // True when the screen shows no colours (the monochrome adapter's case).
+    virtual bool Monochrome() const { return false; }
 };
 
 }  // namespace host

@@ -17,6 +17,9 @@ TextConsole& Console() {
 void BindConsole(std::unique_ptr<Backend> backend) {
     theConsole = std::make_unique<TextConsole>(std::move(backend));
 }
+void UnbindConsole() {
+    theConsole.reset();
+}
 bool ConsoleBound() {
     return theConsole != nullptr;
 }

@@ -108,6 +108,8 @@ class TextConsole {
 // The console of this run; BindConsole sets it up (the main flow, or a test).
 TextConsole& Console();
 void BindConsole(std::unique_ptr<Backend> backend);
+// Ends the console and its backend (a terminal is given back as it was found).
+void UnbindConsole();
 bool ConsoleBound();
 
 }  // namespace host

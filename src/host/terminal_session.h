@@ -1,0 +1,33 @@
+#pragma once
+// The terminal's own state for the length of a run: raw mode (no echo, no signals from keys,
+// no flow control, no CR translation), the mouse and key reporting modes switched on, and
+// everything put back as it was on every way out: the normal end, a run-time error, a
+// terminating signal sent from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT: the terminal is
+// restored, pending temporary files removed, exit 128 + n) and a stop (SIGTSTP: restored,
+// stopped, and set up again on SIGCONT with a request to draw the whole screen again).
+//
+// The restore runs inside signal handlers, so it uses only async-signal-safe calls and data
+// prepared when the session began.
+
+#include <cstdint>
+
+namespace host {
+
+struct TerminalKind {
+    bool linuxConsole = false;  // the Linux text console: no xterm mouse or key modes
+};
+
+// Raw mode on termFd (a terminal opened for reading and writing), the modes switched on
+// through outFd, the signal handlers in place. False, with nothing changed, when termFd's
+// settings cannot be read.
+bool BeginTerminalSession(int termFd, int outFd, TerminalKind kind);
+// Puts everything back in this order: cursor shape and visibility, colours, mouse and key
+// modes off, input in flight drained, termios restored. Does nothing without a session or
+// a second time. Async-signal-safe.
+void EndTerminalSession();
+// True once after each resize or resume: the terminal's screen must be drawn again whole.
+bool TakeRedrawRequest();
+// The terminal's erase character (VERASE) as the session found it.
+uint8_t TerminalEraseByte();
+
+}  // namespace host
