@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/area_values.h"
 #include "convert/config_bbs.h"
 #include "convert/messages_ra.h"
 #include "convert/output_run.h"
@@ -90,16 +91,16 @@ TEST(RaBoard, EveryByteOfTheRecord) {
         {"empty description: the tag's words", {5, "FIDO.SYSOP", "", 'A'}, "Fido.Sysop", ""},
         {"name of 40 characters", {5, "T", std::string(50, 'n'), 'A'}, std::string(40, 'n'), ""},
     };
+    const OutputRun run(0);  // for the group access it configures
     for (const auto& c : cases) {
         const ImailArea area = MakeArea(c.area);
-        const convert::RaBoard board = convert::MakeRaBoard(area, config::GroupAccess{});
+        const convert::RaBoard board =
+            convert::MakeRaBoard(area, convert::AreaAccess(config::TheConfig, area));
         std::vector<uint8_t> bytes(sizeof board);
         std::memcpy(bytes.data(), &board, sizeof board);
-        auto expected = ExpectedRaBoard(c.name, c.origin, 'A', c.area.keepDays, c.area.keepMessages);
-        // The access bytes are checked through whole runs below; here they are those of an
-        // empty group access.
-        std::fill(expected.begin() + 48, expected.begin() + 66, 0);
-        EXPECT_EQ(bytes, expected) << c.what;
+        EXPECT_EQ(bytes,
+                  ExpectedRaBoard(c.name, c.origin, c.area.group, c.area.keepDays, c.area.keepMessages))
+            << c.what;
     }
 }
 
