@@ -268,6 +268,9 @@ int Mods(long param) {
 // The key of a CSI sequence ending in final with the given parameters; 0 when none.
 uint16_t CsiWord(const Params& p, char final, int mods) {
     mods |= Mods(p.At(1, 1));
+    // A key with a letter final has no first parameter or 1 (CSI 1;5 A); others, such as
+    // the cursor position answer CSI row;col R, are not keys.
+    if (final != '~' && final != 'u' && p.At(0, 1) != 1) return 0;
     switch (final) {
         case 'A':
             return NamedWord(Named::Up, mods);
@@ -401,6 +404,10 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, bool complete, std::vector<
         return 1;
     }
     const auto next = static_cast<uint8_t>(bytes[1]);
+    if (complete && bytes.size() == 2 && (next == '[' || next == 'O')) {
+        PushKey(out, CharWord(static_cast<char>(next), AltBit));  // nothing followed: Alt+[ or Alt+O
+        return 2;
+    }
     if (next == '[') return DecodeCsi(bytes, 2, false, complete, out);
     if (next == 'O') return DecodeSs3(bytes, 2, false, complete, out);
     if (next == Esc) {
@@ -411,7 +418,11 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, bool complete, std::vector<
         PushKey(out, NamedWord(Named::Escape, AltBit));
         return 2;
     }
-    // Alt as an ESC prefix on one key.
+    // Alt as an ESC prefix on one key. ESC HT is the Linux console's Shift+Tab.
+    if (next == '\t') {
+        PushKey(out, NamedWord(Named::Tab, ShiftBit));
+        return 2;
+    }
     if (next < 0x20 || next == 0x7F) {
         PushKey(out, ControlWord(next, erase_, AltBit));
         return 2;

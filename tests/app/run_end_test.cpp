@@ -1,0 +1,65 @@
+// The two ends of a run on the screen: the fatal stop centred in the working window, and
+// the normal end with " ■ Finito!" below the last log line and the cursor parked.
+
+#include "app/run_end.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/screen_frame.h"
+#include "convert/output_run.h"
+#include "host/run_stop.h"
+#include "support/test_support.h"
+#include "ui/screen_placement.h"
+
+namespace {
+
+using testing_support::ScreenRow;
+
+TEST(RunEnd, FatalStopCentresTheMessageAndEndsWithCodeZero) {
+    testing_support::UseHeadlessConsole(25);
+    ui::RecordFullScreenWindow();
+    app::DrawScreenFrame();
+    host::Console().WriteLn("an earlier line");
+    try {
+        app::FatalStop("IMAIL.AR not found!");
+        FAIL() << "FatalStop returned";
+    } catch (const host::RunStop& stop) {
+        EXPECT_EQ(stop.exitCode, 0);
+    }
+    EXPECT_EQ(ScreenRow(3), std::string(80, ' '));  // the window was cleared
+    EXPECT_EQ(ScreenRow(10), std::string(30, ' ') + "IMAIL.AR not found!" + std::string(31, ' '));
+    app::ParkScreenForExit();
+    EXPECT_EQ(host::Console().Cells().cursorCol, 0);
+    EXPECT_EQ(host::Console().Cells().cursorRow, 23);
+    EXPECT_EQ(host::Console().Window(), ui::FullScreenWindow);
+}
+
+TEST(RunEnd, MissingImailArStopsTheRunOnTheScreen) {
+    output_test::OutputRun run(output_test::MessagesRa);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(ScreenRow(10).substr(30, 19), "IMAIL.AR not found!");
+    EXPECT_FALSE(testing_support::PathExists(run.File("MESSAGES.RA")));
+}
+
+TEST(RunEnd, FinitoStandsBelowTheLastLogLineAndTheCursorOnRowTwentyFour) {
+    struct Size {
+        int areas, finitoRow;
+    };
+    // A short log ends inside the window; a long one has scrolled it to its last row.
+    for (const Size s : {Size{3, 8}, Size{40, 20}}) {
+        SCOPED_TRACE(s.areas);
+        output_test::OutputRun run(output_test::MessagesRa);
+        testing_support::MakeSampleAreas(run.File("IMAIL.AR"), s.areas);
+        EXPECT_EQ(run.Run(), 0);
+        app::ParkScreenForExit();
+        EXPECT_EQ(ScreenRow(s.finitoRow).substr(0, 11), " \xFE Finito! ");
+        EXPECT_EQ(ScreenRow(s.finitoRow - 1).substr(0, 9), " \xFE Writin");
+        EXPECT_EQ(ScreenRow(21), std::string(80, '\xC4'));
+        EXPECT_EQ(host::Console().Cells().cursorCol, 0);
+        EXPECT_EQ(host::Console().Cells().cursorRow, 23);
+    }
+}
+
+}  // namespace
