@@ -1,9 +1,11 @@
 #include "app/main_flow.h"
 
+#include "app/introduction.h"
 #include "app/run_end.h"
 #include "app/screen_frame.h"
 #include "app/startup.h"
 #include "config/config_block.h"
+#include "config/setup_dialog.h"
 #include "convert/config_bbs.h"
 #include "convert/convert_areas.h"
 #include "convert/folder_sys.h"
@@ -20,7 +22,8 @@ void RunConversion(const std::string& firstArgument) {
     StartupDefaults();
     DrawScreenFrame();
     const bool setup = cfg.Configured == 0 || ui::UpperCase(firstArgument) == "/C";
-    (void)setup;  // the setup screens join here
+    if (cfg.Configured == 0) ShowIntroduction();
+    if (setup) config::RunSetup();
     if (!FileExists(cfg.ImailArPath.Get())) FatalStop("IMAIL.AR not found!");
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa();
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs();

@@ -1,0 +1,20 @@
+#pragma once
+// The setup dialog: the paths and outputs, the default access, the group access editor and
+// the save of the block into the program file.
+
+#include <string>
+
+namespace config {
+
+// The whole setup, saved into the running program's file; returns with WorkingWindow
+// current and empty.
+void RunSetup();
+// The same, saved into the program file at programFile.
+void RunSetupSavingTo(const std::string& programFile);
+
+// The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
+void EditPathsAndOutputs();
+// The default access screen: level and four flag bytes for Read, Write and Sysop.
+void EditDefaultAccess();
+
+}  // namespace config

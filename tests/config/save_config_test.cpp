@@ -1,0 +1,180 @@
+// The save of the settings block into a program file: where the marker is found, what is
+// written after it, and the files that are refused or left alone.
+#include "config/save_config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config_block.h"
+#include "config/config_marker.h"
+#include "config/setup_fixture.h"
+#include "host/run_stop.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes Marker = {'C', 'F', 'C', 'F', '!'};
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Bytes Filler(size_t n, uint8_t byte = 0x55) {
+    return Bytes(n, byte);
+}
+
+std::optional<size_t> Find(const Bytes& file) {
+    return config::FindConfigMarker(file.data(), file.size(), config::TheConfig.ConfigMarker.text);
+}
+
+TEST(ConfigMarker, TheOccurrenceNearestTheEndWinsAndAMarkerBeforeAnExclamationIsSkipped) {
+    const struct {
+        const char* what;
+        Bytes file;
+        std::optional<size_t> found;
+    } cases[] = {
+        {"one marker", Filler(3) + Marker + Filler(4), 8},
+        {"two markers", Filler(3) + Marker + Filler(4) + Marker + Filler(2), 17},
+        {"marker at the end", Filler(3) + Marker, 8},
+        {"marker then !", Filler(3) + Marker + Bytes{'!'} + Filler(2), std::nullopt},
+        {"marker then ! after an earlier one", Filler(2) + Marker + Filler(1) + Marker + Bytes{'!'}, 7},
+        // The second "!" breaks the match begun by the third, and the marker's own matches.
+        {"marker then !!", Filler(2) + Marker + Bytes{'!', '!'}, 7},
+        {"partial match broken", Filler(2) + Bytes{'C', 'F', 'X', 'C', 'F', '!'} + Filler(1), std::nullopt},
+        {"marker from the second byte", Filler(1) + Marker + Filler(1), 6},
+        {"marker from the first byte, never read", Marker + Filler(1), std::nullopt},
+        {"no marker", Filler(40), std::nullopt},
+        {"one byte", Bytes{'!'}, std::nullopt},
+        {"empty", Bytes{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Find(c.file), c.found) << c.what;
+}
+
+// A program file: 100 bytes, an earlier marker with its block, bytes between, the real
+// block's marker and its 1,240 bytes, and a tail.
+class SaveConfig : public setup_testing::SetupScreenTest {
+  protected:
+    void SetUp() override {
+        SetupScreenTest::SetUp();
+        // Settings that differ from the shipped ones in every region of the block.
+        config::ConfigBlock& cfg = config::TheConfig;
+        cfg.Configured = 1;
+        cfg.MakeAreasBbs = 1;
+        cfg.ImailArPath.Set("D:\\MAIL\\IMAIL.AR");
+        cfg.DefaultSysopFlags[3] = 0x81;
+        cfg.GroupSysopFlags[25][3] = 0x7E;
+        cfg.Tail.RunTimeData[65] = 0x33;
+    }
+    Bytes SavedBlock() const {
+        const uint8_t* b = config::BlockBytes(config::TheConfig);
+        return Bytes(b + config::SavedOffset, b + config::BlockSize);
+    }
+    TempDir dir_;
+    std::string path_ = dir_.File("keelswap");
+};
+
+TEST_F(SaveConfig, RewritesTheBlockAfterTheLastMarkerOnly) {
+    const Bytes head = Filler(100, 0x11) + Marker + Filler(config::SavedSize, 0x22) + Filler(50, 0x33);
+    const Bytes tail = Filler(70, 0x44);
+    WriteBytes(path_, head + Marker + Filler(config::SavedSize, 0x22) + tail);
+    ::chmod(path_.c_str(), 0751);
+    config::SaveConfigTo(path_);
+    EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
+    EXPECT_EQ(SavedBlock()[0], 1);
+    struct stat st;
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(testing_support::ListDir(dir_.Path()), std::vector<std::string>{"keelswap"});
+}
+
+TEST_F(SaveConfig, AMarkerFollowedByAnotherExclamationIsNotTheBlock) {
+    const Bytes head = Filler(10) + Marker;
+    const Bytes rest = Filler(config::SavedSize) + Marker + Bytes{'!'} + Filler(config::SavedSize);
+    WriteBytes(path_, head + rest);
+    config::SaveConfigTo(path_);
+    Bytes expected = head + rest;
+    const Bytes block = SavedBlock();
+    std::copy(block.begin(), block.end(), expected.begin() + static_cast<long>(head.size()));
+    EXPECT_EQ(ReadBytes(path_), expected);
+}
+
+TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) {
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"no marker", Filler(3000)},
+        {"marker then !", Filler(10) + Marker + Bytes{'!'} + Filler(config::SavedSize)},
+        // Less than a block after the marker: writing there would lengthen the file.
+        {"marker too near the end", Filler(10) + Marker + Filler(config::SavedSize - 1)},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path_, c.file);
+        host::Console().SetWindow(ui::FullScreenWindow);
+        host::Console().ClrScr();
+        try {
+            config::SaveConfigTo(path_);
+            ADD_FAILURE() << c.what << ": the save returned";
+        } catch (const host::RunStop& stop) {
+            EXPECT_EQ(stop.exitCode, 0) << c.what;
+        }
+        const std::string message = "Unable to find configuration data area.  Corrupted " + path_ + "!";
+        std::string shown = testing_support::ScreenRow(8).substr(4);
+        for (int row = 9; shown.size() < message.size(); ++row)
+            shown += testing_support::ScreenRow(row);
+        EXPECT_EQ(testing_support::ScreenRow(8).substr(0, 4), "    ") << c.what;
+        EXPECT_EQ(shown.substr(0, message.size()), message) << c.what;
+        EXPECT_EQ(ReadBytes(path_), c.file) << c.what;
+        EXPECT_EQ(testing_support::ListDir(dir_.Path()).size(), 1u) << c.what;
+    }
+}
+
+TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
+    const Bytes file = Filler(10) + Marker + Filler(config::SavedSize);
+    WriteBytes(path_, file);
+    ::chmod(path_.c_str(), 0555);
+    try {
+        config::SaveConfigTo(path_);
+        ADD_FAILURE() << "the save returned";
+    } catch (const host::RunStop& stop) {
+        EXPECT_EQ(stop.exitCode, 5);
+        EXPECT_STREQ(stop.place, "SaveConfig");
+    }
+    EXPECT_EQ(ReadBytes(path_), file);
+    EXPECT_EQ(testing_support::ListDir(dir_.Path()).size(), 1u);
+}
+
+TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns) {
+    const Bytes original = ReadBytes(KEELSWAP_EXE);
+    WriteBytes(path_, original);
+    ::chmod(path_.c_str(), 0755);
+    config::SaveConfigTo(path_);
+    const Bytes saved = ReadBytes(path_);
+    ASSERT_EQ(saved.size(), original.size());
+    const auto at = Find(original);
+    ASSERT_TRUE(at);
+    const Bytes block = SavedBlock();
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), saved.begin() + static_cast<long>(*at)));
+    EXPECT_EQ(saved[*at], 1);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + static_cast<long>(*at), original.begin()));
+    EXPECT_TRUE(std::equal(saved.begin() + static_cast<long>(*at + config::SavedSize), saved.end(),
+                           original.begin() + static_cast<long>(*at + config::SavedSize)));
+    const auto show = testing_support::Run({KEELSWAP_CONFIG_EXE, path_, "--show"});
+    EXPECT_NE(show.out.find("configured   1"), std::string::npos) << show.out << show.err;
+    EXPECT_NE(show.out.find("D:\\MAIL\\IMAIL.AR"), std::string::npos) << show.out;
+    EXPECT_EQ(testing_support::Run({path_, "--version"}).exitCode, 0);
+}
+
+}  // namespace

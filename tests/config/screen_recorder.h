@@ -1,0 +1,67 @@
+#pragma once
+// A headless console that keeps the screen as it stood whenever a key was taken in and at
+// every pause, so that a test can run a whole dialog on one key script and then look at
+// each screen the operator saw.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless_backend.h"
+#include "host/text_console.h"
+#include "support/test_support.h"
+
+namespace setup_testing {
+
+struct Shot {
+    std::vector<std::string> rows;  // rows[0] is screen row 1
+    bool cursorHidden = false;
+    std::string Row(int row) const { return rows.at(static_cast<size_t>(row - 1)); }
+};
+
+inline Shot TakeShot() {
+    Shot shot;
+    const int rows = host::Console().Rows();
+    for (int row = 1; row <= rows; ++row)
+        shot.rows.push_back(testing_support::ScreenRow(row));
+    shot.cursorHidden = (host::Console().Cells().cursorStart & 0x20) != 0;
+    return shot;
+}
+
+class ScreenRecorder : public host::HeadlessBackend {
+  public:
+    using HeadlessBackend::HeadlessBackend;
+    std::vector<Shot> atKeys;    // before the n-th key (from 0) was taken in
+    std::vector<Shot> atPauses;  // at each pause, before it
+    bool NextEvent(host::InputEvent& event, int timeoutMs) override {
+        if (!ScriptEmpty()) atKeys.push_back(TakeShot());
+        return HeadlessBackend::NextEvent(event, timeoutMs);
+    }
+    void Pause(int ms) override {
+        atPauses.push_back(TakeShot());
+        HeadlessBackend::Pause(ms);
+    }
+};
+
+inline ScreenRecorder& UseScreenRecorder(int rows = 25) {
+    auto backend = std::make_unique<ScreenRecorder>(rows);
+    ScreenRecorder& ref = *backend;
+    host::BindConsole(std::move(backend));
+    return ref;
+}
+
+// BIOS key words.
+namespace Word {
+constexpr uint16_t Enter = 0x1C0D, CtrlEnter = 0x1C0A, Esc = 0x011B, Home = 0x4700, End = 0x4F00,
+                   PgUp = 0x4900, PgDn = 0x5100, AltD = 0x2000, Backspace = 0x0E08, ShiftF6 = 0x5900;
+}
+
+// The words of typed text, each character with scan code 0 (the entries read characters).
+inline std::vector<uint16_t> Typed(const std::string& text) {
+    std::vector<uint16_t> words;
+    for (char c : text)
+        words.push_back(static_cast<uint8_t>(c));
+    return words;
+}
+
+}  // namespace setup_testing

@@ -1,0 +1,222 @@
+// The setup dialog on a key script, from the paths screen to the save into a program file.
+#include "config/setup_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_block.h"
+#include "config/setup_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace setup_testing;
+using Bytes = std::vector<uint8_t>;
+using Keys = std::vector<uint16_t>;
+
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+Keys Times(uint16_t word, int n) {
+    return Keys(static_cast<size_t>(n), word);
+}
+
+const std::string Fill = "\xFA";
+std::string Field(const std::string& text, size_t length) {
+    std::string cells = text;
+    while (cells.size() < length)
+        cells += Fill;
+    return cells;
+}
+std::string Padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+}
+
+// The paths screen with Enter everywhere on the shipped switches (MESSAGES.RA on).
+const Keys PathsEnter = Times(Word::Enter, 6);
+// The default access screen with Enter in all 15 entries.
+const Keys DefaultsEnter = Times(Word::Enter, 15);
+
+class SetupDialog : public SetupScreenTest {
+  protected:
+    void SetUp() override {
+        SetupScreenTest::SetUp();
+        testing_support::WriteBytes(program_,
+                                    head_ + Bytes{'C', 'F', 'C', 'F', '!'} + Bytes(config::SavedSize, 0));
+    }
+    // Runs the whole dialog on the keys; every key must be used.
+    void RunOn(const Keys& keys) {
+        Push(keys);
+        config::RunSetupSavingTo(program_);
+        EXPECT_TRUE(recorder_->ScriptEmpty()) << "keys left over";
+    }
+    // The program file holds this run's block after its marker.
+    void ExpectSaved() {
+        const Bytes file = testing_support::ReadBytes(program_);
+        const uint8_t* block = config::BlockBytes(config::TheConfig);
+        ASSERT_EQ(file.size(), head_.size() + 5 + config::SavedSize);
+        EXPECT_EQ(Bytes(file.begin() + static_cast<long>(head_.size() + 5), file.end()),
+                  Bytes(block + config::SavedOffset, block + config::BlockSize));
+        EXPECT_EQ(config::TheConfig.Configured, 1);
+    }
+    // Gives every group the same canary access.
+    void MarkGroups() {
+        config::GroupAccess canary{};
+        canary.Read.Security = 77;
+        canary.Sysop.Flags[3] = 0x99;
+        for (int g = 1; g <= config::GroupCount; ++g)
+            config::SetGroupAccess(config::TheConfig, g, canary);
+    }
+    void ExpectGroupsMarked() {
+        for (int g = 1; g <= config::GroupCount; ++g) {
+            const config::GroupAccess a = config::GroupAccessOf(config::TheConfig, g);
+            EXPECT_EQ(a.Read.Security, 77) << g;
+            EXPECT_EQ(a.Sysop.Flags[3], 0x99) << g;
+        }
+    }
+    void ExpectWorkingWindowCleared() {
+        host::TextConsole& con = host::Console();
+        EXPECT_EQ(con.Window(), ui::WorkingWindow());
+        EXPECT_EQ(con.WhereX(), 1);
+        EXPECT_EQ(con.WhereY(), 1);
+        for (int row = 3; row <= con.Window().bottom + 1; ++row)
+            EXPECT_EQ(testing_support::ScreenRow(row), std::string(80, ' ')) << row;
+    }
+
+    testing_support::TempDir dir_;
+    std::string program_ = dir_.File("keelswap");
+    Bytes head_ = Bytes(64, 0x5A);
+};
+
+TEST_F(SetupDialog, FirstRunWithEnterEverywhere) {
+    for (int rows : {25, 50}) {
+        StartScreen(rows);
+        config::TheConfig = config::ShippedConfigBlock();
+        RunOn(PathsEnter + DefaultsEnter + Keys{Word::Esc});
+        // The paths screen, as it stands at the FOLDER.SYS question.
+        const Shot& paths = AtKey(5);
+        EXPECT_EQ(paths.Row(4), Padded("Path and names on different area configuration files : ")) << rows;
+        EXPECT_EQ(paths.Row(6), Padded("IMail's configuration file IMAIL.AR .. : "));
+        EXPECT_EQ(paths.Row(7), Padded("Name ... : " + Field("IMAIL.AR", 68)));
+        EXPECT_EQ(paths.Row(9), Padded("Create RemoteAccess' Messages.RA (Y/n) : "));
+        EXPECT_EQ(paths.Row(10), Padded("Name ... : " + Field("MESSAGES.RA", 68)));
+        EXPECT_EQ(paths.Row(12), Padded("Create QuickBBS' Config.BBS .... (y/N) : "));
+        EXPECT_EQ(paths.Row(13), Padded(""));
+        EXPECT_EQ(paths.Row(15), Padded("Create AREAS.BBS ............... (y/N) : "));
+        EXPECT_EQ(paths.Row(16), Padded(""));
+        EXPECT_EQ(paths.Row(18), Padded("Create FrontDoor's FOLDER.SYS .. (y/N) : "));
+        // No question on a first run: the default access screen, all values 0.
+        const Shot& read = AtKey(6);
+        EXPECT_EQ(read.Row(3), Padded(""));
+        EXPECT_EQ(read.Row(4),
+                  Padded(" The next security levels are not used directly with RemoteAccess and QuickBBS"));
+        EXPECT_EQ(read.Row(5),
+                  Padded(" but is used as defaults for the following securitys and flags to access the"));
+        EXPECT_EQ(read.Row(6), Padded(" different Groups. These can be edited later."));
+        EXPECT_EQ(read.Row(9), Padded("  Read security  : " + Field("0", 5)));
+        EXPECT_EQ(read.Row(11), Padded(""));
+        const Shot& readFlagD = AtKey(10);
+        EXPECT_EQ(readFlagD.Row(10), Padded(std::string(19, ' ') + "12345678"));
+        EXPECT_EQ(readFlagD.Row(11), Padded("  Read flags A   : --------"));
+        EXPECT_EQ(readFlagD.Row(14), Padded("  Read flags D   : --------"));
+        // Rows 9 to 20 cleared for the next kind; the text above stays.
+        const Shot& write = AtKey(11);
+        EXPECT_EQ(write.Row(4), read.Row(4));
+        EXPECT_EQ(write.Row(9), Padded("  Write Security : " + Field("0", 5)));
+        EXPECT_EQ(write.Row(10), Padded(""));
+        EXPECT_EQ(AtKey(15).Row(14), Padded("  Write flags D  : --------"));
+        EXPECT_EQ(AtKey(16).Row(9), Padded("  Sysop Security : " + Field("0", 5)));
+        EXPECT_EQ(AtKey(20).Row(14), Padded("  Sysop flags D  : --------"));
+        // Then the group access editor on group A.
+        const Shot& groups = AtKey(21);
+        EXPECT_EQ(groups.Row(6), Padded(""));
+        EXPECT_EQ(groups.Row(7).substr(21, 48), " READ flags and security assignments for group A");
+        ExpectSaved();
+        EXPECT_EQ(config::TheConfig.MakeMessagesRa, 1);
+        EXPECT_EQ(config::TheConfig.MakeConfigBbs + config::TheConfig.MakeAreasBbs +
+                      config::TheConfig.MakeFolderSys,
+                  0);
+        ExpectWorkingWindowCleared();
+    }
+}
+
+TEST_F(SetupDialog, BothBoardOutputsOffSaveRightAfterThePaths) {
+    MarkGroups();
+    config::TheConfig.MessagesRaPath.Set("OLD\\MESSAGES.RA");
+    RunOn({Word::Enter, 'n', Word::Enter, 'y', Word::Enter, Word::Enter});
+    EXPECT_EQ(KeysTaken(), 6u);
+    // Switched off: no path field; switched on: the field on the next row.
+    EXPECT_EQ(AtKey(2).Row(10), Padded(""));
+    EXPECT_EQ(AtKey(4).Row(16), Padded("Name ... : " + Field("AREAS.BBS", 68)));
+    const config::ConfigBlock& cfg = config::TheConfig;
+    EXPECT_EQ(cfg.MakeMessagesRa, 0);
+    EXPECT_EQ(cfg.MessagesRaPath.Get(), "OLD\\MESSAGES.RA");
+    EXPECT_EQ(cfg.MakeAreasBbs, 1);
+    ExpectGroupsMarked();
+    ExpectSaved();
+    ExpectWorkingWindowCleared();
+}
+
+TEST_F(SetupDialog, SlashCAnsweredEnterGoesStraightToTheGroupsAndKeepsThem) {
+    config::TheConfig.Configured = 1;
+    MarkGroups();
+    RunOn(PathsEnter + Keys{Word::Enter, Word::Esc});
+    EXPECT_EQ(AtKey(6).Row(3), Padded("Do you want to change the global security/flag settings (y/N) : "));
+    const Shot& groups = AtKey(7);
+    EXPECT_EQ(groups.Row(3), Padded(""));
+    EXPECT_EQ(groups.Row(7).substr(21, 48), " READ flags and security assignments for group A");
+    EXPECT_EQ(groups.Row(9).substr(29, 14), "Security  : 77");
+    ExpectGroupsMarked();
+    ExpectSaved();
+}
+
+TEST_F(SetupDialog, SlashCAnsweredYesGivesAllGroupsTheNewDefaults) {
+    config::TheConfig.Configured = 1;
+    MarkGroups();
+    const Keys defaults = Keys{Word::AltD, '4', '2', Word::Enter} + Times(Word::Enter, 4) +  // Read
+                          Keys{Word::Enter, Word::Enter} + Keys{Word::AltD, 'x', 'x', Word::Enter} +
+                          Times(Word::Enter, 2) +                                           // Write, flags B
+                          Keys{Word::AltD, '-', '5', Word::Enter} + Times(Word::Enter, 4);  // Sysop
+    RunOn(PathsEnter + Keys{'y'} + defaults + Keys{Word::Esc});
+    EXPECT_EQ(AtKey(7).Row(9), Padded("  Read security  : " + Field("0", 5)));
+    const config::ConfigBlock& cfg = config::TheConfig;
+    EXPECT_EQ(cfg.DefaultReadSecurity.Get(), 42);
+    EXPECT_EQ(cfg.DefaultWriteFlags[1], 3);
+    EXPECT_EQ(cfg.DefaultSysopSecurity.Get(), 65531);
+    for (int g = 1; g <= config::GroupCount; ++g) {
+        const config::GroupAccess a = config::GroupAccessOf(cfg, g);
+        EXPECT_EQ(a.Read.Security, 42) << g;
+        EXPECT_EQ(a.Write.Flags[1], 3) << g;
+        EXPECT_EQ(a.Sysop.Security, 65531) << g;
+        EXPECT_EQ(a.Sysop.Flags[3], 0) << g;
+    }
+    EXPECT_EQ(recorder_->atKeys.back().Row(9).substr(29, 14), "Security  : 42");
+    ExpectSaved();
+}
+
+TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
+    const std::string longPath = "/srv/bbs/" + std::string(90, 'm') + "/IMAIL.AR";
+    config::ConfigBlock& cfg = config::TheConfig;
+    cfg.ImailArPath.Set(longPath);
+    cfg.MessagesRaPath.Set(longPath);
+    cfg.MakeConfigBbs = 1;
+    Push(Keys{Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
+         Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
+    host::Console().SetWindow(ui::FullScreenWindow);
+    config::EditPathsAndOutputs();
+    EXPECT_TRUE(recorder_->ScriptEmpty());
+    EXPECT_EQ(AtKey(0).Row(7), Padded("Name ... : " + longPath.substr(0, 68)));
+    EXPECT_EQ(cfg.ImailArPath.Get(), longPath.substr(0, 127));
+    EXPECT_EQ(cfg.MessagesRaPath.Get(), "NEW.RA");
+    EXPECT_EQ(cfg.ConfigBbsPath.Get(), "CONFIG.BBS");
+}
+
+}  // namespace
