@@ -24,7 +24,7 @@ constexpr const char* Place = "SaveConfig";
 
 std::vector<uint8_t> ReadProgramFile(const std::string& path) {
     host::DosFile file;
-    host::CheckDos(file.OpenExisting(path), Place);
+    host::CheckDos(file.OpenToReplace(path), Place);
     std::vector<uint8_t> bytes;
     host::CheckDos(file.ReadRest(bytes), Place);
     host::CheckDos(file.Close(), Place);

@@ -46,6 +46,20 @@ int DosFile::OpenExisting(const std::string& dosPath) {
     return DosOk;
 }
 
+int DosFile::OpenToReplace(const std::string& dosPath) {
+    if (fd_ >= 0) Close();
+    hostPath_ = ResolveDosPath(dosPath);
+    if (hostPath_.empty()) return DosFileNotFound;
+    struct stat st;
+    if (::stat(hostPath_.c_str(), &st) != 0) return DosErrorFromErrno(errno, FileOp::Open);
+    if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) return DosAccessDenied;
+    if (::access(hostPath_.c_str(), W_OK) != 0) return DosAccessDenied;
+    const int fd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DosErrorFromErrno(errno, FileOp::Open);
+    fd_ = fd;
+    return DosOk;
+}
+
 int DosFile::ReadExact(void* data, size_t size) {
     auto* bytes = static_cast<uint8_t*>(data);
     size_t done = 0;

@@ -22,6 +22,10 @@ class DosFile {
 
     // Opens an existing file (path in DOS style) for reading and writing.
     int OpenExisting(const std::string& dosPath);
+    // Opens an existing file that is to be replaced, not written in place, for reading only:
+    // a running executable cannot be opened for writing. Refused as OpenExisting refuses a
+    // read-only file or a directory, with 5.
+    int OpenToReplace(const std::string& dosPath);
     // Reads exactly size bytes; a shorter read is error 100.
     int ReadExact(void* data, size_t size);
     // Reads whatever is left of the file.

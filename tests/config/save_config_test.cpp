@@ -3,7 +3,10 @@
 #include "config/save_config.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -175,6 +178,23 @@ TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns
     EXPECT_NE(show.out.find("configured   1"), std::string::npos) << show.out << show.err;
     EXPECT_NE(show.out.find("D:\\MAIL\\IMAIL.AR"), std::string::npos) << show.out;
     EXPECT_EQ(testing_support::Run({path_, "--version"}).exitCode, 0);
+}
+
+TEST_F(SaveConfig, AProgramFileThatIsRunningIsReplaced) {
+    // A running executable cannot be opened for writing; the save must not need that.
+    const Bytes program = ReadBytes("/bin/sleep") + Marker + Filler(config::SavedSize);
+    WriteBytes(path_, program);
+    ::chmod(path_.c_str(), 0755);
+    pid_t pid = 0;
+    char arg0[] = "sleep", arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, path_.c_str(), nullptr, nullptr, argv, nullptr), 0);
+    config::SaveConfigTo(path_);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const Bytes saved = ReadBytes(path_);
+    ASSERT_EQ(saved.size(), program.size());
+    EXPECT_EQ(Bytes(saved.end() - static_cast<long>(config::SavedSize), saved.end()), SavedBlock());
 }
 
 }  // namespace
