@@ -53,7 +53,7 @@ TerminalBackend::TerminalBackend(int termFd, int outFd, int rows)
     TerminalSize size{ScreenCells::Columns, rows};
     ReadTerminalSize(outFd_, size);
     painter_.SetTerminalSize(size.columns, size.rows);
-    BeginTerminalSession(termFd_, outFd_, TerminalKind{linuxConsole_});
+    BeginTerminalSession(termFd_, outFd_, rows_, TerminalKind{linuxConsole_});
     decoder_ = KeyDecoder(TerminalEraseByte());
 }
 

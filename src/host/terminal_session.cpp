@@ -6,8 +6,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/replacing_file.h"
@@ -33,6 +35,8 @@ int outFd_ = -1;
 TerminalKind kind_;
 termios saved_{};
 termios raw_{};
+char park_[16] = "";  // the cursor move to column 1 of row N - 1
+size_t parkSize_ = 0;
 std::atomic<bool> active{false};
 std::atomic<bool> redraw{false};
 
@@ -82,6 +86,7 @@ void SwitchOn() {
 }
 
 void OnTerminatingSignal(int sig) {
+    if (active.load()) WriteAll(park_, parkSize_);
     EndTerminalSession();
     RemovePendingTempFiles();
     ::_exit(128 + sig);
@@ -126,8 +131,10 @@ void Install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-bool BeginTerminalSession(int termFd, int outFd, TerminalKind kind) {
+bool BeginTerminalSession(int termFd, int outFd, int rows, TerminalKind kind) {
     if (::tcgetattr(termFd, &saved_) != 0) return false;
+    const int n = std::snprintf(park_, sizeof park_, "\x1b[%d;1H", std::max(rows - 1, 1));
+    parkSize_ = n > 0 ? static_cast<size_t>(n) : 0;
     termFd_ = termFd;
     outFd_ = outFd;
     kind_ = kind;

@@ -18,9 +18,10 @@ struct TerminalKind {
 };
 
 // Raw mode on termFd (a terminal opened for reading and writing), the modes switched on
-// through outFd, the signal handlers in place. False, with nothing changed, when termFd's
-// settings cannot be read.
-bool BeginTerminalSession(int termFd, int outFd, TerminalKind kind);
+// through outFd, the signal handlers in place; rows is the screen's height, for the place a
+// run ended by a signal leaves the cursor (column 1 of the row above the last, as at a
+// normal end). False, with nothing changed, when termFd's settings cannot be read.
+bool BeginTerminalSession(int termFd, int outFd, int rows, TerminalKind kind);
 // Puts everything back in this order: cursor shape and visibility, colours, mouse and key
 // modes off, input in flight drained, termios restored. Does nothing without a session or
 // a second time. Async-signal-safe.

@@ -1,0 +1,240 @@
+// The built keelswap on a real terminal: a detached tmux pane of 80x25 or 80x50 running a
+// shell, on a private tmux server. The screen is read with capture-pane; the terminal's state
+// after the run is read from tmux (mouse and cursor flags) and from the shell (stty, and a
+// typed line that must echo and run as usual).
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::Run;
+
+std::string TmuxPath() {
+    for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux"})
+        if (::access(p, X_OK) == 0) return p;
+    return "";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// One tmux server of its own with one pane running sh in dir; without job control unless
+// asked for, so that a child stopped by the test does not hand the terminal to the shell.
+class TmuxPane {
+  public:
+    enum Shell { NoJobControl, JobControl };
+    TmuxPane(const std::string& dir, int rows, Shell shell = NoJobControl)
+        : tmux_(TmuxPath()),
+          socket_("keelswap-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)) {
+        const auto r = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows),
+                             "-c", dir, "env", "PS1=$ ", "sh", shell == JobControl ? "-m" : "+m"});
+        if (r.exitCode != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
+    }
+    ~TmuxPane() { Tmux({"kill-server"}); }
+
+    testing_support::RunResult Tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {tmux_, "-L", socket_});
+        return Run(args);
+    }
+    // Types the text and Enter.
+    void Type(const std::string& text) const {
+        Tmux({"send-keys", "-l", text});
+        Tmux({"send-keys", "Enter"});
+    }
+    void Keys(const std::vector<std::string>& keys) const {
+        std::vector<std::string> args = {"send-keys"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Tmux(args);
+    }
+    // The screen, one string per row (tmux leaves out trailing blanks).
+    std::vector<std::string> Screen() const { return Lines(Tmux({"capture-pane", "-p"}).out); }
+    std::string Format(const std::string& format) const {
+        std::string out = Tmux({"display-message", "-p", format}).out;
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // Waits (bounded) until the screen satisfies done; the last screen either way.
+    std::vector<std::string> WaitFor(const std::function<bool(const std::vector<std::string>&)>& done) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::string> screen = Screen();
+        while (!done(screen) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            screen = Screen();
+        }
+        return screen;
+    }
+    // The process the pane's shell runs now; 0 when none.
+    pid_t ShellChild() const {
+        const std::string shell = Format("#{pane_pid}");
+        std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
+        pid_t child = 0;
+        in >> child;
+        return child;
+    }
+
+  private:
+    std::string tmux_, socket_;
+    static inline int count_ = 0;
+};
+
+bool HasLineStarting(const std::vector<std::string>& screen, const std::string& start) {
+    for (const std::string& line : screen)
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+std::string Row(const std::vector<std::string>& screen, int row) {
+    return row <= static_cast<int>(screen.size()) ? screen[static_cast<size_t>(row - 1)] : "";
+}
+
+const std::string Rule = [] {
+    std::string r;
+    for (int i = 0; i < 80; ++i)
+        r += "\u2500";
+    return r;
+}();
+
+class TerminalRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";
+        testing_support::ConfiguredCopy(
+            dir_.Path(), {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on",
+                          "--messages-ra-path", "MESSAGES.RA", "--areas-bbs", "on", "--areas-bbs-path",
+                          "AREAS.BBS", "--config-bbs", "off", "--folder-sys", "off"});
+    }
+    testing_support::TempDir dir_;
+};
+
+TEST_F(TerminalRun, FrameLogAndTheTerminalLeftAsFound) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 300);
+    for (int rows : {25, 50}) {
+        SCOPED_TRACE(rows);
+        TmuxPane pane(dir_.Path(), rows);
+        pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
+        auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+        ASSERT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
+        EXPECT_EQ(Row(screen, 1), "KEELSWAP converter II v2.5      by Brenvald");
+        EXPECT_EQ(Row(screen, 2), Rule);
+        EXPECT_EQ(Row(screen, rows - 6), " \u25A0 Writing NEW areas to MESSAGES.RA");
+        EXPECT_EQ(Row(screen, rows - 5), " \u25A0 Finito!");
+        EXPECT_EQ(Row(screen, rows - 7).rfind(" \u25A0 Processing  ", 0), 0u) << Row(screen, rows - 7);
+        EXPECT_EQ(Row(screen, rows - 4), Rule);
+        EXPECT_NE(Row(screen, rows - 3).find("Brenvald"), std::string::npos);
+        // The cursor was parked at column 1 of the row above the last: the shell wrote there.
+        EXPECT_EQ(Row(screen, rows - 1).rfind("EXIT=0", 0), 0u) << Row(screen, rows - 1);
+
+        EXPECT_EQ(pane.Format("#{mouse_any_flag}#{mouse_sgr_flag}#{mouse_standard_flag}"), "000");
+        EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
+        pane.Type("stty -g | cmp -s - before && echo SAME-MODES; echo typed-$((6*7))");
+        screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "typed-42"); });
+        EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
+        EXPECT_TRUE(HasLineStarting(screen, "$ stty -g | cmp")) << "the typed line was not echoed";
+    }
+}
+
+// Stops keelswap while its log runs, so that what is sent next reaches it mid-run.
+pid_t StopMidRun(const TmuxPane& pane) {
+    pane.WaitFor([](const auto& s) {
+        for (const std::string& line : s)
+            if (line.find("Processing") != std::string::npos) return true;
+        return false;
+    });
+    const pid_t pid = pane.ShellChild();
+    if (pid > 0) ::kill(pid, SIGSTOP);
+    return pid;
+}
+
+TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 20000);
+    TmuxPane pane(dir_.Path(), 25);
+    pane.Type("./keelswap; echo EXIT=$?");
+    const pid_t pid = StopMidRun(pane);
+    ASSERT_GT(pid, 0);
+    pane.Keys({"C-c", "Up", "Up", "Down", "Left", "Right", "C-c", "Up", "Down", "Escape", "a"});
+    ::kill(pid, SIGCONT);
+    const auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
+    EXPECT_EQ(Row(screen, 20), " \u25A0 Finito!");
+    // All areas are in AREAS.BBS, and the keys went nowhere near the shell.
+    const std::string areas = testing_support::ReadText(dir_.File("AREAS.BBS"));
+    EXPECT_GE(std::count(areas.begin(), areas.end(), '\n'), 20000);
+    for (const std::string& line : screen)
+        EXPECT_EQ(line.find("[A"), std::string::npos) << line;
+    EXPECT_EQ(Row(screen, 24).rfind("EXIT=0", 0), 0u);
+    EXPECT_EQ(Row(screen, 25), "$");
+}
+
+TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 20000);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        TmuxPane pane(dir_.Path(), 25);
+        pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
+        const pid_t pid = StopMidRun(pane);
+        ASSERT_GT(pid, 0);
+        ::kill(pid, sig);
+        ::kill(pid, SIGCONT);
+        auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+        EXPECT_TRUE(HasLineStarting(screen, "EXIT=" + std::to_string(128 + sig)))
+            << testing::PrintToString(screen);
+        EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}"), "01");
+        pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
+        screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
+        EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
+        EXPECT_EQ(testing_support::ListDir(dir_.Path()),
+                  (std::vector<std::string>{"IMAIL.AR", "before", "keelswap"}));
+    }
+}
+
+TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 50000);
+    TmuxPane pane(dir_.Path(), 25, TmuxPane::JobControl);
+    pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
+    pane.WaitFor([](const auto& s) {
+        for (const std::string& line : s)
+            if (line.find("Processing") != std::string::npos) return true;
+        return false;
+    });
+    const pid_t pid = pane.ShellChild();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTSTP);
+    auto screen = pane.WaitFor([](const auto& s) {
+        for (const std::string& line : s)
+            if (line.find("Stopped") != std::string::npos) return true;
+        return false;
+    });
+    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
+    pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
+    EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
+    pane.Type("fg; echo EXIT=$?");
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
+    // The shell's lines scrolled the screen while the program was stopped; it is whole again.
+    EXPECT_EQ(Row(screen, 1), "KEELSWAP converter II v2.5      by Brenvald");
+    EXPECT_EQ(Row(screen, 2), Rule);
+    EXPECT_EQ(Row(screen, 20), " \u25A0 Finito!");
+    EXPECT_EQ(Row(screen, 21), Rule);
+}
+
+}  // namespace
