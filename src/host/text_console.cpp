@@ -97,10 +97,39 @@ void TextConsole::WriteUndrawn(std::string_view text) {
     line_.append(text.substr(start));
 }
 
+namespace {
+
+bool IsControl(uint8_t c) {
+    return c == '\r' || c == '\n' || c == '\b' || c == '\a';
+}
+
+}  // namespace
+
 void TextConsole::Write(std::string_view text) {
     if (!draws_) return WriteUndrawn(text);
-    for (char c : text)
-        Put(static_cast<uint8_t>(c));
+    for (size_t i = 0; i < text.size();) {
+        if (IsControl(static_cast<uint8_t>(text[i]))) {
+            Put(static_cast<uint8_t>(text[i++]));
+            continue;
+        }
+        // The ordinary characters up to the next control or the window's right edge go in
+        // as one run; the last one at the edge wraps as Put does.
+        const auto room = static_cast<size_t>(std::max(window_.right - cells_.cursorCol + 1, 1));
+        size_t n = 1;
+        while (n < room && i + n < text.size() && !IsControl(static_cast<uint8_t>(text[i + n])))
+            ++n;
+        Cell* cell = &cells_.At(cells_.cursorCol, cells_.cursorRow);
+        for (size_t k = 0; k < n; ++k)
+            cell[k] = Cell{static_cast<uint8_t>(text[i + k]), attr_};
+        line_.append(text.substr(i, n));
+        i += n;
+        if (n < room) {
+            cells_.cursorCol += static_cast<int>(n);
+        } else {
+            cells_.cursorCol = window_.left;
+            LineFeed();
+        }
+    }
     backend_->Show(cells_, false);
 }
 
