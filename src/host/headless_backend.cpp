@@ -1,6 +1,16 @@
 #include "host/headless_backend.h"
 
+#include "host/key_decoder.h"
+
 namespace host {
+
+void HeadlessBackend::PushBytes(std::string_view bytes) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    decoder.Feed(bytes, events);
+    decoder.Expire(events);
+    events_.insert(events_.end(), events.begin(), events.end());
+}
 
 bool HeadlessBackend::NextEvent(InputEvent& event, int timeoutMs) {
     if (events_.empty()) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/backend.h"
@@ -18,6 +19,9 @@ class HeadlessBackend : public Backend {
     // Script.
     void PushKey(uint16_t word) { events_.push_back(InputEvent{InputEvent::Kind::Key, word}); }
     void PushEvent(const InputEvent& event) { events_.push_back(event); }
+    // Terminal bytes, decoded as the terminal backend decodes them (the Esc timeout passing
+    // at the end of the bytes).
+    void PushBytes(std::string_view bytes);
     bool ScriptEmpty() const { return events_.empty(); }
 
     // What happened.

@@ -152,6 +152,23 @@ TEST_F(TerminalRun, FrameLogAndTheTerminalLeftAsFound) {
     }
 }
 
+TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 30);
+    std::vector<uint8_t> bytes = testing_support::ReadBytes(dir_.File("IMAIL.AR"));
+    bytes.resize(bytes.size() + 10, 0);  // a short last record
+    testing_support::WriteBytes(dir_.File("IMAIL.AR"), bytes);
+    TmuxPane pane(dir_.Path(), 25);
+    pane.Type("stty -g > before; ./keelswap 2> err.txt; echo EXIT=$?");
+    auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    EXPECT_TRUE(HasLineStarting(screen, "EXIT=100")) << testing::PrintToString(screen);
+    // Standard error holds the message alone, none of the screen.
+    EXPECT_EQ(testing_support::ReadText(dir_.File("err.txt")), "Runtime error 100 at ConvertAreas.\n");
+    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}"), "01");
+    pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
+    EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
+}
+
 // Stops keelswap while its log runs, so that what is sent next reaches it mid-run.
 pid_t StopMidRun(const TmuxPane& pane) {
     pane.WaitFor([](const auto& s) {

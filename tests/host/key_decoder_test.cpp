@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "host/text_console.h"
+#include "support/test_support.h"
+
 namespace {
 
 using host::InputEvent;
@@ -340,6 +343,16 @@ TEST(KeyDecoder, EscDelayFromTheEnvironment) {
         EXPECT_EQ(host::EscDelayMs(), e.ms) << (e.value ? e.value : "unset");
     }
     ::unsetenv("ESCDELAY");
+}
+
+TEST(KeyDecoder, AHeadlessScriptOfTerminalBytesReachesTheConsole) {
+    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
+    backend.PushBytes("\x1b[1;5C\x1b[<0;3;4M\x1bx\x1b");
+    host::TextConsole& con = host::Console();
+    EXPECT_EQ(con.ReadKeyWord(), 0x7400);
+    EXPECT_EQ(con.ReadKeyWord(), 0x2D00);  // the mouse report is taken in on the way
+    EXPECT_TRUE(con.TakeButtonPresses(0));
+    EXPECT_EQ(con.ReadKeyWord(), 0x011B);
 }
 
 }  // namespace
