@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/replacing_file.h"
 
@@ -61,12 +60,13 @@ long NowMs() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
-// Reads and discards input until the answer to a status request has come (it ends in 'R'),
-// so that reports still on their way do not reach the shell; then discards the rest.
+// Reads and discards input until the answer to a status request (CSI row;col R) has come,
+// so that keys and reports still on their way do not reach the shell.
 void DrainInput() {
     Send(StatusRequest);
     const long end = NowMs() + DrainLimitMs;
     char buf[256];
+    int state = 0;  // 0 elsewhere, 1 after ESC, 2 inside ESC [ digits and ';'
     for (long left = DrainLimitMs; left > 0; left = end - NowMs()) {
         pollfd p{termFd_, POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left));
@@ -74,7 +74,15 @@ void DrainInput() {
         if (r <= 0) break;
         const ssize_t n = ::read(termFd_, buf, sizeof buf);
         if (n <= 0) break;
-        if (std::memchr(buf, 'R', static_cast<size_t>(n)) != nullptr) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[i];
+            if (state == 2 && c == 'R') {
+                ::tcflush(termFd_, TCIFLUSH);
+                return;
+            }
+            if (state == 2 && ((c >= '0' && c <= '9') || c == ';')) continue;
+            state = c == '\x1b' ? 1 : state == 1 && c == '[' ? 2 : 0;
+        }
     }
     ::tcflush(termFd_, TCIFLUSH);
 }
@@ -94,6 +102,7 @@ void OnTerminatingSignal(int sig) {
 
 void OnStop(int) {
     const int saved = errno;
+    const bool wasActive = active.load();
     EndTerminalSession();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -109,8 +118,10 @@ void OnStop(int) {
     sigemptyset(&act.sa_mask);
     act.sa_flags = SA_RESTART;
     ::sigaction(SIGTSTP, &act, nullptr);
-    SwitchOn();
-    redraw.store(true);
+    if (wasActive) {
+        SwitchOn();
+        redraw.store(true);
+    }
     errno = saved;
 }
 
