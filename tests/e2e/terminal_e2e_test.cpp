@@ -169,6 +169,28 @@ TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
 }
 
+TEST_F(TerminalRun, ASmallTerminalGetsThePlainLogOrRefusesTheSetup) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 5);
+    TmuxPane pane(dir_.Path(), 20);
+    pane.Tmux({"resize-window", "-x", "70", "-y", "20"});
+    pane.Type("./keelswap 2> note.txt; echo EXIT=$?");
+    auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
+    EXPECT_TRUE(HasLineStarting(screen, " \u25A0 Finito!")) << testing::PrintToString(screen);
+    EXPECT_NE(testing_support::ReadText(dir_.File("note.txt")).find("smaller than 80x25"), std::string::npos);
+    const std::vector<std::string> files = testing_support::ListDir(dir_.Path());
+    const std::vector<uint8_t> program = testing_support::ReadBytes(dir_.File("keelswap"));
+
+    pane.Type("./keelswap /C 2> refusal.txt; echo SETUP-EXIT=$?");
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SETUP-EXIT="); });
+    EXPECT_TRUE(HasLineStarting(screen, "SETUP-EXIT=1")) << testing::PrintToString(screen);
+    EXPECT_NE(testing_support::ReadText(dir_.File("refusal.txt")).find("at least 80x25"), std::string::npos);
+    std::vector<std::string> after = testing_support::ListDir(dir_.Path());
+    std::erase(after, "refusal.txt");
+    EXPECT_EQ(after, files);  // nothing written, the settings untouched
+    EXPECT_EQ(testing_support::ReadBytes(dir_.File("keelswap")), program);
+}
+
 // Stops keelswap while its log runs, so that what is sent next reaches it mid-run.
 pid_t StopMidRun(const TmuxPane& pane) {
     pane.WaitFor([](const auto& s) {
