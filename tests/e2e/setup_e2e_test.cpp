@@ -272,10 +272,11 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
         << again;
 }
 
-TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupRows) {
+TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupRowsEvenUnderSlashC) {
     {
         Pane pane(dir_.Path(), 50);
-        Start(pane, "");
+        // A first run with /C: the introduction and the setup once each, then the conversion.
+        Start(pane, "/C");
         Screen s = pane.WaitRow(28, "                            V e r s i o n   2 . 5 0");
         EXPECT_ROW(s, 16, " KEELSWAP II - or better - ");
         s = pane.WaitRow(37, "Hit a key to continue... ");
@@ -292,6 +293,7 @@ TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupR
         EXPECT_ROW(s, 19, "               <R> Read     -     <W> Write     -     <S> Sysop");
         pane.Keys({"Escape"});
         s = pane.WaitText("EXIT=");
+        EXPECT_TRUE(Shows(s, "EXIT=0")) << Dump(s);
         EXPECT_TRUE(Shows(s, " \u25A0 Finito!")) << Dump(s);
     }
     EXPECT_NE(Show().find("configured   1"), std::string::npos);
