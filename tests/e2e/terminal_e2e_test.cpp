@@ -4,8 +4,12 @@
 // typed line that must echo and run as usual).
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +99,21 @@ class TmuxPane {
     std::string tmux_, socket_;
     static inline int count_ = 0;
 };
+
+bool IsKeelswapInRawMode(pid_t pid, const std::string& tty) {
+    char exe[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(link.c_str(), exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    const std::string path(exe, static_cast<size_t>(n));
+    if (path.size() < 9 || path.compare(path.size() - 9, 9, "/keelswap") != 0) return false;
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    termios modes{};
+    const bool raw = ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+    ::close(fd);
+    return raw;
+}
 
 bool HasLineStarting(const std::vector<std::string>& screen, const std::string& start) {
     for (const std::string& line : screen)
@@ -191,20 +210,26 @@ TEST_F(TerminalRun, ASmallTerminalGetsThePlainLogOrRefusesTheSetup) {
     EXPECT_EQ(testing_support::ReadBytes(dir_.File("keelswap")), program);
 }
 
-// Stops keelswap while its log runs, so that what is sent next reaches it mid-run.
+// Stops keelswap as soon as it has put the pane's terminal into raw mode, so that what is
+// sent next reaches it mid-run. The processes are watched through /proc and the terminal's
+// settings directly: a screen capture per poll would be too slow to catch a short run on a
+// loaded machine.
 pid_t StopMidRun(const TmuxPane& pane) {
-    pane.WaitFor([](const auto& s) {
-        for (const std::string& line : s)
-            if (line.find("Processing") != std::string::npos) return true;
-        return false;
-    });
-    const pid_t pid = pane.ShellChild();
-    if (pid > 0) ::kill(pid, SIGSTOP);
-    return pid;
+    const std::string tty = pane.Format("#{pane_tty}");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t pid = pane.ShellChild();
+        if (pid > 0 && IsKeelswapInRawMode(pid, tty)) {
+            ::kill(pid, SIGSTOP);
+            return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return 0;
 }
 
 TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
-    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 20000);
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 100000);
     TmuxPane pane(dir_.Path(), 25);
     pane.Type("./keelswap; echo EXIT=$?");
     const pid_t pid = StopMidRun(pane);
@@ -216,7 +241,7 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
     EXPECT_EQ(Row(screen, 20), " \u25A0 Finito!");
     // All areas are in AREAS.BBS, and the keys went nowhere near the shell.
     const std::string areas = testing_support::ReadText(dir_.File("AREAS.BBS"));
-    EXPECT_GE(std::count(areas.begin(), areas.end(), '\n'), 20000);
+    EXPECT_GE(std::count(areas.begin(), areas.end(), '\n'), 100000);
     for (const std::string& line : screen)
         EXPECT_EQ(line.find("[A"), std::string::npos) << line;
     EXPECT_EQ(Row(screen, 24).rfind("EXIT=0", 0), 0u);
@@ -224,15 +249,36 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
 }
 
 TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile) {
-    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 20000);
+    // IMAIL.AR is a pipe that holds a few areas and then nothing more, so the run is caught
+    // in the middle of its pass for sure, its new AREAS.BBS half written.
+    testing_support::MakeSampleAreas(dir_.File("sample"), 40);
+    const auto areas = testing_support::ReadBytes(dir_.File("sample"));
+    ::unlink(dir_.File("sample").c_str());
+    ASSERT_EQ(::mkfifo(dir_.File("IMAIL.AR").c_str(), 0644), 0);
+    const int feed = ::open(dir_.File("IMAIL.AR").c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
+        ASSERT_EQ(::write(feed, areas.data(), areas.size()), static_cast<ssize_t>(areas.size()));
         TmuxPane pane(dir_.Path(), 25);
         pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
-        const pid_t pid = StopMidRun(pane);
+        // Mid-pass: every area in the pipe taken, the new AREAS.BBS begun beside the old place.
+        // (The screen is no witness: output held back for the frame rate waits for the next
+        // write, and the run is waiting for input.)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            int unread = -1;
+            ::ioctl(feed, FIONREAD, &unread);
+            const auto names = testing_support::ListDir(dir_.Path());
+            const bool begun = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+                return n.find(".keelswap-") != std::string::npos;
+            });
+            if ((unread == 0 && begun) || std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const pid_t pid = pane.ShellChild();
         ASSERT_GT(pid, 0);
         ::kill(pid, sig);
-        ::kill(pid, SIGCONT);
         auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
         EXPECT_TRUE(HasLineStarting(screen, "EXIT=" + std::to_string(128 + sig)))
             << testing::PrintToString(screen);
@@ -243,6 +289,7 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
         EXPECT_EQ(testing_support::ListDir(dir_.Path()),
                   (std::vector<std::string>{"IMAIL.AR", "before", "keelswap"}));
     }
+    ::close(feed);
 }
 
 TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
