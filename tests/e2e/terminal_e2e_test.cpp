@@ -22,83 +22,14 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
 using testing_support::Run;
 
-std::string TmuxPath() {
-    for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux"})
-        if (::access(p, X_OK) == 0) return p;
-    return "";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// One tmux server of its own with one pane running sh in dir; without job control unless
-// asked for, so that a child stopped by the test does not hand the terminal to the shell.
-class TmuxPane {
-  public:
-    enum Shell { NoJobControl, JobControl };
-    TmuxPane(const std::string& dir, int rows, Shell shell = NoJobControl)
-        : tmux_(TmuxPath()),
-          socket_("keelswap-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)) {
-        const auto r = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows),
-                             "-c", dir, "env", "PS1=$ ", "sh", shell == JobControl ? "-m" : "+m"});
-        if (r.exitCode != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
-    }
-    ~TmuxPane() { Tmux({"kill-server"}); }
-
-    testing_support::RunResult Tmux(std::vector<std::string> args) const {
-        args.insert(args.begin(), {tmux_, "-L", socket_});
-        return Run(args);
-    }
-    // Types the text and Enter.
-    void Type(const std::string& text) const {
-        Tmux({"send-keys", "-l", text});
-        Tmux({"send-keys", "Enter"});
-    }
-    void Keys(const std::vector<std::string>& keys) const {
-        std::vector<std::string> args = {"send-keys"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        Tmux(args);
-    }
-    // The screen, one string per row (tmux leaves out trailing blanks).
-    std::vector<std::string> Screen() const { return Lines(Tmux({"capture-pane", "-p"}).out); }
-    std::string Format(const std::string& format) const {
-        std::string out = Tmux({"display-message", "-p", format}).out;
-        if (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    // Waits (bounded) until the screen satisfies done; the last screen either way.
-    std::vector<std::string> WaitFor(const std::function<bool(const std::vector<std::string>&)>& done) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::vector<std::string> screen = Screen();
-        while (!done(screen) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            screen = Screen();
-        }
-        return screen;
-    }
-    // The process the pane's shell runs now; 0 when none.
-    pid_t ShellChild() const {
-        const std::string shell = Format("#{pane_pid}");
-        std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
-        pid_t child = 0;
-        in >> child;
-        return child;
-    }
-
-  private:
-    std::string tmux_, socket_;
-    static inline int count_ = 0;
-};
+using testing_support::TmuxPane;
+using testing_support::TmuxPath;
 
 bool IsKeelswapInRawMode(pid_t pid, const std::string& tty) {
     char exe[4096];
