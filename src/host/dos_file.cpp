@@ -33,31 +33,27 @@ DosFile::~DosFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int DosFile::OpenExisting(const std::string& dosPath) {
+int DosFile::Open(const std::string& dosPath, bool readOnly) {
     if (fd_ >= 0) Close();
     hostPath_ = ResolveDosPath(dosPath);
     if (hostPath_.empty()) return DosFileNotFound;
     struct stat st;
     if (::stat(hostPath_.c_str(), &st) != 0) return DosErrorFromErrno(errno, FileOp::Open);
     if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) return DosAccessDenied;
-    const int fd = ::open(hostPath_.c_str(), O_RDWR | O_CLOEXEC);
+    // Opened for reading only, the file must still be one the system would let us write.
+    if (readOnly && ::access(hostPath_.c_str(), W_OK) != 0) return DosAccessDenied;
+    const int fd = ::open(hostPath_.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::Open);
     fd_ = fd;
     return DosOk;
 }
 
+int DosFile::OpenExisting(const std::string& dosPath) {
+    return Open(dosPath, false);
+}
+
 int DosFile::OpenToReplace(const std::string& dosPath) {
-    if (fd_ >= 0) Close();
-    hostPath_ = ResolveDosPath(dosPath);
-    if (hostPath_.empty()) return DosFileNotFound;
-    struct stat st;
-    if (::stat(hostPath_.c_str(), &st) != 0) return DosErrorFromErrno(errno, FileOp::Open);
-    if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) return DosAccessDenied;
-    if (::access(hostPath_.c_str(), W_OK) != 0) return DosAccessDenied;
-    const int fd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DosErrorFromErrno(errno, FileOp::Open);
-    fd_ = fd;
-    return DosOk;
+    return Open(dosPath, true);
 }
 
 int DosFile::ReadExact(void* data, size_t size) {

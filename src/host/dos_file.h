@@ -36,6 +36,7 @@ class DosFile {
     const std::string& HostPath() const { return hostPath_; }
 
   private:
+    int Open(const std::string& dosPath, bool readOnly);
     int fd_ = -1;
     std::string hostPath_;
     friend class RecordReader;
