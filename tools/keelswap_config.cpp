@@ -176,20 +176,20 @@ int main(int argc, char** argv) {
         else if (opt == "--folder-sys-path")
             block.FolderSysPath.Set(v);
         else if (opt == "--default" || opt == "--group") {
-            std::string spec = v;
+            std::string entry = v;
             int group = 0;
             if (opt == "--group") {
-                if (spec.size() < 3 || spec[0] < 'A' || spec[0] > 'Z' || spec[1] != ':') {
+                if (entry.size() < 3 || entry[0] < 'A' || entry[0] > 'Z' || entry[1] != ':') {
                     Fail("a group is LETTER:KIND=LEVEL[/A/B/C/D] with LETTER from A to Z");
                 }
-                group = spec[0] - 64;
-                spec = spec.substr(2);
+                group = entry[0] - 64;
+                entry = entry.substr(2);
             }
-            const size_t eq = spec.find('=');
-            if (eq == std::string::npos) Fail("access is KIND=LEVEL[/A/B/C/D], not '" + spec + "'");
+            const size_t eq = entry.find('=');
+            if (eq == std::string::npos) Fail("access is KIND=LEVEL[/A/B/C/D], not '" + entry + "'");
             config::GroupAccess access =
                 group ? config::GroupAccessOf(block, group) : config::DefaultAccess(block);
-            ParseAccess(spec.substr(eq + 1), Kind(access, spec.substr(0, eq)));
+            ParseAccess(entry.substr(eq + 1), Kind(access, entry.substr(0, eq)));
             if (group)
                 config::SetGroupAccess(block, group, access);
             else
