@@ -3,10 +3,11 @@ set -euo pipefail
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${KEELSWAP_BIN:-$bench_root/build/release}
 
+# Brings the release build up to date (unless KEELSWAP_BIN names another build).
 need_release_build() {
-  if [ ! -x "$bin/keelswap" ]; then
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target keelswap keelswap-config make-sample-areas >/dev/null
+  if [ -z "${KEELSWAP_BIN:-}" ]; then
+    (cd "$bench_root" && cmake --preset release >/dev/null &&
+      cmake --build --preset release --target keelswap keelswap-config make-sample-areas >/dev/null)
   fi
   command -v /usr/bin/time >/dev/null 2>&1 && [ -x /usr/bin/time ] || {
     echo "installing GNU time"; apt-get install -y -qq time >/dev/null; }
