@@ -12,6 +12,7 @@
 #include "app/run_end.h"
 #include "config/config_block.h"
 #include "host/plain_backend.h"
+#include "host/replacing_file.h"
 #include "host/run_stop.h"
 #include "host/terminal_backend.h"
 #include "host/text_console.h"
@@ -43,6 +44,12 @@ int OpenKeyboard() {
     return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
+// The log as plain lines; a terminating signal still removes the files being written.
+void BindPlain() {
+    host::RemoveTempFilesOnTerminatingSignals();
+    host::BindConsole(std::make_unique<host::PlainBackend>());
+}
+
 // Binds the console to the backend the run can have; false (with the reason on standard
 // error) when the run needs the screens and cannot have them.
 bool BindBackend(bool setup) {
@@ -61,7 +68,7 @@ bool BindBackend(bool setup) {
                          "keelswap: the setup screens need a terminal: start keelswap /C in a terminal.\n");
             return false;
         }
-        host::BindConsole(std::make_unique<host::PlainBackend>());
+        BindPlain();
         return true;
     }
     if (size.columns < MinColumns || size.rows < MinRows) {
@@ -73,7 +80,7 @@ bool BindBackend(bool setup) {
         }
         std::fprintf(stderr, "keelswap: the terminal is smaller than %dx%d; the log follows as plain text.\n",
                      MinColumns, MinRows);
-        host::BindConsole(std::make_unique<host::PlainBackend>());
+        BindPlain();
         return true;
     }
     host::BindConsole(std::make_unique<host::TerminalBackend>(keyboard, 1, std::min(size.rows, MaxRows)));

@@ -1,6 +1,7 @@
 #include "host/replacing_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,25 @@ void RemovePendingTempFiles() {
     for (auto& slot : pending) {
         if (slot.used.load()) ::unlink(slot.path);
     }
+}
+
+namespace {
+
+void OnTerminatingSignal(int sig) {
+    RemovePendingTempFiles();
+    ::_exit(128 + sig);
+}
+
+}  // namespace
+
+void RemoveTempFilesOnTerminatingSignals() {
+    struct sigaction act {};
+    act.sa_handler = OnTerminatingSignal;
+    sigemptyset(&act.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaddset(&act.sa_mask, sig);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        ::sigaction(sig, &act, nullptr);
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -43,5 +43,8 @@ class ReplacingFile {
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
+// For a run without a terminal session: SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the
+// temporary files and end the program with exit code 128 + the signal's number.
+void RemoveTempFilesOnTerminatingSignals();
 
 }  // namespace host

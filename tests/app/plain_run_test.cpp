@@ -1,7 +1,12 @@
 // Runs of the built keelswap with standard output not a terminal: the log as plain lines,
 // the exit codes, and the files it must not touch.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -126,6 +131,48 @@ TEST(PlainRun, FirstRunWithoutTerminalStopsAtOnceTouchingNothing) {
     EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
     EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"IMAIL.AR", "keelswap"}));
     EXPECT_EQ(testing_support::ReadBytes(exe), before);
+}
+
+TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
+    // IMAIL.AR is a pipe that holds a few areas and then nothing more: the run waits in the
+    // middle of its pass, its new AREAS.BBS begun.
+    TempDir dir;
+    MakeSampleAreas(dir.File("sample"), 5);
+    const auto areas = testing_support::ReadBytes(dir.File("sample"));
+    ::unlink(dir.File("sample").c_str());
+    testing_support::WriteText(dir.File("AREAS.BBS"), "old list\r\n");
+    ASSERT_EQ(::mkfifo(dir.File("IMAIL.AR").c_str(), 0644), 0);
+    const int feed = ::open(dir.File("IMAIL.AR").c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    auto options = AllOff;
+    options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
+    const std::string exe = ConfiguredCopy(dir.Path(), options);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        ASSERT_EQ(::write(feed, areas.data(), areas.size()), static_cast<ssize_t>(areas.size()));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::chdir(dir.Path().c_str());
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int waited = 0; waited < 6000; ++waited) {  // at most a minute
+            int unread = -1;
+            ::ioctl(feed, FIONREAD, &unread);
+            if (unread == 0 && ListDir(dir.Path()).size() >= 4) break;  // the new list begun
+            ::usleep(10000);
+        }
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+        EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"AREAS.BBS", "IMAIL.AR", "keelswap"}));
+        EXPECT_EQ(testing_support::ReadText(dir.File("AREAS.BBS")), "old list\r\n");
+    }
+    ::close(feed);
 }
 
 TEST(PlainRun, HelpAndVersionPrintAndDoNotConvert) {
