@@ -202,6 +202,19 @@ TEST_F(SetupDialog, SlashCAnsweredYesGivesAllGroupsTheNewDefaults) {
     ExpectSaved();
 }
 
+TEST_F(SetupDialog, AGroupEditedBeforeTheEscIsInTheSavedBlock) {
+    config::TheConfig.Configured = 1;
+    MarkGroups();
+    const Keys editor = Keys{'s', Word::End, Word::Enter, Word::AltD, '1', '2', '3', Word::Enter} +
+                        Times(Word::Enter, 4) + Keys{Word::Esc};
+    RunOn(PathsEnter + Keys{Word::Enter} + editor);
+    const config::ConfigBlock& cfg = config::TheConfig;
+    EXPECT_EQ(config::GroupAccessOf(cfg, 26).Sysop.Security, 123);
+    EXPECT_EQ(config::GroupAccessOf(cfg, 26).Read.Security, 77);
+    EXPECT_EQ(config::GroupAccessOf(cfg, 25).Sysop.Security, 0);
+    ExpectSaved();
+}
+
 TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     const std::string longPath = "/srv/bbs/" + std::string(90, 'm') + "/IMAIL.AR";
     config::ConfigBlock& cfg = config::TheConfig;
