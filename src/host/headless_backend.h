@@ -41,6 +41,8 @@ class HeadlessBackend : public Backend {
     void Pause(int ms) override { pauses.push_back(ms); }
     void TextLine(std::string_view line) override { lines.emplace_back(line); }
     bool Draws() const override { return true; }
+    bool Monochrome() const override { return monochrome; }
+    bool monochrome = false;  // the terminal a test pretends to be
 
   private:
     int rows_;

@@ -1,7 +1,7 @@
 // Direct writes go straight into the screen cells, as they went into text video memory:
 // cell of column x, row y at index (y - 1) * 80 + (x - 1), a text running on from one row
 // into the next. No PC adapter stands behind the cells, so there is no retrace to wait
-// for, and the colour case holds.
+// for; the colour case holds unless the terminal is known to be monochrome.
 
 #include "ui/direct_write.h"
 
@@ -30,6 +30,11 @@ void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_vie
 }
 
 void DetectVideo() {
+    if (host::Console().Output().Monochrome()) {
+        VideoSegment = MonoSegment;
+        WaitForRetrace = false;
+        return;
+    }
     VideoSegment = ColourSegment;
     WaitForRetrace = !IsEgaOrBetter();
 }

@@ -14,7 +14,8 @@ extern bool WaitForRetrace;
 uint8_t MakeAttr(uint8_t foreground, uint8_t background);
 // 1-based whole-screen column and row; a text past column 80 goes on in the next row.
 void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text);
-// Start-up: the colour case, without retrace wait (no PC adapter stands behind the cells).
+// Start-up: the monochrome case (B000h) on a terminal known to be monochrome, otherwise the
+// colour case (B800h); never a retrace wait (no PC adapter stands behind the cells).
 void DetectVideo();
 bool IsEgaOrBetter();
 

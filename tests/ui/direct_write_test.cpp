@@ -24,6 +24,15 @@ TEST(MakeAttr, ForegroundLowBackgroundHigh) {
             << int(c.foreground) << " on " << int(c.background);
 }
 
+TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCase) {
+    testing_support::UseHeadlessConsole().monochrome = true;
+    ui::VideoSegment = ui::ColourSegment;
+    ui::WaitForRetrace = true;
+    ui::DetectVideo();
+    EXPECT_EQ(ui::VideoSegment, ui::MonoSegment);
+    EXPECT_FALSE(ui::WaitForRetrace);
+}
+
 TEST(DetectVideo, ColourWithoutRetraceWait) {
     testing_support::UseHeadlessConsole();
     ui::VideoSegment = ui::MonoSegment;
