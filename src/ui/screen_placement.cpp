@@ -30,7 +30,9 @@ void WriteAt(uint8_t column, uint8_t row, std::string_view text) {
 void WaitForKey() {
     host::TextConsole& con = host::Console();
     con.Write("Hit a key to continue... ");
-    con.ReadKey();
+    // The key is discarded whole: an extended key's scan code is taken too, so that it cannot
+    // answer the next prompt.
+    if (con.ReadKey() == 0) con.ReadKey();
     con.DelLine();
 }
 

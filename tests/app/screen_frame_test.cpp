@@ -122,4 +122,15 @@ TEST(ScreenPlacement, WaitForKeyRemovesItsRow) {
     EXPECT_EQ(ScreenRow(21), Rule);
 }
 
+TEST(ScreenPlacement, WaitForKeyTakesAnExtendedKeyWhole) {
+    // An F-key or arrow at the prompt must not leave its scan code behind to answer the next
+    // prompt (F1's scan code 3Bh would read as ";", Shift+F6's 59h as "Y").
+    DrawFrame(25);
+    host::HeadlessBackend& backend = dynamic_cast<host::HeadlessBackend&>(host::Console().Output());
+    backend.PushKey(0x5900);  // Shift+F6
+    backend.PushKey(0x316E);  // n
+    ui::WaitForKey();
+    EXPECT_EQ(host::Console().ReadKey(), 'n');
+}
+
 }  // namespace
