@@ -7,6 +7,11 @@
 namespace host {
 namespace {
 
+// The characters that keep their control meaning when written: CR, LF, BS and BEL.
+bool IsControl(uint8_t c) {
+    return c <= '\r' && (c == '\r' || c == '\n' || c == '\b' || c == '\a');
+}
+
 std::unique_ptr<TextConsole> theConsole;
 
 }  // namespace
@@ -50,7 +55,7 @@ void TextConsole::LineFeed() {
     }
 }
 
-void TextConsole::Put(uint8_t c) {
+void TextConsole::Control(uint8_t c) {
     switch (c) {
         case '\r':
             cells_.cursorCol = window_.left;
@@ -64,19 +69,9 @@ void TextConsole::Put(uint8_t c) {
             if (cells_.cursorCol > window_.left) --cells_.cursorCol;
             if (!line_.empty()) line_.pop_back();
             return;
-        case '\a':
+        default:  // BEL
             backend_->Tone(800, 100);
             return;
-        default:
-            break;
-    }
-    cells_.At(cells_.cursorCol, cells_.cursorRow) = Cell{c, attr_};
-    line_ += static_cast<char>(c);
-    if (cells_.cursorCol < window_.right) {
-        ++cells_.cursorCol;
-    } else {
-        cells_.cursorCol = window_.left;
-        LineFeed();
     }
 }
 
@@ -84,7 +79,7 @@ void TextConsole::WriteUndrawn(std::string_view text) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (static_cast<uint8_t>(c) > '\r' || (c != '\r' && c != '\n' && c != '\b' && c != '\a')) continue;
+        if (!IsControl(static_cast<uint8_t>(c))) continue;
         line_.append(text.substr(start, i - start));
         start = i + 1;
         if (c == '\n') {
@@ -97,19 +92,11 @@ void TextConsole::WriteUndrawn(std::string_view text) {
     line_.append(text.substr(start));
 }
 
-namespace {
-
-bool IsControl(uint8_t c) {
-    return c == '\r' || c == '\n' || c == '\b' || c == '\a';
-}
-
-}  // namespace
-
 void TextConsole::Write(std::string_view text) {
     if (!draws_) return WriteUndrawn(text);
     for (size_t i = 0; i < text.size();) {
         if (IsControl(static_cast<uint8_t>(text[i]))) {
-            Put(static_cast<uint8_t>(text[i++]));
+            Control(static_cast<uint8_t>(text[i++]));
             continue;
         }
         // The ordinary characters up to the next control or the window's right edge go in

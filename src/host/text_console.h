@@ -85,7 +85,7 @@ class TextConsole {
     void Finish();
 
   private:
-    void Put(uint8_t c);
+    void Control(uint8_t c);  // CR, LF, BS or BEL
     // Output for a backend that draws nothing: only the lines are kept, not the cells.
     void WriteUndrawn(std::string_view text);
     void LineFeed();
