@@ -200,10 +200,7 @@ int main(int argc, char** argv) {
     }
     if (changed) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
-        host::ReplacingFile out;
-        int err = out.Begin(path);
-        if (err == 0) err = out.Write(file.data(), file.size());
-        if (err == 0) err = out.Commit();
+        const int err = host::ReplaceWholeFile(path, file.data(), file.size());
         if (err != 0) Fail("cannot write " + path + " (error " + std::to_string(err) + ")");
     }
     if (show) Show(block);

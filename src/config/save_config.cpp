@@ -51,10 +51,7 @@ void SaveConfigTo(const std::string& path) {
     // lengthen the file with settings that no start ever loads.
     if (!found || bytes.size() - *found < SavedSize) StopWithoutBlock(path);
     std::memcpy(bytes.data() + *found, BlockBytes(TheConfig) + SavedOffset, SavedSize);
-    host::ReplacingFile out;
-    host::CheckDos(out.Begin(path), Place);
-    host::CheckDos(out.Write(bytes.data(), bytes.size()), Place);
-    host::CheckDos(out.Commit(), Place);
+    host::CheckDos(host::ReplaceWholeFile(path, bytes.data(), bytes.size()), Place);
 }
 
 }  // namespace config

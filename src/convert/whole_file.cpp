@@ -14,10 +14,7 @@ void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const c
 }
 
 void SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place) {
-    host::ReplacingFile file;
-    host::CheckDos(file.Begin(dosPath), place);
-    host::CheckDos(file.Write(bytes, size), place);
-    host::CheckDos(file.Commit(), place);
+    host::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size), place);
 }
 
 }  // namespace convert

@@ -168,6 +168,14 @@ int ReplacingFile::Commit() {
     return DosOk;
 }
 
+int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
+    ReplacingFile file;
+    int error = file.Begin(dosPath);
+    if (error == 0) error = file.Write(data, size);
+    if (error == 0) error = file.Commit();
+    return error;
+}
+
 void ReplacingFile::Abort() {
     if (fd_ >= 0) {
         ::close(fd_);

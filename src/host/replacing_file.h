@@ -41,6 +41,9 @@ class ReplacingFile {
     std::vector<uint8_t> buffer_;
 };
 
+// Replaces (or creates) the file at dosPath with exactly these bytes, as above.
+int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
+
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
 // For a run without a terminal session: SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the
