@@ -112,11 +112,4 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text) {
     out.resize(static_cast<size_t>(p - out.data()));
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    AppendCp437AsUtf8(out, text);
-    return out;
-}
-
 }  // namespace host

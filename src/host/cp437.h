@@ -14,6 +14,5 @@ int Cp437FromUnicode(char32_t cp);
 void AppendUtf8(std::string& out, char32_t cp);
 // A code page 437 text as UTF-8, every byte by its glyph.
 void AppendCp437AsUtf8(std::string& out, std::string_view text);
-std::string Cp437ToUtf8(std::string_view text);
 
 }  // namespace host

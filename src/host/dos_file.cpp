@@ -78,13 +78,6 @@ int DosFile::ReadRest(std::vector<uint8_t>& out) {
     }
 }
 
-int DosFile::Size(int64_t& size) const {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, FileOp::Other);
-    size = st.st_size;
-    return DosOk;
-}
-
 int DosFile::Close() {
     if (fd_ < 0) return DosOk;
     const int fd = fd_;

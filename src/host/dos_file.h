@@ -30,10 +30,7 @@ class DosFile {
     int ReadExact(void* data, size_t size);
     // Reads whatever is left of the file.
     int ReadRest(std::vector<uint8_t>& out);
-    int Size(int64_t& size) const;
     int Close();
-    bool IsOpen() const { return fd_ >= 0; }
-    const std::string& HostPath() const { return hostPath_; }
 
   private:
     int Open(const std::string& dosPath, bool readOnly);

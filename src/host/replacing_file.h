@@ -28,7 +28,6 @@ class ReplacingFile {
     int Write(const void* data, size_t size);
     int Commit();
     void Abort();
-    const std::string& TargetPath() const { return target_; }
 
   private:
     int FlushBuffer();

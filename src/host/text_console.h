@@ -45,7 +45,6 @@ class TextConsole {
         attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((color & 0x07) << 4));
     }
     uint8_t TextAttr() const { return attr_; }
-    void SetTextAttr(uint8_t attr) { attr_ = attr; }
 
     // Cursor, 1-based and relative to the window; GotoXY ignores a place outside it.
     void GotoXY(int x, int y);
