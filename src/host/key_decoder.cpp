@@ -150,6 +150,35 @@ uint16_t CharWord(char c, int mods) {
     return static_cast<uint16_t>(scan | static_cast<uint8_t>(c));
 }
 
+// The application keypad: SS3 p to y are the digits 0 to 9, n the point, o the slash, j the
+// star, m the minus, k the plus and M Enter. They give the words of the PC's keypad with
+// NumLock on: each key's own scan code with its character, the slash and Enter as the grey
+// keys. 0 for any other final.
+uint16_t KeypadWord(char final, int mods) {
+    constexpr std::array<uint8_t, 10> DigitScans = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                                    0x4C, 0x4D, 0x47, 0x48, 0x49};
+    if (final >= 'p' && final <= 'y') {
+        const auto digit = static_cast<size_t>(final - 'p');
+        return static_cast<uint16_t>(DigitScans[digit] << 8 | ('0' + digit));
+    }
+    switch (final) {
+        case 'n':
+            return 0x532E;
+        case 'o':
+            return 0xE02F;
+        case 'j':
+            return 0x372A;
+        case 'm':
+            return 0x4A2D;
+        case 'k':
+            return 0x4E2B;
+        case 'M':
+            return Pick({0xE00D, 0xE00D, 0xE00A, 0xA600}, mods);
+        default:
+            return 0;
+    }
+}
+
 // A typed character beyond ASCII: its code page 437 byte with no scan code, as Alt+keypad
 // entry gave it; 0 when code page 437 has no such character (or only a control byte).
 uint16_t ForeignWord(char32_t cp) {
@@ -177,9 +206,12 @@ uint16_t CodepointWord(long cp, int mods) {
     return 0;
 }
 
-// The word of a single control byte (below 20h, or DEL), the modifiers added.
+// The word of a single control byte (below 20h, or DEL), the modifiers added. The erase
+// character is Backspace. BS otherwise is Ctrl+H (the default branch); DEL otherwise is
+// Ctrl+Backspace where BS is the erase character, and Backspace where neither is.
 uint16_t ControlWord(uint8_t b, uint8_t erase, int mods) {
-    if (b == erase || b == 0x08 || b == 0x7F) return NamedWord(Named::Backspace, mods);
+    if (b == erase) return NamedWord(Named::Backspace, mods);
+    if (b == 0x7F) return NamedWord(Named::Backspace, erase == 0x08 ? mods | CtrlBit : mods);
     switch (b) {
         case 0x09:
             return NamedWord(Named::Tab, mods);
@@ -419,7 +451,7 @@ size_t KeyDecoder::DecodeOne(std::string_view bytes, bool complete, std::vector<
         return 2;
     }
     // Alt as an ESC prefix on one key. ESC HT is the Linux console's Shift+Tab.
-    if (next == '\t') {
+    if (next == '\t' && linuxConsole_) {
         PushKey(out, NamedWord(Named::Tab, ShiftBit));
         return 2;
     }
@@ -509,11 +541,7 @@ size_t KeyDecoder::DecodeSs3(std::string_view bytes, size_t at, bool alt, bool c
             word = NamedWord(Named::End, mods);
             break;
         case 'E':
-        case 'u':
             word = NamedWord(Named::Keypad5, mods);
-            break;
-        case 'M':
-            word = NamedWord(Named::Enter, mods);
             break;
         case 'P':
         case 'Q':
@@ -521,20 +549,8 @@ size_t KeyDecoder::DecodeSs3(std::string_view bytes, size_t at, bool alt, bool c
         case 'S':
             word = FunctionWord(f - 'P' + 1, mods);
             break;
-        case 'j':
-            word = 0x372A;
-            break;  // keypad *
-        case 'k':
-            word = 0x4E2B;
-            break;  // keypad +
-        case 'm':
-            word = 0x4A2D;
-            break;  // keypad -
         default:
-            // The application keypad's digits, point and slash.
-            if (f >= 'p' && f <= 'y') word = CharWord(static_cast<char>('0' + f - 'p'), 0);
-            if (f == 'n') word = CharWord('.', 0);
-            if (f == 'o') word = CharWord('/', 0);
+            word = KeypadWord(f, mods);
             break;
     }
     PushKey(out, word);

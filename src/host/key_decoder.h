@@ -2,9 +2,15 @@
 // Terminal input bytes as the PC's keyboard and mouse drivers delivered them. A terminal
 // sends keys as bytes: characters as UTF-8, control keys as control bytes, cursor and
 // function keys as CSI (ESC [) and SS3 (ESC O) sequences with an optional xterm modifier
-// parameter, Alt as an ESC prefix, and, where asked for, modifyOtherKeys (CSI 27;m;cp ~) and
-// CSI u forms. The decoder turns them into BIOS key words (scan code high, character low) of
-// a US layout, and SGR mouse reports into pointer reports with the button state kept here.
+// parameter, the application keypad as SS3 sequences, Alt as an ESC prefix, and, where asked
+// for, modifyOtherKeys (CSI 27;m;cp ~) and CSI u forms. The decoder turns them into BIOS key
+// words (scan code high, character low) of a US layout, and SGR mouse reports into pointer
+// reports with the button state kept here.
+//
+// Two bytes mean different keys on different terminals. BS (08h) and DEL (7Fh): the one that
+// is the terminal's erase character is Backspace; where DEL is the erase character, BS is
+// Ctrl+H, and where BS is, DEL is Ctrl+Backspace. ESC HT: Shift+Tab on the Linux console
+// (its only Shift+Tab), Alt+Tab everywhere else.
 //
 // It is pure: bytes in, events out. A sequence may arrive in pieces; the bytes that could
 // still grow into a longer sequence wait until more come or the caller's Esc timeout passes
@@ -21,8 +27,10 @@ namespace host {
 
 class KeyDecoder {
   public:
-    // eraseByte: the terminal's erase character (termios VERASE), which is Backspace.
-    explicit KeyDecoder(uint8_t eraseByte = 0x7F) : erase_(eraseByte) {}
+    // eraseByte: the terminal's erase character (termios VERASE), which is Backspace;
+    // linuxConsole: the bytes come from the Linux text console.
+    explicit KeyDecoder(uint8_t eraseByte = 0x7F, bool linuxConsole = false)
+        : erase_(eraseByte), linuxConsole_(linuxConsole) {}
 
     // Takes the bytes as read; every key and mouse report they complete is appended to out.
     void Feed(std::string_view bytes, std::vector<InputEvent>& out);
@@ -43,6 +51,7 @@ class KeyDecoder {
 
     std::string pending_;
     uint8_t erase_;
+    bool linuxConsole_;
     bool left_ = false, right_ = false;
 };
 

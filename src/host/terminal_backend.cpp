@@ -54,7 +54,7 @@ TerminalBackend::TerminalBackend(int termFd, int outFd, int rows)
     ReadTerminalSize(outFd_, size);
     painter_.SetTerminalSize(size.columns, size.rows);
     BeginTerminalSession(termFd_, outFd_, rows_, TerminalKind{linuxConsole_});
-    decoder_ = KeyDecoder(TerminalEraseByte());
+    decoder_ = KeyDecoder(TerminalEraseByte(), linuxConsole_);
 }
 
 TerminalBackend::~TerminalBackend() {

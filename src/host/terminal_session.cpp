@@ -17,12 +17,22 @@ namespace host {
 namespace {
 
 // Switched on at the start: mouse press/release, all motion, SGR coordinates; for keys,
-// modifyOtherKeys level 1 and the CSI u "disambiguate" level.
-constexpr char XtermModesOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[>4;1m\x1b[>1u";
+// modifyOtherKeys level 1, the CSI u "disambiguate" level, Alt as an ESC prefix (the
+// terminal's own setting of it saved first) and the application keypad, on which keypad
+// Enter is SS3 M rather than the LF that is Ctrl+Enter. (The Linux console gets none of
+// these: it has no such mouse or key modes, sends Alt as an ESC prefix anyway, and its
+// application keypad would turn the keypad's cursor keys into digits and its operators
+// into F2 to F4.)
+constexpr char XtermModesOn[] =
+    "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[>4;1m\x1b[>1u\x1b[?1036s\x1b[?1036h\x1b=";
 // The way back: the terminal's own cursor shape, cursor shown, colours reset, mouse and key
-// modes off.
-constexpr char XtermModesOff[] = "\x1b[0 q\x1b[?25h\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[>4m\x1b[<u";
+// modes off, its own Alt setting back, the normal keypad.
+constexpr char XtermModesOff[] =
+    "\x1b[0 q\x1b[?25h\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[>4m\x1b[<u\x1b[?1036r\x1b>";
 constexpr char LinuxModesOff[] = "\x1b[?0c\x1b[?25h\x1b[0m";
+// The DOS command interpreter began a new line before its prompt, so the prompt stood below
+// the frame; a shell here prints it where the cursor is. The session's end does it instead.
+constexpr char NewLine[] = "\r\n";
 // A cursor position request: its answer marks the end of the input in flight.
 constexpr char StatusRequest[] = "\x1b[6n";
 constexpr int DrainLimitMs = 200;
@@ -100,10 +110,24 @@ void OnTerminatingSignal(int sig) {
     ::_exit(128 + sig);
 }
 
+// Everything back as it was; leaving: the run is over (not merely stopped), so the shell's
+// prompt gets a line of its own.
+void Restore(bool leaving) {
+    if (!active.exchange(false)) return;
+    if (kind_.linuxConsole) {
+        Send(LinuxModesOff);
+    } else {
+        Send(XtermModesOff);
+    }
+    if (leaving) Send(NewLine);
+    DrainInput();
+    ::tcsetattr(termFd_, TCSADRAIN, &saved_);
+}
+
 void OnStop(int) {
     const int saved = errno;
     const bool wasActive = active.load();
-    EndTerminalSession();
+    Restore(false);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     ::sigaction(SIGTSTP, &dfl, nullptr);
@@ -166,14 +190,7 @@ bool BeginTerminalSession(int termFd, int outFd, int rows, TerminalKind kind) {
 }
 
 void EndTerminalSession() {
-    if (!active.exchange(false)) return;
-    if (kind_.linuxConsole) {
-        Send(LinuxModesOff);
-    } else {
-        Send(XtermModesOff);
-    }
-    DrainInput();
-    ::tcsetattr(termFd_, TCSADRAIN, &saved_);
+    Restore(true);
 }
 
 bool TakeRedrawRequest() {

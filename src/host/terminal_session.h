@@ -1,6 +1,7 @@
 #pragma once
 // The terminal's own state for the length of a run: raw mode (no echo, no signals from keys,
-// no flow control, no CR translation), the mouse and key reporting modes switched on, and
+// no flow control, no CR translation), the mouse and key reporting modes, Alt as an ESC prefix
+// and the application keypad switched on, and
 // everything put back as it was on every way out: the normal end, a run-time error, a
 // terminating signal sent from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT: the terminal is
 // restored, pending temporary files removed, exit 128 + n) and a stop (SIGTSTP: restored,
@@ -23,8 +24,9 @@ struct TerminalKind {
 // normal end). False, with nothing changed, when termFd's settings cannot be read.
 bool BeginTerminalSession(int termFd, int outFd, int rows, TerminalKind kind);
 // Puts everything back in this order: cursor shape and visibility, colours, mouse and key
-// modes off, input in flight drained, termios restored. Does nothing without a session or
-// a second time. Async-signal-safe.
+// modes off (the keypad normal, the terminal's own Alt setting back), a new line below the
+// cursor for the shell's prompt, input in flight drained, termios restored. Does nothing
+// without a session or a second time. Async-signal-safe.
 void EndTerminalSession();
 // True once after each resize or resume: the terminal's screen must be drawn again whole.
 bool TakeRedrawRequest();

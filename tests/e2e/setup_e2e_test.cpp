@@ -78,7 +78,7 @@ class SetupInTerminal : public testing::Test {
     // Starts the copy in the pane without the environment's directories, so the first run's
     // default paths are those of the root directory.
     static void Start(const TmuxPane& pane, const std::string& args) {
-        pane.Type("env -u IMAIL -u RA -u QUICKBBS -u FD ./keelswap " + args + "; echo \"EXIT=$?\"");
+        pane.Type("env -u IMAIL -u RA -u QUICKBBS -u FD ./keelswap " + args + "; printf \"EXIT=$?\"");
     }
     // The paths screen: IMAIL.AR and MESSAGES.RA typed, CONFIG.BBS off, AREAS.BBS on with its
     // default name, FOLDER.SYS off.
@@ -161,6 +161,9 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
         EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
         EXPECT_ROW(s, 3, " \u25A0 Reading area configuration from IMAIL.AR");
         EXPECT_TRUE(Shows(s, " \u25A0 Finito!")) << DumpScreen(s);
+        // The shell's output below the frame, on the last row.
+        EXPECT_ROW(s, 24, "\u2500\u2500\u2500\u2500");
+        EXPECT_ROW(s, 25, "EXIT=0");
     }
     EXPECT_TRUE(testing_support::PathExists(dir_.File("MESSAGES.RA")));
     EXPECT_TRUE(testing_support::PathExists(dir_.File("AREAS.BBS")));

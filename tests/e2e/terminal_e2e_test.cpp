@@ -1,7 +1,8 @@
 // The built keelswap on a real terminal: a detached tmux pane of 80x25 or 80x50 running a
 // shell, on a private tmux server. The screen is read with capture-pane; the terminal's state
-// after the run is read from tmux (mouse and cursor flags) and from the shell (stty, and a
-// typed line that must echo and run as usual).
+// after the run is read from tmux (mouse, cursor and keypad flags) and from the shell (stty,
+// and a typed line that must echo and run as usual). The shell reports the exit code with
+// printf, no line end, so that its prompt scrolls nothing away.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,6 +53,12 @@ bool HasLineStarting(const std::vector<std::string>& screen, const std::string& 
     return false;
 }
 
+bool HasLineWith(const std::vector<std::string>& screen, const std::string& text) {
+    for (const std::string& line : screen)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
 std::string Row(const std::vector<std::string>& screen, int row) {
     return row <= static_cast<int>(screen.size()) ? screen[static_cast<size_t>(row - 1)] : "";
 }
@@ -80,7 +87,7 @@ TEST_F(TerminalRun, FrameLogAndTheTerminalLeftAsFound) {
     for (int rows : {25, 50}) {
         SCOPED_TRACE(rows);
         TmuxPane pane(dir_.Path(), rows);
-        pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
+        pane.Type("stty -g > before; ./keelswap; printf EXIT=$?");
         auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
         ASSERT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
         EXPECT_EQ(Row(screen, 1), "KEELSWAP converter II v2.5      by Brenvald");
@@ -90,15 +97,17 @@ TEST_F(TerminalRun, FrameLogAndTheTerminalLeftAsFound) {
         EXPECT_EQ(Row(screen, rows - 7).rfind(" \u25A0 Processing  ", 0), 0u) << Row(screen, rows - 7);
         EXPECT_EQ(Row(screen, rows - 4), Rule);
         EXPECT_NE(Row(screen, rows - 3).find("Brenvald"), std::string::npos);
-        // The cursor was parked at column 1 of the row above the last: the shell wrote there.
-        EXPECT_EQ(Row(screen, rows - 1).rfind("EXIT=0", 0), 0u) << Row(screen, rows - 1);
+        // The run parked the cursor on the row above the last, and the end of the session gave
+        // the shell a new line: its output stands on the last row, the bottom rule intact.
+        EXPECT_EQ(Row(screen, rows - 1), Rule);
+        EXPECT_EQ(Row(screen, rows).rfind("EXIT=0", 0), 0u) << Row(screen, rows);
 
         EXPECT_EQ(pane.Format("#{mouse_any_flag}#{mouse_sgr_flag}#{mouse_standard_flag}"), "000");
-        EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
+        EXPECT_EQ(pane.Format("#{cursor_flag}#{keypad_flag}"), "10");
         pane.Type("stty -g | cmp -s - before && echo SAME-MODES; echo typed-$((6*7))");
         screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "typed-42"); });
         EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
-        EXPECT_TRUE(HasLineStarting(screen, "$ stty -g | cmp")) << "the typed line was not echoed";
+        EXPECT_TRUE(HasLineWith(screen, "$ stty -g | cmp")) << "the typed line was not echoed";
     }
 }
 
@@ -113,7 +122,7 @@ TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
     EXPECT_TRUE(HasLineStarting(screen, "EXIT=100")) << testing::PrintToString(screen);
     // Standard error holds the message alone, none of the screen.
     EXPECT_EQ(testing_support::ReadText(dir_.File("err.txt")), "Runtime error 100 at ConvertAreas.\n");
-    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}"), "01");
+    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}#{keypad_flag}"), "010");
     pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
@@ -162,7 +171,7 @@ pid_t StopMidRun(const TmuxPane& pane) {
 TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
     testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 100000);
     TmuxPane pane(dir_.Path(), 25);
-    pane.Type("./keelswap; echo EXIT=$?");
+    pane.Type("./keelswap; printf EXIT=$?");
     const pid_t pid = StopMidRun(pane);
     ASSERT_GT(pid, 0);
     pane.Keys({"C-c", "Up", "Up", "Down", "Left", "Right", "C-c", "Up", "Down", "Escape", "a"});
@@ -175,8 +184,8 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
     EXPECT_GE(std::count(areas.begin(), areas.end(), '\n'), 100000);
     for (const std::string& line : screen)
         EXPECT_EQ(line.find("[A"), std::string::npos) << line;
-    EXPECT_EQ(Row(screen, 24).rfind("EXIT=0", 0), 0u);
-    EXPECT_EQ(Row(screen, 25), "$");
+    EXPECT_EQ(Row(screen, 24), Rule);
+    EXPECT_EQ(Row(screen, 25), "EXIT=0$");
 }
 
 TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile) {
@@ -213,7 +222,7 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
         auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
         EXPECT_TRUE(HasLineStarting(screen, "EXIT=" + std::to_string(128 + sig)))
             << testing::PrintToString(screen);
-        EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}"), "01");
+        EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}#{keypad_flag}"), "010");
         pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
         screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
         EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
@@ -240,11 +249,11 @@ TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
             if (line.find("Stopped") != std::string::npos) return true;
         return false;
     });
-    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
+    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}#{keypad_flag}"), "0010");
     pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
-    pane.Type("fg; echo EXIT=$?");
+    pane.Type("fg; printf EXIT=$?");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
     EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
     // The shell's lines scrolled the screen while the program was stopped; it is whole again.
@@ -252,6 +261,40 @@ TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
     EXPECT_EQ(Row(screen, 2), Rule);
     EXPECT_EQ(Row(screen, 20), " \u25A0 Finito!");
     EXPECT_EQ(Row(screen, 21), Rule);
+    EXPECT_EQ(Row(screen, 24), Rule);
+    EXPECT_EQ(Row(screen, 25).rfind("EXIT=0", 0), 0u) << Row(screen, 25);
+}
+
+// Keypad Enter ends a field and every other question of the setup, as Enter does: the
+// application keypad is on for the run (tmux sends keypad Enter as LF, Ctrl+Enter, without
+// it) and normal again after it.
+TEST_F(TerminalRun, KeypadEnterAnswersTheSetupAndTheKeypadIsNormalAfterwards) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 5);
+    TmuxPane pane(dir_.Path(), 25);
+    pane.Type("./keelswap /C; printf EXIT=$?");
+    auto screen = pane.WaitFor([](const auto& s) { return Row(s, 7).rfind("Name ... : IMAIL.AR", 0) == 0; });
+    ASSERT_EQ(Row(screen, 7).rfind("Name ... : IMAIL.AR", 0), 0u) << testing_support::DumpScreen(screen);
+    EXPECT_EQ(pane.Format("#{keypad_flag}"), "1");
+    pane.Keys({"M-d"});
+    pane.Text("imail.ar");
+    pane.Keys({"KPEnter"});
+    screen = pane.WaitFor([](const auto& s) { return HasLineWith(s, "Messages.RA (Y/n) :"); }, 20);
+    ASSERT_TRUE(HasLineWith(screen, "Messages.RA (Y/n) :")) << testing_support::DumpScreen(screen);
+    // The remaining paths and switches, then the question for the default access.
+    for (int i = 0; i < 6; ++i)
+        pane.Keys({"KPEnter"});
+    screen =
+        pane.WaitFor([](const auto& s) { return HasLineWith(s, "global security/flag settings (y/N) :"); });
+    pane.Keys({"KPEnter"});
+    screen = pane.WaitFor([](const auto& s) { return HasLineWith(s, "flags and security assignments"); });
+    pane.Keys({"Escape"});
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    EXPECT_EQ(Row(screen, 25), "EXIT=0$") << testing_support::DumpScreen(screen);
+    EXPECT_EQ(Row(screen, 24), Rule);
+    EXPECT_EQ(Row(screen, 21), Rule);
+    EXPECT_EQ(pane.Format("#{keypad_flag}"), "0");
+    const auto shown = testing_support::Run({KEELSWAP_CONFIG_EXE, dir_.File("keelswap"), "--show"});
+    EXPECT_NE(shown.out.find("imail-ar     imail.ar"), std::string::npos) << shown.out;
 }
 
 }  // namespace

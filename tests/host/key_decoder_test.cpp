@@ -44,9 +44,15 @@ std::string Printable(const std::string& bytes) {
     return text;
 }
 
+// The terminal the bytes come from: its erase character, and whether it is the Linux console.
+struct Terminal {
+    uint8_t erase = 0x7F;
+    bool linuxConsole = false;
+};
+
 // The key words of bytes fed in the given pieces, the Esc timeout passing at the end.
-std::vector<uint16_t> Words(const std::vector<std::string>& pieces, uint8_t erase = 0x7F) {
-    KeyDecoder decoder(erase);
+std::vector<uint16_t> Words(const std::vector<std::string>& pieces, Terminal terminal = {}) {
+    KeyDecoder decoder(terminal.erase, terminal.linuxConsole);
     std::vector<InputEvent> events;
     for (const std::string& piece : pieces)
         decoder.Feed(piece, events);
@@ -64,14 +70,14 @@ struct Case {
     std::vector<uint16_t> words;
 };
 
-void ExpectWords(const std::vector<Case>& cases) {
+void ExpectWords(const std::vector<Case>& cases, Terminal terminal = {}) {
     for (const Case& c : cases) {
-        EXPECT_EQ(Hex(Words({c.bytes})), Hex(c.words)) << Printable(c.bytes);
+        EXPECT_EQ(Hex(Words({c.bytes}, terminal)), Hex(c.words)) << Printable(c.bytes);
         // The same bytes arriving one at a time before the timeout give the same keys.
         std::vector<std::string> singles;
         for (char b : c.bytes)
             singles.emplace_back(1, b);
-        EXPECT_EQ(Hex(Words(singles)), Hex(c.words)) << "byte by byte: " << Printable(c.bytes);
+        EXPECT_EQ(Hex(Words(singles, terminal)), Hex(c.words)) << "byte by byte: " << Printable(c.bytes);
     }
 }
 
@@ -92,8 +98,6 @@ TEST(KeyDecoder, ControlBytes) {
         {"\r", {0x1C0D}},    // Enter
         {"\n", {0x1C0A}},    // LF is Ctrl+Enter
         {"\t", {0x0F09}},    // Tab
-        {"\x7F", {0x0E08}},  // the usual erase byte: Backspace
-        {"\x08", {0x0E08}},  // some terminals send BS for Backspace
         {std::string(1, '\0'), {0x0300}},
         {"\x1C", {0x2B1C}},
         {"\x1D", {0x1B1D}},
@@ -103,8 +107,22 @@ TEST(KeyDecoder, ControlBytes) {
 }
 
 TEST(KeyDecoder, TheTerminalsEraseByteIsBackspace) {
-    EXPECT_EQ(Hex(Words({"\x15"}, 0x15)), Hex({0x0E08}));  // stty erase ^U
-    EXPECT_EQ(Hex(Words({"\x15"})), Hex({0x1615}));        // otherwise Ctrl+U
+    // Where DEL is the erase character (most terminals, the Linux console), BS is Ctrl+H.
+    const Terminal del{0x7F};
+    ExpectWords({{"\x7F", {0x0E08}},
+                 {"\x08", {0x2308}},
+                 {"\x1b\x7F", {0x0E00}},   // Alt+Backspace
+                 {"\x1b\x08", {0x2300}}},  // Ctrl+Alt+H: Alt wins
+                del);
+    // Where BS is, DEL is Ctrl+Backspace (xterm with its Backspace key switched to BS).
+    const Terminal bs{0x08};
+    ExpectWords({{"\x08", {0x0E08}}, {"\x7F", {0x0E7F}}, {"\x1b\x08", {0x0E00}}, {"\x1b\x7F", {0x0E00}}}, bs);
+    // Any other erase character is Backspace, DEL stays Backspace and BS Ctrl+H.
+    const Terminal ctrlU{0x15};  // stty erase ^U
+    ExpectWords({{"\x15", {0x0E08}}, {"\x7F", {0x0E08}}, {"\x08", {0x2308}}}, ctrlU);
+    EXPECT_EQ(Hex(Words({"\x15"})), Hex({0x1615}));  // otherwise Ctrl+U
+    // The Linux console's erase character is DEL; its Ctrl+Backspace sends BS, read as Ctrl+H.
+    ExpectWords({{"\x7F", {0x0E08}}, {"\x08", {0x2308}}}, Terminal{0x7F, true});
 }
 
 TEST(KeyDecoder, CursorAndEditingKeysInEveryForm) {
@@ -113,8 +131,33 @@ TEST(KeyDecoder, CursorAndEditingKeysInEveryForm) {
         {"\x1b[D", {0x4B00}},  {"\x1b[H", {0x4700}},  {"\x1bOH", {0x4700}},  {"\x1b[1~", {0x4700}},
         {"\x1b[7~", {0x4700}}, {"\x1b[F", {0x4F00}},  {"\x1b[4~", {0x4F00}}, {"\x1b[8~", {0x4F00}},
         {"\x1b[2~", {0x5200}}, {"\x1b[3~", {0x5300}}, {"\x1b[5~", {0x4900}}, {"\x1b[6~", {0x5100}},
-        {"\x1b[E", {0x4C00}},  {"\x1b[G", {0x4C00}},  {"\x1bOu", {0x4C00}},  {"\x1b[Z", {0x0F00}},
-        {"\x1bOM", {0x1C0D}},  {"\x1bOj", {0x372A}},  {"\x1bOm", {0x4A2D}},  {"\x1bOk", {0x4E2B}},
+        {"\x1b[E", {0x4C00}},  {"\x1b[G", {0x4C00}},  {"\x1bOE", {0x4C00}},  {"\x1b[Z", {0x0F00}},
+    });
+}
+
+TEST(KeyDecoder, TheApplicationKeypadTypesWhatItsCapsSay) {
+    // As tmux and xterm send the keypad after ESC =: the PC keypad's words with NumLock on.
+    ExpectWords({
+        {"\x1bOp", {0x5230}},
+        {"\x1bOq", {0x4F31}},
+        {"\x1bOr", {0x5032}},
+        {"\x1bOs", {0x5133}},
+        {"\x1bOt", {0x4B34}},
+        {"\x1bOu", {0x4C35}},
+        {"\x1bOv", {0x4D36}},
+        {"\x1bOw", {0x4737}},
+        {"\x1bOx", {0x4838}},
+        {"\x1bOy", {0x4939}},
+        {"\x1bOn", {0x532E}},
+        {"\x1bOo", {0xE02F}},
+        {"\x1bOj", {0x372A}},
+        {"\x1bOm", {0x4A2D}},
+        {"\x1bOk", {0x4E2B}},
+        {"\x1bOM", {0xE00D}},   // keypad Enter: grey Enter
+        {"\x1bO5M", {0xE00A}},  // Ctrl+keypad Enter
+        {"\x1bO3M", {0xA600}},  // Alt+keypad Enter
+        {"\x1bOz", {}},         // no such key
+        {"\x1bOw\x1bOp", {0x4737, 0x5230}},
     });
 }
 
@@ -187,10 +230,16 @@ TEST(KeyDecoder, AltAsEscPrefix) {
          {0x1800}},
         {"\x1b\r", {0x1C00}},
         {"\x1b\x7F", {0x0E00}},
-        {"\x1b\t", {0x0F00}},    // the Linux console's Shift+Tab
+        {"\x1b\t", {0xA500}},    // Alt+Tab
         {"\x1b\x1b", {0x0100}},  // Alt+Esc
         {"\x1b\x03", {0x2E00}},  // Ctrl+Alt+C: Alt wins
     });
+}
+
+TEST(KeyDecoder, EscTabIsShiftTabOnlyOnTheLinuxConsole) {
+    const Terminal console{0x7F, true};
+    ExpectWords({{"\x1b\t", {0x0F00}}, {"\x1b[Z", {0x0F00}}, {"\033a", {0x1E00}}}, console);
+    ExpectWords({{"\x1b\t", {0xA500}}, {"\x1b[Z", {0x0F00}}, {"\x1b[9;3u", {0xA500}}});
 }
 
 TEST(KeyDecoder, ModifyOtherKeysAndCsiU) {
