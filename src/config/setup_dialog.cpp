@@ -21,10 +21,9 @@ constexpr uint8_t LightGrey = 7, White = 15;
 // A path field at column 1. The field shows at most its 68 characters; a longer stored
 // path stays whole unless the operator changes what is shown.
 void EditPath(uint8_t row, CountedString<PathCapacity>& path) {
-    const std::string shown = path.Get().substr(0, PathFieldLength);
-    std::string text = shown;
-    ui::EditField(1, row, PathFieldLength, "Name ... : ", text);
-    if (text != shown) path.Set(text);
+    std::string text = path.Get();
+    ui::EditFieldKeepingWhole(1, row, PathFieldLength, "Name ... : ", text);
+    path.Set(text);
 }
 
 // The question at column 1 of row, the answer stored in the switch, and the path field on

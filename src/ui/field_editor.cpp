@@ -81,6 +81,25 @@ bool RunEdit(const FieldPlace& place, FieldEdit& edit) {
     }
 }
 
+// The whole call of either editor; keepWhole: Enter on the shown part unchanged leaves the
+// value as it was.
+void EditInPlace(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value,
+                 bool keepWhole) {
+    const FieldPlace place = PlaceField(column, row, length, label.substr(0, MaxLabel));
+    FieldEdit edit = StartEdit(value, length);
+    const std::string shown = edit.text;
+    uint8_t savedColumn = 0, savedRow = 0, savedStart = 0, savedEnd = 0;
+    GetCursor(savedColumn, savedRow, savedStart, savedEnd);
+    NormalCursor();
+    PaintField(place, edit.text);
+    PlaceCursor(place, edit);
+    if (RunEdit(place, edit) && !(keepWhole && edit.text == shown)) value = edit.text;
+    // From the value as it now stands, all of it: a longer value runs past the field's end.
+    PaintField(place, value);
+    CursorTo(savedColumn, savedRow);
+    SetCursorShape(savedStart, savedEnd);
+}
+
 }  // namespace
 
 void InitFieldEditor() {
@@ -89,17 +108,12 @@ void InitFieldEditor() {
 }
 
 void EditField(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value) {
-    const FieldPlace place = PlaceField(column, row, length, label.substr(0, MaxLabel));
-    FieldEdit edit = StartEdit(value, length);
-    uint8_t savedColumn = 0, savedRow = 0, savedStart = 0, savedEnd = 0;
-    GetCursor(savedColumn, savedRow, savedStart, savedEnd);
-    NormalCursor();
-    PaintField(place, edit.text);
-    PlaceCursor(place, edit);
-    if (RunEdit(place, edit)) value = edit.text;
-    PaintField(place, value);
-    CursorTo(savedColumn, savedRow);
-    SetCursorShape(savedStart, savedEnd);
+    EditInPlace(column, row, length, label, value, false);
+}
+
+void EditFieldKeepingWhole(uint8_t column, uint8_t row, uint8_t length, const std::string& label,
+                           std::string& value) {
+    EditInPlace(column, row, length, label, value, true);
 }
 
 }  // namespace ui

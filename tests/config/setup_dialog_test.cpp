@@ -227,6 +227,9 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     config::EditPathsAndOutputs();
     EXPECT_TRUE(recorder_->ScriptEmpty());
     EXPECT_EQ(AtKey(0).Row(7), Padded("Name ... : " + longPath.substr(0, 68)));
+    // Left by Enter, the field shows the whole path again, on to the next row: what is stored.
+    EXPECT_EQ(AtKey(1).Row(7), "Name ... : " + longPath.substr(0, 69));
+    EXPECT_EQ(AtKey(1).Row(8), Padded(longPath.substr(69)));
     EXPECT_EQ(cfg.ImailArPath.Get(), longPath.substr(0, 127));
     EXPECT_EQ(cfg.MessagesRaPath.Get(), "NEW.RA");
     EXPECT_EQ(cfg.ConfigBbsPath.Get(), "CONFIG.BBS");

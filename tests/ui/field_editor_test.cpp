@@ -147,6 +147,29 @@ TEST_F(FieldEditor, KeySequences) {
     }
 }
 
+TEST_F(FieldEditor, AValueKeptWholeUnlessWhatTheFieldShowsIsChanged) {
+    const std::string whole = "abcdefghijklmno";
+    const EditCase cases[] = {
+        {"enter on the shown part", whole, {Word::Enter}, whole},
+        {"esc", whole, {Word::AltD, Word::Esc}, whole},
+        {"changed and changed back", whole, Keys{Word::Del} + Typed("j") + Keys{Word::Enter}, whole},
+        {"changed", whole, Typed("x") + Keys{Word::Enter}, "abcdefghix"},
+        {"cleared", whole, {Word::AltD, Word::Enter}, ""},
+        {"a short value as ever", "abc", Typed("d") + Keys{Word::Enter}, "abcd"},
+    };
+    for (const EditCase& c : cases) {
+        SetUp();
+        std::string value = c.value;
+        Push(c.keys);
+        ui::EditFieldKeepingWhole(Column, Row, Length, Label, value);
+        EXPECT_EQ(value, c.stored) << c.what;
+        // The last repaint shows the value as stored, all of it.
+        EXPECT_EQ(FieldCells(std::max<size_t>(Length, value.size()) + 1), Filled(value, Length) + " ")
+            << c.what;
+        EXPECT_TRUE(backend_->ScriptEmpty()) << c.what;
+    }
+}
+
 TEST_F(FieldEditor, BeepIs500HzFor50Ms) {
     std::string value;
     ASSERT_TRUE(Edit(value, {Word::Tab, Word::Enter}));
