@@ -1,5 +1,7 @@
 #include "app/introduction.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,7 @@ namespace app {
 namespace {
 
 constexpr int BannerPauseMs = 5000;
-constexpr int LastShortWindowRow = 24;  // R of a 30-row screen: the credits get their own page
-constexpr char Shade = '\xB0';          // "░"
+constexpr char Shade = '\xB0';  // "░"
 
 constexpr std::string_view BannerHead[] = {
     "",
@@ -109,8 +110,14 @@ void ShowIntroduction() {
     con.Delay(BannerPauseMs);  // keys typed meanwhile stay queued for the next page
     con.ClrScr();
     ui::CursorOn();
-    const bool creditsApart = r <= LastShortWindowRow;
-    StartPageAt(creditsApart ? (r - 2) / 2 - 8 : (r - 2) / 2 - 13);
+    // The credits follow the introduction on its page where both and the prompt under them
+    // fit into the window (35 rows and more); elsewhere (up to 34 rows) they get a page of
+    // their own, so that no line scrolls away before the operator has read it.
+    const int combinedFirst = std::max((r - 2) / 2 - 13, 1);
+    const int windowRows = r - ui::WorkingWindow().top + 1;
+    const bool creditsApart =
+        combinedFirst + static_cast<int>(std::size(IntroductionPage) + std::size(CreditsPage)) > windowRows;
+    StartPageAt(creditsApart ? (r - 2) / 2 - 8 : combinedFirst);
     WriteLines(IntroductionPage);
     if (creditsApart) {
         ui::WaitForKey();

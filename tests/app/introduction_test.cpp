@@ -31,8 +31,15 @@ struct Layout {
 
 TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
     const Layout layouts[] = {
-        {25, 3, 4, 18, 5, 16},  {30, 5, 6, 20, 8, 19},   {31, 5, 0, 0, 15, 26},
-        {43, 11, 7, 0, 22, 33}, {50, 15, 11, 0, 26, 37},
+        {25, 3, 4, 18, 5, 16},
+        {30, 5, 6, 20, 8, 19},
+        // Up to 34 rows the combined page would not fit: the credits stay on a page apart.
+        {31, 5, 6, 20, 8, 19},
+        {34, 7, 8, 22, 10, 21},
+        // From 35 rows on, introduction and credits fill one page, the prompt on its last row.
+        {35, 7, 4, 0, 19, 30},
+        {43, 11, 7, 0, 22, 33},
+        {50, 15, 11, 0, 26, 37},
     };
     for (const Layout& l : layouts) {
         StartScreen(l.rows);
@@ -66,6 +73,10 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
             EXPECT_EQ(first.Row(l.introPrompt).rfind("Hit a key to continue... ", 0), 0u) << l.rows;
             EXPECT_EQ(first.Row(l.introPrompt - 2).rfind(" To update you current configuration", 0), 0u);
             EXPECT_TRUE(Blank(credits.Row(l.creditsThanks - 2))) << l.rows;
+        } else {
+            // One page: the end of the introduction right above the credits.
+            EXPECT_EQ(first.Row(l.creditsThanks - 3).rfind(" To update you current configuration", 0), 0u)
+                << l.rows;
         }
         EXPECT_EQ(credits.Row(l.creditsThanks)
                       .rfind(" Thanks to the following people for their great programs : ", 0),
