@@ -263,6 +263,7 @@ TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
     EXPECT_EQ(Row(screen, 21), Rule);
     EXPECT_EQ(Row(screen, 24), Rule);
     EXPECT_EQ(Row(screen, 25).rfind("EXIT=0", 0), 0u) << Row(screen, 25);
+    EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}#{keypad_flag}"), "010");
 }
 
 // Keypad Enter ends a field and every other question of the setup, as Enter does: the
