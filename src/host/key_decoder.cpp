@@ -207,10 +207,11 @@ uint16_t CodepointWord(long cp, int mods) {
 }
 
 // The word of a single control byte (below 20h, or DEL), the modifiers added. The erase
-// character is Backspace. BS otherwise is Ctrl+H (the default branch); DEL otherwise is
-// Ctrl+Backspace where BS is the erase character, and Backspace where neither is.
+// character is Backspace (0: the terminal has none). BS otherwise is Ctrl+H (the default
+// branch); DEL otherwise is Ctrl+Backspace where BS is the erase character, and Backspace
+// where neither is.
 uint16_t ControlWord(uint8_t b, uint8_t erase, int mods) {
-    if (b == erase) return NamedWord(Named::Backspace, mods);
+    if (b == erase && erase != 0) return NamedWord(Named::Backspace, mods);
     if (b == 0x7F) return NamedWord(Named::Backspace, erase == 0x08 ? mods | CtrlBit : mods);
     switch (b) {
         case 0x09:

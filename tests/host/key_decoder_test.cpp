@@ -121,6 +121,8 @@ TEST(KeyDecoder, TheTerminalsEraseByteIsBackspace) {
     const Terminal ctrlU{0x15};  // stty erase ^U
     ExpectWords({{"\x15", {0x0E08}}, {"\x7F", {0x0E08}}, {"\x08", {0x2308}}}, ctrlU);
     EXPECT_EQ(Hex(Words({"\x15"})), Hex({0x1615}));  // otherwise Ctrl+U
+    // No erase character at all (stty erase undef sets 0): NUL stays Ctrl+2.
+    ExpectWords({{std::string(1, '\0'), {0x0300}}, {"\x7F", {0x0E08}}, {"\x08", {0x2308}}}, Terminal{0x00});
     // The Linux console's erase character is DEL; its Ctrl+Backspace sends BS, read as Ctrl+H.
     ExpectWords({{"\x7F", {0x0E08}}, {"\x08", {0x2308}}}, Terminal{0x7F, true});
 }
