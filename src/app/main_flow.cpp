@@ -11,17 +11,16 @@
 #include "convert/folder_sys.h"
 #include "convert/messages_ra.h"
 #include "host/log.h"
-#include "ui/strings.h"
 #include "ui/toolkit_start.h"
 
 namespace app {
 
-void RunConversion(const std::string& firstArgument) {
+void RunConversion(bool setupAsked) {
     ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
     StartupDefaults();
     DrawScreenFrame();
-    const bool setup = cfg.Configured == 0 || ui::UpperCase(firstArgument) == "/C";
+    const bool setup = cfg.Configured == 0 || setupAsked;
     if (cfg.Configured == 0) ShowIntroduction();
     if (setup) config::RunSetup();
     if (!FileExists(cfg.ImailArPath.Get())) FatalStop("IMAIL.AR not found!");

@@ -175,35 +175,78 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
     ::close(feed);
 }
 
-TEST(PlainRun, HelpAndVersionPrintAndDoNotConvert) {
-    TempDir dir;
-    MakeSampleAreas(dir.File("IMAIL.AR"), 3);
-    const std::string exe = ConfiguredCopy(dir.Path(), {"--configured", "1", "--areas-bbs", "on"});
-    for (const char* arg : {"--help", "-h", "--version"}) {
-        const auto r = testing_support::Run({exe, arg}, dir.Path());
-        EXPECT_EQ(r.exitCode, 0) << arg;
-        EXPECT_EQ(r.out.find("Processing"), std::string::npos) << arg;
-        EXPECT_FALSE(testing_support::PathExists(dir.File("AREAS.BBS"))) << arg;
-    }
-    EXPECT_NE(testing_support::Run({exe, "--version"}).out.find("2.5"), std::string::npos);
-}
-
-TEST(PlainRun, OnlyTheFirstArgumentCountsAndOnlyAsWholeSlashC) {
-    // Arguments that are not exactly /C in either case convert without the setup, which
-    // would need a terminal (and stop with exit code 1 here).
+// Every argument case: its exit code, where its text goes, and whether the run converted.
+// Only a conversion may write AREAS.BBS; nothing else may touch the directory or the program.
+TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     TempDir dir;
     MakeSampleAreas(dir.File("IMAIL.AR"), 2);
-    const std::string exe = ConfiguredCopy(dir.Path(), AllOff);
-    const std::vector<std::vector<std::string>> noSetup = {{"/CX"}, {"C"}, {"-C"}, {"x", "/C"}};
-    for (const auto& args : noSetup) {
+    auto options = AllOff;
+    options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
+    const std::string exe = ConfiguredCopy(dir.Path(), options);
+    const auto program = testing_support::ReadBytes(exe);
+    const std::string usage = "Usage: keelswap [/C]\n";
+    enum Output { Converts, Usage, Version, NeedsTerminal, UsageError };
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        Output output;
+        std::string errorLine;  // the first line on standard error for a usage error
+    } const cases[] = {
+        {{}, 0, Converts, ""},
+        {{"--help"}, 0, Usage, ""},
+        {{"-h"}, 0, Usage, ""},
+        {{"/?"}, 0, Usage, ""},
+        {{"/H"}, 0, Usage, ""},
+        {{"/h"}, 0, Usage, ""},
+        {{"--version"}, 0, Version, ""},
+        {{"/C"}, 1, NeedsTerminal, ""},
+        {{"/c"}, 1, NeedsTerminal, ""},
+        {{"-x"}, 64, UsageError, "keelswap: unknown argument \"-x\""},
+        {{"/X"}, 64, UsageError, "keelswap: unknown argument \"/X\""},
+        {{"/CX"}, 64, UsageError, "keelswap: unknown argument \"/CX\""},
+        {{"C"}, 64, UsageError, "keelswap: unknown argument \"C\""},
+        {{"-C"}, 64, UsageError, "keelswap: unknown argument \"-C\""},
+        {{"--HELP"}, 64, UsageError, "keelswap: unknown argument \"--HELP\""},
+        {{"--dry-run"}, 64, UsageError, "keelswap: unknown argument \"--dry-run\""},
+        {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
+        {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
+        {{"/C", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
+        {{"--help", "x"}, 64, UsageError, "keelswap: takes one argument at most; \"x\" is one too many"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " ..." : "");
+        SCOPED_TRACE(shown);
+        ::unlink(dir.File("AREAS.BBS").c_str());
         std::vector<std::string> argv = {exe};
-        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto r = testing_support::Run(argv, dir.Path());
-        EXPECT_EQ(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.out.find("Finito"), std::string::npos) << args[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(testing_support::PathExists(dir.File("AREAS.BBS")), c.output == Converts);
+        EXPECT_EQ(testing_support::ReadBytes(exe), program);
+        switch (c.output) {
+            case Converts:
+                EXPECT_NE(r.out.find("Finito"), std::string::npos);
+                EXPECT_EQ(r.err, "");
+                break;
+            case Usage:
+                EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+                EXPECT_EQ(r.err, "");
+                break;
+            case Version:
+                EXPECT_EQ(r.out, "KEELSWAP 2.5\n");
+                EXPECT_EQ(r.err, "");
+                break;
+            case NeedsTerminal:
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+                break;
+            case UsageError:
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.errorLine + "\n");
+                EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), testing_support::Run({exe, "--help"}).out);
+                break;
+        }
     }
-    for (const char* arg : {"/C", "/c"})
-        EXPECT_EQ(testing_support::Run({exe, arg}, dir.Path()).exitCode, 1) << arg;
 }
 
 }  // namespace
