@@ -82,10 +82,14 @@ void ReleaseConsole() {
     host::UnbindConsole();
 }
 
+// The program's own ends (no place) park the screen as EndRun does; a failed step is
+// reported as "Runtime error NNN at PLACE.". Either may add a line that says what failed.
 int EndWith(const host::RunStop& stop) {
-    if (stop.exitCode == 0) ParkScreenForExit();
+    const bool ownEnd = stop.place[0] == '\0';
+    if (ownEnd) ParkScreenForExit();
     ReleaseConsole();
-    if (stop.exitCode != 0) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
+    if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
+    if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
     return stop.exitCode;
 }
 
