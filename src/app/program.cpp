@@ -12,6 +12,8 @@
 #include "app/main_flow.h"
 #include "app/run_end.h"
 #include "config/config_block.h"
+#include "config/save_config.h"
+#include "host/dos_error.h"
 #include "host/plain_backend.h"
 #include "host/replacing_file.h"
 #include "host/run_stop.h"
@@ -76,6 +78,18 @@ bool BindBackend(bool setup) {
     return true;
 }
 
+// Whether the setup's save can replace the program file; if not, says why before a screen is
+// drawn or a question asked, rather than after the last answer.
+bool ProgramFileSavable() {
+    const std::string why = config::WhyProgramFileCannotBeSaved();
+    if (why.empty()) return true;
+    std::fprintf(stderr,
+                 "keelswap: the setup cannot save its settings into this program file: %s\n"
+                 "keelswap: copy keelswap to a directory you can write and run the copy.\n",
+                 why.c_str());
+    return false;
+}
+
 // Shows the last screen and gives the terminal back as it was found.
 void ReleaseConsole() {
     host::Console().Finish();
@@ -112,6 +126,7 @@ int ProgramMain(int argc, char** argv) {
     }
     ::signal(SIGPIPE, SIG_IGN);
     const bool setup = config::TheConfig.Configured == 0 || args.setup;
+    if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
     if (!BindBackend(setup)) return 1;
     try {
         RunConversion(args.setup);

@@ -34,9 +34,9 @@ DosFile::~DosFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int DosFile::Open(const std::string& dosPath, Use use) {
+int DosFile::Open(const std::string& hostPath, Use use) {
     if (fd_ >= 0) Close();
-    hostPath_ = ResolveDosPath(dosPath);
+    hostPath_ = hostPath;
     const char* verb = use == Use::Replace ? "replace" : "open";
     if (hostPath_.empty()) {
         NoteFileFailureText("cannot open a file without a name: the path is empty");
@@ -71,15 +71,19 @@ int DosFile::Open(const std::string& dosPath, Use use) {
 }
 
 int DosFile::OpenExisting(const std::string& dosPath) {
-    return Open(dosPath, Use::ReadWrite);
+    return Open(ResolveDosPath(dosPath), Use::ReadWrite);
 }
 
 int DosFile::OpenToReplace(const std::string& dosPath) {
-    return Open(dosPath, Use::Replace);
+    return Open(ResolveDosPath(dosPath), Use::Replace);
+}
+
+int DosFile::OpenHostToReplace(const std::string& hostPath) {
+    return Open(hostPath, Use::Replace);
 }
 
 int DosFile::OpenForReading(const std::string& dosPath) {
-    return Open(dosPath, Use::Read);
+    return Open(ResolveDosPath(dosPath), Use::Read);
 }
 
 int DosFile::ReadExact(void* data, size_t size) {

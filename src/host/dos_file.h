@@ -30,6 +30,8 @@ class DosFile {
     // a running executable cannot be opened for writing. Refused as OpenExisting refuses a
     // read-only file or a directory, with 5.
     int OpenToReplace(const std::string& dosPath);
+    // The same for a host path (the program's own file), which is never read as a DOS path.
+    int OpenHostToReplace(const std::string& hostPath);
     // Reads exactly size bytes; a shorter read is error 100.
     int ReadExact(void* data, size_t size);
     // Reads whatever is left of the file.
@@ -41,7 +43,7 @@ class DosFile {
 
   private:
     enum class Use { ReadWrite, Replace, Read };
-    int Open(const std::string& dosPath, Use use);
+    int Open(const std::string& hostPath, Use use);
     int fd_ = -1;
     std::string hostPath_;
     friend class RecordReader;

@@ -138,7 +138,18 @@ int ReplacingFile::BeginHostPath(const std::string& hostPath) {
     return BeginAt(hostPath);
 }
 
-int ReplacingFile::BeginAt(const std::string& hostPath) {
+int ReplacingFile::Check(const std::string& hostPath) {
+    if (const int err = Inspect(hostPath)) return err;
+    const std::string dir = DirectoryOf(target_);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const int err = errno;
+        return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
+                    "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
+    }
+    return DosOk;
+}
+
+int ReplacingFile::Inspect(const std::string& hostPath) {
     Abort();
     error_ = 0;
     target_ = hostPath;
@@ -148,9 +159,6 @@ int ReplacingFile::BeginAt(const std::string& hostPath) {
     }
     // A link stays a link: what is replaced is the file it finally points to, where that lies.
     if (!FollowLinks(target_)) return Fail(DosPathNotFound, "replace", "too many levels of symbolic links");
-    // A file-size limit must come back from write as a failure, not kill the process and
-    // leave the temporary file behind.
-    ::signal(SIGXFSZ, SIG_IGN);
     hasOwner_ = false;
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0) {
@@ -173,6 +181,15 @@ int ReplacingFile::BeginAt(const std::string& hostPath) {
     struct stat dirSt;
     if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
         return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
+    return DosOk;
+}
+
+int ReplacingFile::BeginAt(const std::string& hostPath) {
+    if (const int err = Inspect(hostPath)) return err;
+    const std::string dir = DirectoryOf(target_);
+    // A file-size limit must come back from write as a failure, not kill the process and
+    // leave the temporary file behind.
+    ::signal(SIGXFSZ, SIG_IGN);
     RemoveStaleTempFiles(target_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = TempNameFor(target_, static_cast<int>(::getpid()), attempt);
@@ -257,6 +274,11 @@ int WriteWhole(ReplacingFile& file, int begun, const void* data, size_t size) {
 int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
     ReplacingFile file;
     return WriteWhole(file, file.Begin(dosPath), data, size);
+}
+
+int CheckReplaceable(const std::string& hostPath) {
+    ReplacingFile probe;
+    return probe.Check(hostPath);
 }
 
 int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {

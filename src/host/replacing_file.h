@@ -41,7 +41,13 @@ class ReplacingFile {
     int Commit();
     void Abort();
 
+    // Makes the checks of BeginHostPath and no file: a read-only or unwritable target, a
+    // missing directory, a directory in which no file may be made or renamed.
+    int Check(const std::string& hostPath);
+
   private:
+    // The target's checks shared by Begin and Check; sets target_ and what the new file keeps.
+    int Inspect(const std::string& hostPath);
     int BeginAt(const std::string& hostPath);
     int FlushBuffer();
     int Fail(int error);
@@ -64,6 +70,8 @@ class ReplacingFile {
 int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
 // The same for a host path.
 int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size);
+// ReplacingFile::Check of a host path, with its note.
+int CheckReplaceable(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
