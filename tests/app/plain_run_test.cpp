@@ -189,6 +189,82 @@ TEST(PlainRun, FirstRunWithoutTerminalStopsAtOnceTouchingNothing) {
     EXPECT_EQ(testing_support::ReadBytes(exe), before);
 }
 
+// A setup whose save could not replace the program file is refused before its first screen,
+// not after the last answer: exit code 5, the reason on standard error, nothing drawn and
+// nothing changed. A run without the setup does not need to save and converts.
+TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
+    const std::string advice = "keelswap: copy keelswap to a directory you can write and run the copy.\n";
+    const std::string intro =
+        "keelswap: the setup cannot save its settings into this program file: cannot replace ";
+    enum Blocker { ReadOnlyFile, UnwritableDirectory };
+    struct Case {
+        const char* what;
+        bool configured;
+        std::vector<std::string> args;
+        Blocker blocker;
+        int exitCode;
+        std::string reason;  // after the program's path; empty for a run that converts
+    } const cases[] = {
+        {"first run, read-only file", false, {}, ReadOnlyFile, 5, ": read-only (no write permission bits)"},
+        {"/C, read-only file", true, {"/C"}, ReadOnlyFile, 5, ": read-only (no write permission bits)"},
+        {"first run, unwritable directory",
+         false,
+         {},
+         UnwritableDirectory,
+         5,
+         ": no new file can be made in D: permission denied"},
+        {"/C, unwritable directory",
+         true,
+         {"/c"},
+         UnwritableDirectory,
+         5,
+         ": no new file can be made in D: permission denied"},
+        {"configured run, read-only file", true, {}, ReadOnlyFile, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        MakeSampleAreas(dir.File("IMAIL.AR"), 2);
+        std::string exe = dir.File("keelswap");
+        if (c.configured) {
+            exe = ConfiguredCopy(dir.Path(), AllOff);
+        } else {
+            testing_support::WriteBytes(exe, testing_support::ReadBytes(KEELSWAP_EXE));
+        }
+        if (c.blocker == ReadOnlyFile) {
+            ASSERT_EQ(::chmod(exe.c_str(), 0555), 0);
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        } else {
+            ASSERT_EQ(::chmod(exe.c_str(), 0755), 0);
+            // The program file is the running user's to write; its directory is not.
+            if (testing_support::NonOwnerIsAnotherUser()) {
+                ASSERT_EQ(::chown(exe.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+            } else {
+                ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+            }
+        }
+        const auto program = testing_support::ReadBytes(exe);
+        const auto before = ListDir(dir.Path());
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const auto r = testing_support::RunAsNonOwner(argv, dir.Path(), {"RA=" + dir.Path()});
+        ::chmod(dir.Path().c_str(), 0755);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 0) {
+            EXPECT_NE(r.out.find("Finito"), std::string::npos) << r.out;
+        } else {
+            std::string reason = c.reason;
+            if (const size_t at = reason.find(" D:"); at != std::string::npos)
+                reason.replace(at + 1, 1, dir.Path());
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, intro + exe + reason + "\n" + advice);
+        }
+        EXPECT_EQ(testing_support::ReadBytes(exe), program);
+        EXPECT_EQ(ListDir(dir.Path()), before);
+    }
+}
+
 TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
     // IMAIL.AR is a pipe that holds a few areas and then nothing more: the run waits in the
     // middle of its pass, its new AREAS.BBS begun.

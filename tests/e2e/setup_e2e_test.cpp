@@ -249,4 +249,19 @@ TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupR
     EXPECT_NE(plain.out.find(" \u25A0 Finito!"), std::string::npos) << plain.out;
 }
 
+// In a terminal too, a setup that could not be saved is refused before anything is drawn.
+TEST_F(SetupInTerminal, AReadOnlyCopyIsRefusedBeforeTheFirstScreen) {
+    ::chmod(exe_.c_str(), 0555);
+    const auto program = testing_support::ReadBytes(exe_);
+    TmuxPane pane(dir_.Path(), 25);
+    Start(pane, "");
+    const Screen s = WaitText(pane, "EXIT=");
+    EXPECT_TRUE(Shows(s, "EXIT=5")) << DumpScreen(s);
+    EXPECT_TRUE(Shows(s, "keelswap: copy keelswap to a directory you can write and run the copy."))
+        << DumpScreen(s);
+    EXPECT_FALSE(Shows(s, "KEELSWAP")) << DumpScreen(s);
+    EXPECT_EQ(testing_support::ReadBytes(exe_), program);
+    EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"IMAIL.AR", "keelswap"}));
+}
+
 }  // namespace
