@@ -255,8 +255,8 @@ TEST_F(SetupInTerminal, AReadOnlyCopyIsRefusedBeforeTheFirstScreen) {
     const auto program = testing_support::ReadBytes(exe_);
     TmuxPane pane(dir_.Path(), 25);
     Start(pane, "");
-    const Screen s = WaitText(pane, "EXIT=");
-    EXPECT_TRUE(Shows(s, "EXIT=5")) << DumpScreen(s);
+    // The typed line holds "EXIT=" too: wait for the answer itself.
+    const Screen s = WaitText(pane, "EXIT=5");
     EXPECT_TRUE(Shows(s, "keelswap: copy keelswap to a directory you can write and run the copy."))
         << DumpScreen(s);
     EXPECT_FALSE(Shows(s, "KEELSWAP")) << DumpScreen(s);
