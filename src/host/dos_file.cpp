@@ -96,8 +96,8 @@ int DosFile::ReadExact(void* data, size_t size) {
             return DosErrorFromErrno(errno, FileOp::Read);
         }
         if (n == 0) {
-            NoteFileFailureText(ShownPath(hostPath_) + " is too short: it ends at byte " +
-                                WithThousands(done) + " of the " + WithThousands(size) + " that are read");
+            NoteFileFailureText(ShownPath(hostPath_) + " is too short: it ends after " + WithThousands(done) +
+                                " bytes, " + WithThousands(size) + " are needed");
             return DosReadFault;
         }
         done += static_cast<size_t>(n);

@@ -74,7 +74,15 @@ TEST(PlainRun, LogLineShowsTagRightAlignedAndFortyTwoDescriptionBytes) {
 // names the file and says in words what is wrong. The program runs as a user who owns none
 // of the files, as a board's cron job often does.
 TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
-    enum Prepare { Nothing, Areas, AreasCutShort, AreasUnreadable, AreasOtherUsersReadOnly, ReadOnlyOutput };
+    enum Prepare {
+        Nothing,
+        Areas,
+        AreasCutShort,
+        AreasUnreadable,
+        AreasOtherUsersReadOnly,
+        ReadOnlyOutput,
+        ShortOutput
+    };
     struct Case {
         const char* what;
         Prepare prepare;
@@ -101,6 +109,10 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 005 at SaveMessagesRa.\n"
          "keelswap: cannot replace D/MESSAGES.RA: read-only (no write permission bits)\n"},
+        {"old output cut short", ShortOutput, "D/IMAIL.AR", "D/MESSAGES.RA", 100,
+         " \xE2\x96\xA0 Reading old areas from MESSAGES.RA \n",
+         "Runtime error 100 at LoadMessagesRa.\n"
+         "keelswap: D/MESSAGES.RA is too short: it ends after 100 bytes, 25,600 are needed\n"},
         {"output in a missing directory", Areas, "D/IMAIL.AR", "D/gone/MESSAGES.RA", 3,
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 003 at SaveMessagesRa.\n"
@@ -127,6 +139,10 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         }
         if (c.prepare == AreasOtherUsersReadOnly) {
             ASSERT_EQ(::chmod(areas.c_str(), 0444), 0);
+        }
+        if (c.prepare == ShortOutput) {
+            testing_support::WriteBytes(dir.File("MESSAGES.RA"), std::vector<uint8_t>(100, 7));
+            ASSERT_EQ(::chmod(dir.File("MESSAGES.RA").c_str(), 0666), 0);  // the non-owner's to write
         }
         if (c.prepare == ReadOnlyOutput) {
             testing_support::WriteBytes(dir.File("MESSAGES.RA"), std::vector<uint8_t>(25600, 7));
