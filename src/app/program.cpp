@@ -8,15 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "app/arguments.h"
 #include "app/main_flow.h"
 #include "app/run_end.h"
 #include "config/config_block.h"
+#include "config/save_config.h"
+#include "host/dos_error.h"
 #include "host/plain_backend.h"
 #include "host/replacing_file.h"
 #include "host/run_stop.h"
 #include "host/terminal_backend.h"
 #include "host/text_console.h"
-#include "ui/strings.h"
 
 namespace app {
 namespace {
@@ -25,17 +27,6 @@ constexpr const char* Version = "2.5";
 constexpr int MinColumns = 80, MinRows = 25;
 // The window corners hold rows in a byte.
 constexpr int MaxRows = 255;
-
-void PrintUsage() {
-    std::printf(
-        "Usage: keelswap [/C]\n"
-        "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n"
-        "  /C         show the setup screens again before converting\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n"
-        "The first run shows the setup screens and needs a terminal; later runs convert\n"
-        "without a question, in a terminal or from cron, with the log on standard output.\n");
-}
 
 // The terminal to read keys from and to put into raw mode: standard input when it is the
 // terminal, else the controlling terminal; -1 when there is none.
@@ -87,36 +78,58 @@ bool BindBackend(bool setup) {
     return true;
 }
 
+// Whether the setup's save can replace the program file; if not, says why before a screen is
+// drawn or a question asked, rather than after the last answer.
+bool ProgramFileSavable() {
+    const std::string why = config::WhyProgramFileCannotBeSaved();
+    if (why.empty()) return true;
+    std::fprintf(stderr,
+                 "keelswap: the setup cannot save its settings into this program file: %s\n"
+                 "keelswap: copy keelswap to a directory you can write and run the copy.\n",
+                 why.c_str());
+    return false;
+}
+
 // Shows the last screen and gives the terminal back as it was found.
 void ReleaseConsole() {
     host::Console().Finish();
     host::UnbindConsole();
 }
 
+// The program's own ends (no place) park the screen as EndRun does; a failed step is
+// reported as "Runtime error NNN at PLACE.". Either may add a line that says what failed.
 int EndWith(const host::RunStop& stop) {
-    if (stop.exitCode == 0) ParkScreenForExit();
+    const bool ownEnd = stop.place[0] == '\0';
+    if (ownEnd) ParkScreenForExit();
     ReleaseConsole();
-    if (stop.exitCode != 0) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
+    if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
+    if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
     return stop.exitCode;
 }
 
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
-        PrintUsage();
+    const ParsedArguments parsed = ParseArguments(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
+        return UsageExitCode;
+    }
+    const Arguments& args = parsed.arguments;
+    if (args.help) {
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    if (first == "--version") {
+    if (args.version) {
         std::printf("KEELSWAP %s\n", Version);
         return 0;
     }
     ::signal(SIGPIPE, SIG_IGN);
-    const bool setup = config::TheConfig.Configured == 0 || ui::UpperCase(first) == "/C";
+    const bool setup = config::TheConfig.Configured == 0 || args.setup;
+    if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
     if (!BindBackend(setup)) return 1;
     try {
-        RunConversion(first);
+        RunConversion(args.setup);
     } catch (const host::RunStop& stop) {
         return EndWith(stop);
     } catch (...) {

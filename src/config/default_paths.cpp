@@ -1,23 +1,38 @@
 #include "config/default_paths.h"
 
+#include <string>
+
 #include "host/program_env.h"
-#include "ui/strings.h"
 
 namespace config {
 namespace {
 
-std::string Dir(const char* variable) {
-    return ui::AddBackslash(host::EnvironmentValue(variable));
+// The file's path in the directory that variable names (none: the current directory). An
+// unset or empty variable means
+// the current directory, as an absolute path, so that a later run from elsewhere (cron)
+// finds the same file. The name is joined with "/", or with "\" when the value uses only
+// that separator; a value that ends in either gets none added.
+std::string InDirectoryOf(const char* variable, const char* name) {
+    std::string dir = variable != nullptr ? host::EnvironmentValue(variable) : std::string();
+    if (dir.empty()) dir = host::CurrentDirectory();
+    if (dir.empty()) return name;
+    const char last = dir.back();
+    if (last != '/' && last != '\\') {
+        const bool onlyBackslashes =
+            dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+        dir += onlyBackslashes ? '\\' : '/';
+    }
+    return dir + name;
 }
 
 }  // namespace
 
 void FillDefaultPaths(ConfigBlock& block) {
-    block.ImailArPath.Set(Dir("IMAIL") + "IMAIL.AR");
-    block.ConfigBbsPath.Set(Dir("QUICKBBS") + "CONFIG.BBS");
-    block.MessagesRaPath.Set(Dir("RA") + "MESSAGES.RA");
-    block.AreasBbsPath.Set("AREAS.BBS");
-    block.FolderSysPath.Set(Dir("FD") + "FOLDER.SYS");
+    block.ImailArPath.Set(InDirectoryOf("IMAIL", "IMAIL.AR"));
+    block.ConfigBbsPath.Set(InDirectoryOf("QUICKBBS", "CONFIG.BBS"));
+    block.MessagesRaPath.Set(InDirectoryOf("RA", "MESSAGES.RA"));
+    block.AreasBbsPath.Set(InDirectoryOf(nullptr, "AREAS.BBS"));
+    block.FolderSysPath.Set(InDirectoryOf("FD", "FOLDER.SYS"));
 }
 
 }  // namespace config

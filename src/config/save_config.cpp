@@ -1,15 +1,15 @@
 // A running program cannot write its own executable on this host, so the save reads the
 // whole file, changes the block in that copy and puts the copy in the file's place through
-// host::ReplacingFile: the result is the old file with the block's bytes after the last
-// marker replaced, and a failure at any step leaves the old file as it was.
+// host::ReplacingFile: the result is the old file with the program's own block replaced, and
+// a failure at any step leaves the old file as it was.
 
 #include "config/save_config.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "config/config_block.h"
 #include "config/config_marker.h"
 #include "host/dos_file.h"
 #include "host/program_env.h"
@@ -22,36 +22,68 @@ namespace {
 
 constexpr const char* Place = "SaveConfig";
 
-std::vector<uint8_t> ReadProgramFile(const std::string& path) {
+SavedBytes SavedPart(const ConfigBlock& block) {
+    SavedBytes bytes;
+    std::memcpy(bytes.data(), BlockBytes(block) + SavedOffset, SavedSize);
+    return bytes;
+}
+
+SavedBytes blockAsLoaded = SavedPart(TheConfig);
+
+std::vector<uint8_t> ReadProgramFile(const std::string& hostPath) {
     host::DosFile file;
-    host::CheckDos(file.OpenToReplace(path), Place);
+    host::CheckDos(file.OpenHostToReplace(hostPath), Place);
     std::vector<uint8_t> bytes;
     host::CheckDos(file.ReadRest(bytes), Place);
     host::CheckDos(file.Close(), Place);
     return bytes;
 }
 
+// The backward marker scan, taking only an occurrence followed by the loaded block; an
+// occurrence followed by anything else is passed over and the scan goes on before it.
+std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const SavedBytes& loaded) {
+    size_t end = bytes.size();
+    while (const auto found = FindConfigMarker(bytes.data(), end, TheConfig.ConfigMarker.text)) {
+        if (bytes.size() - *found >= SavedSize &&
+            std::equal(loaded.begin(), loaded.end(), bytes.begin() + static_cast<long>(*found)))
+            return found;
+        end = *found - sizeof TheConfig.ConfigMarker.text;  // the marker's first byte
+    }
+    return std::nullopt;
+}
+
 [[noreturn]] void StopWithoutBlock(const std::string& path) {
     host::TextConsole& con = host::Console();
     con.GotoXY(5, 8);
     con.WriteLn("Unable to find configuration data area.  Corrupted " + path + "!");
-    throw host::RunStop{0, ""};  // the program's own end, as EndRun
+    throw host::RunStop{
+        NoBlockExitCode, "",
+        host::ShownPath(path) + " holds no settings block of this program; nothing was written"};
 }
 
 }  // namespace
 
-void SaveConfig() {
-    SaveConfigTo(host::ProgramPath());
+SavedBytes& BlockAsLoaded() {
+    return blockAsLoaded;
 }
 
-void SaveConfigTo(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadProgramFile(path);
-    const auto found = FindConfigMarker(bytes.data(), bytes.size(), TheConfig.ConfigMarker.text);
-    // A marker with less than a block behind it is no block of ours: writing there would
-    // lengthen the file with settings that no start ever loads.
-    if (!found || bytes.size() - *found < SavedSize) StopWithoutBlock(path);
-    std::memcpy(bytes.data() + *found, BlockBytes(TheConfig) + SavedOffset, SavedSize);
-    host::CheckDos(host::ReplaceWholeFile(path, bytes.data(), bytes.size()), Place);
+void SaveConfig() {
+    SaveConfigTo(host::ProgramPath(), blockAsLoaded);
+}
+
+void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded) {
+    std::vector<uint8_t> bytes = ReadProgramFile(hostPath);
+    const auto found = FindOwnBlock(bytes, loaded);
+    if (!found) StopWithoutBlock(hostPath);
+    const SavedBytes saved = SavedPart(TheConfig);
+    std::copy(saved.begin(), saved.end(), bytes.begin() + static_cast<long>(*found));
+    host::CheckDos(host::ReplaceWholeHostFile(hostPath, bytes.data(), bytes.size()), Place);
+    loaded = saved;
+}
+
+std::string WhyProgramFileCannotBeSaved() {
+    if (host::CheckReplaceable(host::ProgramPath()) == 0) return {};
+    return host::TakeFileFailure();
 }
 
 }  // namespace config

@@ -2,15 +2,40 @@
 // Writing the settings block of this run back into a program file, so that the next start of
 // that file loads the new settings.
 
+#include <array>
+#include <cstdint>
 #include <string>
+
+#include "config/config_block.h"
 
 namespace config {
 
-// Writes TheConfig into the running program's own file (see SaveConfigTo).
+// Exit code of a save that finds no settings block in the program file.
+constexpr int NoBlockExitCode = 65;
+
+// The 1,240 bytes after the marker that a save writes.
+using SavedBytes = std::array<uint8_t, SavedSize>;
+
+// The block as this program's start loaded it from its file: taken before main, so before
+// the setup changes a byte, and kept up to date by every save into the program's file.
+SavedBytes& BlockAsLoaded();
+
+// Writes TheConfig into the running program's own file, where the program's block was
+// loaded from (see SaveConfigTo).
 void SaveConfig();
-// Replaces the 1,240 bytes after the last marker in the program file at path with the
-// block's bytes from offset 8. Without a marker: the message in the current window and the
-// end of the run. A failed file operation ends the run with its error number.
-void SaveConfigTo(const std::string& path);
+
+// Replaces the 1,240 bytes after a marker in the program file at hostPath (a host path, never
+// read as a DOS path) with the block's bytes from offset 8. The place is the marker, nearest
+// the end of the file, whose 1,240 following bytes equal loaded: the block as that file's
+// start loaded it. A marker text anywhere else (another block, or the settings themselves
+// spelling it) is not taken. Without such a place: the message in the current window and the
+// end of the run with NoBlockExitCode, nothing written. A failed file operation ends the run
+// with its error number. After a save, loaded holds what was written.
+void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded);
+
+// Empty when the running program's file can be replaced where it stands, as the save will
+// need (its write bits, its directory's leave to create and rename); otherwise what stands in
+// the way, in words. Asked before the first setup screen.
+std::string WhyProgramFileCannotBeSaved();
 
 }  // namespace config

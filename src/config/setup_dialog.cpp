@@ -99,10 +99,10 @@ void EditDefaultAccess() {
 }
 
 void RunSetup() {
-    RunSetupSavingTo(host::ProgramPath());
+    RunSetupSavingTo(host::ProgramPath(), BlockAsLoaded());
 }
 
-void RunSetupSavingTo(const std::string& programFile) {
+void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
     ConfigBlock& cfg = TheConfig;
     host::TextConsole& con = host::Console();
     con.SetWindow(ui::FullScreenWindow);
@@ -123,7 +123,7 @@ void RunSetupSavingTo(const std::string& programFile) {
         EditGroupAccess();
     }
     cfg.Configured = 1;
-    SaveConfigTo(programFile);
+    SaveConfigTo(programFile, loaded);
     con.SetWindow(ui::WorkingWindow());
     con.ClrScr();
 }

@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "config/save_config.h"
+
 namespace config {
 
 // The whole setup, saved into the running program's file; returns with WorkingWindow
 // current and empty.
 void RunSetup();
-// The same, saved into the program file at programFile.
-void RunSetupSavingTo(const std::string& programFile);
+// The same, saved into the program file at programFile whose block was loaded as loaded
+// (see SaveConfigTo).
+void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded);
 
 // The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
 void EditPathsAndOutputs();

@@ -6,6 +6,7 @@
 #include "config/config_block.h"
 #include "host/dos_error.h"
 #include "host/dos_file.h"
+#include "host/file_failure.h"
 #include "host/log.h"
 #include "host/replacing_file.h"
 #include "host/run_stop.h"
@@ -74,6 +75,7 @@ void SaveFolderSys() {
     // folders without a slot) in their order; a missing one gives none.
     host::DosFile old;
     const int opened = old.OpenExisting(path);
+    if (opened == host::DosFileNotFound) host::TakeFileFailure();  // no old file is no failure
     if (opened != host::DosFileNotFound) {
         host::CheckDos(opened, "SaveFolderSys");
         ForEachFolder(old, "SaveFolderSys", [&out](const FolderRecord& folder) {

@@ -14,6 +14,12 @@ std::string ProgramPath() {
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+std::string CurrentDirectory() {
+    std::vector<char> buffer(4096);
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+    return buffer.data();
+}
+
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();

@@ -9,5 +9,7 @@ namespace host {
 std::string ProgramPath();
 // The value of an environment variable; the empty text when it is not set.
 std::string EnvironmentValue(const char* name);
+// The absolute path of the current directory; the empty text when it cannot be had.
+std::string CurrentDirectory();
 
 }  // namespace host

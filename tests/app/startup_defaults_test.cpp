@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,23 +31,50 @@ class StartupDefaultsTest : public ::testing::Test {
     }
 };
 
-TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironment) {
-    ::setenv("IMAIL", "C:\\IMAIL", 1);
-    ::setenv("QUICKBBS", "C:\\QBBS\\", 1);
-    ::setenv("FD", "/bbs/fd", 1);
-    app::StartupDefaults();
-    EXPECT_EQ(config::TheConfig.ImailArPath.Get(), "C:\\IMAIL\\IMAIL.AR");
-    EXPECT_EQ(config::TheConfig.ConfigBbsPath.Get(), "C:\\QBBS\\CONFIG.BBS");
-    EXPECT_EQ(config::TheConfig.MessagesRaPath.Get(), "\\MESSAGES.RA");  // RA not set
-    EXPECT_EQ(config::TheConfig.AreasBbsPath.Get(), "AREAS.BBS");
-    EXPECT_EQ(config::TheConfig.FolderSysPath.Get(), "/bbs/fd\\FOLDER.SYS");
+// The first run's paths: each file in its variable's directory, joined with "/" unless the
+// value uses only "\\"; unset or empty, the current directory in full, as AREAS.BBS always is.
+TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironmentOrTheCurrentOne) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
+    const struct {
+        const char* value;  // nullptr: not set
+        std::string imailAr;
+    } cases[] = {
+        {nullptr, here + "/IMAIL.AR"},
+        {"", here + "/IMAIL.AR"},
+        {"/bbs/imail", "/bbs/imail/IMAIL.AR"},
+        {"/bbs/imail/", "/bbs/imail/IMAIL.AR"},
+        {"C:\\IMAIL", "C:\\IMAIL\\IMAIL.AR"},
+        {"C:\\IMAIL\\", "C:\\IMAIL\\IMAIL.AR"},
+        {"/bbs\\imail", "/bbs\\imail/IMAIL.AR"},  // both separators: "/"
+        {"imail", "imail/IMAIL.AR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
+        config::TheConfig = config::ShippedConfigBlock();
+        for (const char* v : {"IMAIL", "QUICKBBS", "RA", "FD"}) {
+            if (c.value == nullptr) {
+                ::unsetenv(v);
+            } else {
+                ::setenv(v, c.value, 1);
+            }
+        }
+        app::StartupDefaults();
+        const std::string dir = c.imailAr.substr(0, c.imailAr.size() - 8);  // without "IMAIL.AR"
+        EXPECT_EQ(config::TheConfig.ImailArPath.Get(), c.imailAr);
+        EXPECT_EQ(config::TheConfig.ConfigBbsPath.Get(), dir + "CONFIG.BBS");
+        EXPECT_EQ(config::TheConfig.MessagesRaPath.Get(), dir + "MESSAGES.RA");
+        EXPECT_EQ(config::TheConfig.FolderSysPath.Get(), dir + "FOLDER.SYS");
+        EXPECT_EQ(config::TheConfig.AreasBbsPath.Get(), here + "/AREAS.BBS");
+    }
 }
 
 TEST_F(StartupDefaultsTest, LongValueIsCutTo127Characters) {
     const std::string dir(130, 'd');
     ::setenv("IMAIL", dir.c_str(), 1);
     app::StartupDefaults();
-    EXPECT_EQ(config::TheConfig.ImailArPath.Get(), (dir + "\\IMAIL.AR").substr(0, 127));
+    EXPECT_EQ(config::TheConfig.ImailArPath.Get(), (dir + "/IMAIL.AR").substr(0, 127));
 }
 
 TEST_F(StartupDefaultsTest, ConfiguredRunKeepsTheStoredPaths) {

@@ -17,6 +17,7 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/setup_fixture.h"
+#include "config/shipped_config.h"
 #include "host/run_stop.h"
 #include "support/test_support.h"
 
@@ -80,6 +81,12 @@ class SaveConfig : public setup_testing::SetupScreenTest {
         cfg.GroupSysopFlags[25][3] = 0x7E;
         cfg.Tail.RunTimeData[65] = 0x33;
     }
+    // What the save looks for after a marker: the block as the file's start loaded it.
+    static config::SavedBytes Loaded(const Bytes& bytes) {
+        config::SavedBytes loaded{};
+        std::copy(bytes.begin(), bytes.end(), loaded.begin());
+        return loaded;
+    }
     Bytes SavedBlock() const {
         const uint8_t* b = config::BlockBytes(config::TheConfig);
         return Bytes(b + config::SavedOffset, b + config::BlockSize);
@@ -93,8 +100,10 @@ TEST_F(SaveConfig, RewritesTheBlockAfterTheLastMarkerOnly) {
     const Bytes tail = Filler(70, 0x44);
     WriteBytes(path_, head + Marker + Filler(config::SavedSize, 0x22) + tail);
     ::chmod(path_.c_str(), 0751);
-    config::SaveConfigTo(path_);
+    auto loaded = Loaded(Filler(config::SavedSize, 0x22));
+    config::SaveConfigTo(path_, loaded);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
+    EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), SavedBlock());  // what the file holds now
     EXPECT_EQ(SavedBlock()[0], 1);
     struct stat st;
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
@@ -106,7 +115,8 @@ TEST_F(SaveConfig, AMarkerFollowedByAnotherExclamationIsNotTheBlock) {
     const Bytes head = Filler(10) + Marker;
     const Bytes rest = Filler(config::SavedSize) + Marker + Bytes{'!'} + Filler(config::SavedSize);
     WriteBytes(path_, head + rest);
-    config::SaveConfigTo(path_);
+    auto loaded = Loaded(Filler(config::SavedSize));
+    config::SaveConfigTo(path_, loaded);
     Bytes expected = head + rest;
     const Bytes block = SavedBlock();
     std::copy(block.begin(), block.end(), expected.begin() + static_cast<long>(head.size()));
@@ -122,16 +132,22 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
         {"marker then !", Filler(10) + Marker + Bytes{'!'} + Filler(config::SavedSize)},
         // Less than a block after the marker: writing there would lengthen the file.
         {"marker too near the end", Filler(10) + Marker + Filler(config::SavedSize - 1)},
+        // A marker text followed by anything but the block as loaded is not the program's own.
+        {"marker before other bytes", Filler(10) + Marker + Filler(config::SavedSize, 0x66)},
     };
     for (const auto& c : cases) {
         WriteBytes(path_, c.file);
         host::Console().SetWindow(ui::FullScreenWindow);
         host::Console().ClrScr();
         try {
-            config::SaveConfigTo(path_);
+            auto loaded = Loaded(Filler(config::SavedSize));
+            config::SaveConfigTo(path_, loaded);
             ADD_FAILURE() << c.what << ": the save returned";
         } catch (const host::RunStop& stop) {
-            EXPECT_EQ(stop.exitCode, 0) << c.what;
+            EXPECT_EQ(stop.exitCode, 65) << c.what;
+            EXPECT_STREQ(stop.place, "") << c.what;  // the program's own stop, no run-time error
+            EXPECT_EQ(stop.detail, path_ + " holds no settings block of this program; nothing was written")
+                << c.what;
         }
         const std::string message = "Unable to find configuration data area.  Corrupted " + path_ + "!";
         std::string shown = testing_support::ScreenRow(8).substr(4);
@@ -149,7 +165,8 @@ TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
     WriteBytes(path_, file);
     ::chmod(path_.c_str(), 0555);
     try {
-        config::SaveConfigTo(path_);
+        auto loaded = Loaded(Filler(config::SavedSize));
+        config::SaveConfigTo(path_, loaded);
         ADD_FAILURE() << "the save returned";
     } catch (const host::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 5);
@@ -163,7 +180,10 @@ TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns
     const Bytes original = ReadBytes(KEELSWAP_EXE);
     WriteBytes(path_, original);
     ::chmod(path_.c_str(), 0755);
-    config::SaveConfigTo(path_);
+    const config::ConfigBlock shippedBlock = config::ShippedConfigBlock();
+    const uint8_t* shipped = config::BlockBytes(shippedBlock);
+    auto loaded = Loaded(Bytes(shipped + config::SavedOffset, shipped + config::BlockSize));
+    config::SaveConfigTo(path_, loaded);
     const Bytes saved = ReadBytes(path_);
     ASSERT_EQ(saved.size(), original.size());
     const auto at = Find(original);
@@ -189,12 +209,51 @@ TEST_F(SaveConfig, AProgramFileThatIsRunningIsReplaced) {
     char arg0[] = "sleep", arg1[] = "30";
     char* argv[] = {arg0, arg1, nullptr};
     ASSERT_EQ(::posix_spawn(&pid, path_.c_str(), nullptr, nullptr, argv, nullptr), 0);
-    config::SaveConfigTo(path_);
+    auto loaded = Loaded(Filler(config::SavedSize));
+    config::SaveConfigTo(path_, loaded);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const Bytes saved = ReadBytes(path_);
     ASSERT_EQ(saved.size(), program.size());
     EXPECT_EQ(Bytes(saved.end() - static_cast<long>(config::SavedSize), saved.end()), SavedBlock());
+}
+
+// Default levels 17987, 17987 and 33 spell the marker inside the settings, after the real
+// one: the save must still find the program's own block, run after run.
+TEST_F(SaveConfig, SettingsThatSpellTheMarkerAreNotTakenForIt) {
+    const Bytes head = Filler(100, 0x11), tail = Filler(70, 0x44);
+    const Bytes first = Filler(config::SavedSize, 0x22);
+    WriteBytes(path_, head + Marker + first + tail);
+    config::ConfigBlock& cfg = config::TheConfig;
+    cfg.DefaultReadSecurity.Set(17987);
+    cfg.DefaultWriteSecurity.Set(17987);
+    cfg.DefaultSysopSecurity.Set(33);
+    auto loaded = Loaded(first);
+    config::SaveConfigTo(path_, loaded);
+    ASSERT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
+    // The next run loads what the first wrote, and saves other settings.
+    auto nextRun = Loaded(SavedBlock());
+    cfg.ImailArPath.Set("E:\\OTHER\\IMAIL.AR");
+    config::SaveConfigTo(path_, nextRun);
+    EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
+    // And a second save within the same run, from the copy the first one updated.
+    cfg.MakeFolderSys = 1;
+    config::SaveConfigTo(path_, loaded = nextRun);
+    EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
+}
+
+// The program's own path is a host path: a "\\" in a directory name is part of the name.
+TEST_F(SaveConfig, AProgramFileInADirectoryWithABackslashInItsNameSaves) {
+    const std::string odd = dir_.File("board\\one");
+    ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+    const std::string path = odd + "/keelswap";
+    const Bytes file = Filler(10) + Marker + Filler(config::SavedSize) + Filler(5);
+    WriteBytes(path, file);
+    auto loaded = Loaded(Filler(config::SavedSize));
+    config::SaveConfigTo(path, loaded);
+    EXPECT_EQ(ReadBytes(path), Filler(10) + Marker + SavedBlock() + Filler(5));
+    EXPECT_EQ(testing_support::ListDir(odd), std::vector<std::string>{"keelswap"});
+    EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"board\\one"}));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class SetupDialog : public SetupScreenTest {
     // Runs the whole dialog on the keys; every key must be used.
     void RunOn(const Keys& keys) {
         Push(keys);
-        config::RunSetupSavingTo(program_);
+        config::RunSetupSavingTo(program_, loaded_);
         EXPECT_TRUE(recorder_->ScriptEmpty()) << "keys left over";
     }
     // The program file holds this run's block after its marker.
@@ -94,6 +94,7 @@ class SetupDialog : public SetupScreenTest {
     testing_support::TempDir dir_;
     std::string program_ = dir_.File("keelswap");
     Bytes head_ = Bytes(64, 0x5A);
+    config::SavedBytes loaded_{};  // the zeros after the marker; then what each save wrote
 };
 
 TEST_F(SetupDialog, FirstRunWithEnterEverywhere) {

@@ -65,15 +65,16 @@ std::vector<convert::ImailArea> ManyAreas() {
     return areas;
 }
 
-// Runs the conversion in a child process whose files cannot grow past limit bytes (the signal
-// of the limit ignored, so that the write reports the failure). Returns the exit code.
+// Runs the conversion in a child process whose files cannot grow past limit bytes. The
+// signal of the limit keeps its default, which kills a process that does not ignore it.
+// Returns the exit code.
 int RunUnderFileSizeLimit(OutputRun& run, rlim_t limit, std::string& place) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
+        ::signal(SIGXFSZ, SIG_DFL);
         const rlimit r{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &r);
         const int code = run.Run();

@@ -254,12 +254,14 @@ TEST(OutputsEndToEnd, WriteCutShortByAFileSizeLimitLeavesTheOldFile) {
     const Bytes oldRa = Pattern(25600, 9);
     WriteBytes(dir.File("MESSAGES.RA"), oldRa);
     const auto before = ListDir(dir.Path());
-    // Ignored here, ignored in the program: the write reports the limit instead of a signal.
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    // The signal of the limit at its default, as a shell leaves it: the program must not die
+    // of it with a partial temporary file, but report the write.
+    const auto previous = ::signal(SIGXFSZ, SIG_DFL);
     const auto r = testing_support::Run({"/usr/bin/prlimit", "--fsize=10000", exe}, dir.Path());
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_EQ(r.err, "Runtime error 101 at SaveMessagesRa.\n");
+    EXPECT_EQ(r.err, "Runtime error 101 at SaveMessagesRa.\nkeelswap: cannot write " +
+                         dir.File("MESSAGES.RA") + ": the file-size limit is reached\n");
     EXPECT_EQ(ReadBytes(dir.File("MESSAGES.RA")), oldRa);
     EXPECT_EQ(ListDir(dir.Path()), before);
 }

@@ -76,13 +76,13 @@ class SetupInTerminal : public testing::Test {
     }
     std::string Show() const { return testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--show"}).out; }
     // Starts the copy in the pane without the environment's directories, so the first run's
-    // default paths are those of the root directory.
+    // default paths are those of the current directory, written out in full.
     static void Start(const TmuxPane& pane, const std::string& args) {
         pane.Type("env -u IMAIL -u RA -u QUICKBBS -u FD ./keelswap " + args + "; printf \"EXIT=$?\"");
     }
     // The paths screen: IMAIL.AR and MESSAGES.RA typed, CONFIG.BBS off, AREAS.BBS on with its
-    // default name, FOLDER.SYS off.
-    static void AnswerPaths(const TmuxPane& pane) {
+    // default name in the current directory, FOLDER.SYS off.
+    void AnswerPaths(const TmuxPane& pane) const {
         WaitRow(pane, 7, "Name ... : ");
         pane.Keys({"M-d"});
         pane.Text("IMAIL.AR");
@@ -93,7 +93,7 @@ class SetupInTerminal : public testing::Test {
         pane.Keys({"M-d"});
         pane.Text("MESSAGES.RA");
         pane.Keys({"Enter", "n", "y"});
-        WaitRow(pane, 16, "Name ... : AREAS.BBS");
+        WaitRow(pane, 16, "Name ... : " + dir_.File("AREAS.BBS"));
         pane.Keys({"Enter", "n"});
     }
 
@@ -123,7 +123,7 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
 
         s = WaitRow(pane, 4, "Path and names on different area configuration files : ");
         EXPECT_ROW(s, 6, "IMail's configuration file IMAIL.AR .. : ");
-        EXPECT_ROW(s, 7, "Name ... : \\" + Field("IMAIL.AR", 67));
+        EXPECT_ROW(s, 7, "Name ... : " + Field(dir_.File("IMAIL.AR"), 68));
         AnswerPaths(pane);
 
         s = WaitRow(pane, 9, "  Read security  : 0");
@@ -172,7 +172,7 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
     EXPECT_NE(shown.find("imail-ar     IMAIL.AR"), std::string::npos) << shown;
     EXPECT_NE(shown.find("messages-ra  on  MESSAGES.RA"), std::string::npos) << shown;
     EXPECT_NE(shown.find("config-bbs   off"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("areas-bbs    on  AREAS.BBS"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("areas-bbs    on  " + dir_.File("AREAS.BBS")), std::string::npos) << shown;
     EXPECT_NE(shown.find("group A  read 20/1/0/0/0  write 0/0/0/0/0  sysop 100/0/0/0/0"), std::string::npos)
         << shown;
     EXPECT_NE(shown.find("group B  read 20/1/0/0/0  write 55/3/0/0/0  sysop 100/0/0/0/0"), std::string::npos)
@@ -201,7 +201,7 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
         pane.Keys({"Enter"});
         WaitRow(pane, 15, "Create AREAS.BBS ............... (Y/n) : ");
         pane.Keys({"Enter"});
-        WaitRow(pane, 16, "Name ... : " + Field("AREAS.BBS", 68));
+        WaitRow(pane, 16, "Name ... : " + Field(dir_.File("AREAS.BBS"), 68));
         pane.Keys({"Enter"});
         WaitRow(pane, 18, "Create FrontDoor's FOLDER.SYS .. (y/N) : ");
         pane.Keys({"Enter"});
@@ -250,6 +250,21 @@ TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupR
     const auto plain = testing_support::Run({exe_}, dir_.Path());
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_NE(plain.out.find(" \u25A0 Finito!"), std::string::npos) << plain.out;
+}
+
+// In a terminal too, a setup that could not be saved is refused before anything is drawn.
+TEST_F(SetupInTerminal, AReadOnlyCopyIsRefusedBeforeTheFirstScreen) {
+    ::chmod(exe_.c_str(), 0555);
+    const auto program = testing_support::ReadBytes(exe_);
+    TmuxPane pane(dir_.Path(), 25);
+    Start(pane, "");
+    // The typed line holds "EXIT=" too: wait for the answer itself.
+    const Screen s = WaitText(pane, "EXIT=5");
+    EXPECT_TRUE(Shows(s, "keelswap: copy keelswap to a directory you can write and run the copy."))
+        << DumpScreen(s);
+    EXPECT_FALSE(Shows(s, "KEELSWAP")) << DumpScreen(s);
+    EXPECT_EQ(testing_support::ReadBytes(exe_), program);
+    EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"IMAIL.AR", "keelswap"}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/dos_error.h"
 #include "host/dos_file.h"
@@ -142,6 +146,111 @@ TEST(ReplacingFile, AbandonedReplacementRemovesTheTemporaryFile) {
     }
     EXPECT_EQ(testing_support::ReadText(dir.File("X")), "old");
     EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"X"});
+}
+
+// A link to an output stays a link; the file it finally names is replaced where it lies.
+TEST(ReplacingFile, ALinkStaysALinkAndItsTargetIsReplaced) {
+    const struct {
+        const char* what;
+        std::string link;    // the name replaced
+        std::string points;  // what the link holds ("" for none: the chain's middle link)
+        bool targetExists;
+    } cases[] = {
+        {"relative link", "OUT.BBS", "real/OUT.BBS", true},
+        {"absolute link", "OUT.BBS", "", true},  // filled in below
+        {"dangling link", "OUT.BBS", "real/NEW.BBS", false},
+        {"link to a link", "OUT.BBS", "MIDDLE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ::mkdir(dir.File("real").c_str(), 0755);
+        const std::string points = c.points.empty() ? dir.File("real/OUT.BBS") : c.points;
+        if (points == "MIDDLE") {
+            ASSERT_EQ(::symlink("real/OUT.BBS", dir.File("MIDDLE").c_str()), 0);
+        }
+        const std::string target = c.targetExists ? dir.File("real/OUT.BBS") : dir.File(c.points);
+        if (c.targetExists) WriteText(target, "old");
+        ASSERT_EQ(::symlink(points.c_str(), dir.File(c.link).c_str()), 0);
+        ASSERT_EQ(host::ReplaceWholeFile(dir.File(c.link), "new", 3), 0);
+        struct stat st;
+        ASSERT_EQ(::lstat(dir.File(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        char held[4096] = {};
+        EXPECT_EQ(
+            std::string(held, static_cast<size_t>(::readlink(dir.File(c.link).c_str(), held, sizeof held))),
+            points);
+        EXPECT_EQ(testing_support::ReadText(target), "new");
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(testing_support::ListDir(dir.File("real")).size(), 1u);  // no temporary file left
+    }
+}
+
+TEST(ReplacingFile, AnOwnersFileStaysItsOwnersWhenRootReplacesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    ASSERT_EQ(::chown(dir.File("OUT.BBS").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.File("OUT.BBS").c_str(), 0640), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.File("OUT.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new");
+    // A new file is the replacing user's.
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("NEW.BBS"), "new", 3), 0);
+    ASSERT_EQ(::stat(dir.File("NEW.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A process id that no process has any more.
+int DeadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return static_cast<int>(pid);
+}
+
+TEST(ReplacingFile, TemporaryFilesOfDeadRunsOfTheSameTargetAreRemoved) {
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    const std::string dead = std::to_string(DeadPid());
+    const std::vector<std::string> stale = {"OUT.BBS.keelswap-" + dead + "-0.tmp",
+                                            "OUT.BBS.keelswap-" + dead + "-7.tmp"};
+    const std::vector<std::string> kept = {
+        "OUT.BBS.keelswap-1-0.tmp",                                   // a live process
+        "OUT.BBS.keelswap-" + std::to_string(::getpid()) + "-0.tmp",  // this one
+        "OTHER.BBS.keelswap-" + dead + "-0.tmp",                      // another target's
+        "OUT.BBS.keelswap-" + dead + "-0.tmp.bak",                    // not the pattern
+        "OUT.BBS.keelswap-" + dead + ".tmp",
+        "OUT.BBS.keelswap--0.tmp",
+    };
+    for (const auto& name : stale)
+        WriteText(dir.File(name), "partial");
+    for (const auto& name : kept)
+        WriteText(dir.File(name), "someone's");
+    ::mkdir(dir.File("sub").c_str(), 0755);
+    WriteText(dir.File("sub/OUT.BBS.keelswap-" + dead + "-0.tmp"), "another directory's");
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"OUT.BBS", "sub"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), expected);
+    EXPECT_EQ(testing_support::ListDir(dir.File("sub")).size(), 1u);
+}
+
+// The replacement is renamed into place and the directory flushed; a second name of the old
+// file keeps the old bytes, as the replaced file is a new one.
+TEST(ReplacingFile, AHardLinkToTheOldFileKeepsTheOldBytes) {
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    ASSERT_EQ(::link(dir.File("OUT.BBS").c_str(), dir.File("SECOND").c_str()), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new");
+    EXPECT_EQ(testing_support::ReadText(dir.File("SECOND")), "old");
 }
 
 }  // namespace
