@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::BindConsole(std::make_unique<host::HeadlessBackend>());
     int exitCode = -1;
     try {
-        app::RunConversion("");
+        app::RunConversion(false);
     } catch (const host::RunStop& stop) {
         exitCode = stop.exitCode;
     }

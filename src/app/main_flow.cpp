@@ -10,21 +10,37 @@
 #include "convert/convert_areas.h"
 #include "convert/folder_sys.h"
 #include "convert/messages_ra.h"
+#include "host/dos_file.h"
+#include "host/file_failure.h"
 #include "host/log.h"
-#include "ui/strings.h"
 #include "ui/toolkit_start.h"
 
 namespace app {
+namespace {
 
-void RunConversion(const std::string& firstArgument) {
+// Exit code of a run that found no IMAIL.AR to read.
+constexpr int NoImailAr = 2;
+
+// Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
+// only read, so a file the user may read but not write converts.
+void RequireImailAr(const std::string& path) {
+    if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
+    host::DosFile file;
+    if (file.OpenForReading(path) == 0) return;
+    FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + host::TakeFileFailure());
+}
+
+}  // namespace
+
+void RunConversion(bool setupAsked) {
     ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
     StartupDefaults();
     DrawScreenFrame();
-    const bool setup = cfg.Configured == 0 || ui::UpperCase(firstArgument) == "/C";
+    const bool setup = cfg.Configured == 0 || setupAsked;
     if (cfg.Configured == 0) ShowIntroduction();
     if (setup) config::RunSetup();
-    if (!FileExists(cfg.ImailArPath.Get())) FatalStop("IMAIL.AR not found!");
+    RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa();
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs();
     if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys();

@@ -1,13 +1,12 @@
 #pragma once
 // The order of one run, from the console's start to the exit code.
 
-#include <string>
-
 namespace app {
 
 // Steps 1 to 11 of a run on the bound console: start-up, frame, introduction and setup as
-// the settings and the first argument decide, the conversion, the end. Ends by RunStop.
-[[noreturn]] void RunConversion(const std::string& firstArgument);
+// the settings and the command line (/C: setupAsked) decide, the conversion, the end.
+// Ends by RunStop.
+[[noreturn]] void RunConversion(bool setupAsked);
 
 // The whole program: arguments, the console backend, the run, the exit code.
 int ProgramMain(int argc, char** argv);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/arguments.h"
 #include "app/main_flow.h"
 #include "app/run_end.h"
 #include "config/config_block.h"
@@ -16,7 +17,6 @@
 #include "host/run_stop.h"
 #include "host/terminal_backend.h"
 #include "host/text_console.h"
-#include "ui/strings.h"
 
 namespace app {
 namespace {
@@ -25,17 +25,6 @@ constexpr const char* Version = "2.5";
 constexpr int MinColumns = 80, MinRows = 25;
 // The window corners hold rows in a byte.
 constexpr int MaxRows = 255;
-
-void PrintUsage() {
-    std::printf(
-        "Usage: keelswap [/C]\n"
-        "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n"
-        "  /C         show the setup screens again before converting\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n"
-        "The first run shows the setup screens and needs a terminal; later runs convert\n"
-        "without a question, in a terminal or from cron, with the log on standard output.\n");
-}
 
 // The terminal to read keys from and to put into raw mode: standard input when it is the
 // terminal, else the controlling terminal; -1 when there is none.
@@ -93,30 +82,39 @@ void ReleaseConsole() {
     host::UnbindConsole();
 }
 
+// The program's own ends (no place) park the screen as EndRun does; a failed step is
+// reported as "Runtime error NNN at PLACE.". Either may add a line that says what failed.
 int EndWith(const host::RunStop& stop) {
-    if (stop.exitCode == 0) ParkScreenForExit();
+    const bool ownEnd = stop.place[0] == '\0';
+    if (ownEnd) ParkScreenForExit();
     ReleaseConsole();
-    if (stop.exitCode != 0) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
+    if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
+    if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
     return stop.exitCode;
 }
 
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
-        PrintUsage();
+    const ParsedArguments parsed = ParseArguments(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
+        return UsageExitCode;
+    }
+    const Arguments& args = parsed.arguments;
+    if (args.help) {
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
-    if (first == "--version") {
+    if (args.version) {
         std::printf("KEELSWAP %s\n", Version);
         return 0;
     }
     ::signal(SIGPIPE, SIG_IGN);
-    const bool setup = config::TheConfig.Configured == 0 || ui::UpperCase(first) == "/C";
+    const bool setup = config::TheConfig.Configured == 0 || args.setup;
     if (!BindBackend(setup)) return 1;
     try {
-        RunConversion(first);
+        RunConversion(args.setup);
     } catch (const host::RunStop& stop) {
         return EndWith(stop);
     } catch (...) {

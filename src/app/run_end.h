@@ -12,8 +12,9 @@ bool FileExists(const std::string& name);
 // Ends the run with exit code 0: the whole-screen window restored, the cursor parked on the
 // row above the last. Never returns.
 [[noreturn]] void EndRun();
-// The message centred in the cleared current window, then EndRun.
-[[noreturn]] void FatalStop(std::string_view message);
+// The message centred in the cleared current window, then the end of the run as EndRun
+// ends it, but with exitCode and, on standard error after the screen, the detail line.
+[[noreturn]] void FatalStop(std::string_view message, int exitCode, std::string detail);
 // What EndRun does to the screen before the program ends.
 void ParkScreenForExit();
 

@@ -35,7 +35,9 @@ std::vector<uint8_t> ReadProgramFile(const std::string& path) {
     host::TextConsole& con = host::Console();
     con.GotoXY(5, 8);
     con.WriteLn("Unable to find configuration data area.  Corrupted " + path + "!");
-    throw host::RunStop{0, ""};  // the program's own end, as EndRun
+    throw host::RunStop{
+        NoBlockExitCode, "",
+        host::ShownPath(path) + " holds no settings block of this program; nothing was written"};
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 namespace config {
 
+// Exit code of a save that finds no settings block in the program file.
+constexpr int NoBlockExitCode = 65;
+
 // Writes TheConfig into the running program's own file (see SaveConfigTo).
 void SaveConfig();
 // Replaces the 1,240 bytes after the last marker in the program file at path with the

@@ -59,7 +59,7 @@ void ConvertAreas() {
     const config::ConfigBlock& cfg = config::TheConfig;
     host::LogLine(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    host::CheckDos(file.OpenExisting(cfg.ImailArPath.Get()), "ConvertAreas");
+    host::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
     AreasBbsGuard areas;
     if (cfg.MakeAreasBbs != 0) {
         areas.open = true;

@@ -9,6 +9,7 @@
 
 #include "host/dos_error.h"
 #include "host/dos_path.h"
+#include "host/file_failure.h"
 
 namespace host {
 namespace {
@@ -33,27 +34,52 @@ DosFile::~DosFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int DosFile::Open(const std::string& dosPath, bool readOnly) {
+int DosFile::Open(const std::string& dosPath, Use use) {
     if (fd_ >= 0) Close();
     hostPath_ = ResolveDosPath(dosPath);
-    if (hostPath_.empty()) return DosFileNotFound;
+    const char* verb = use == Use::Replace ? "replace" : "open";
+    if (hostPath_.empty()) {
+        NoteFileFailureText("cannot open a file without a name: the path is empty");
+        return DosFileNotFound;
+    }
     struct stat st;
-    if (::stat(hostPath_.c_str(), &st) != 0) return DosErrorFromErrno(errno, FileOp::Open);
-    if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) return DosAccessDenied;
-    // Opened for reading only, the file must still be one the system would let us write.
-    if (readOnly && ::access(hostPath_.c_str(), W_OK) != 0) return DosAccessDenied;
-    const int fd = ::open(hostPath_.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return DosErrorFromErrno(errno, FileOp::Open);
+    if (::stat(hostPath_.c_str(), &st) != 0) {
+        NoteFileFailureErrno(verb, hostPath_, errno);
+        return DosErrorFromErrno(errno, FileOp::Open);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        NoteFileFailure(verb, hostPath_, "a directory");
+        return DosAccessDenied;
+    }
+    if (use != Use::Read && HasNoWriteBits(st.st_mode)) {
+        NoteFileFailure(verb, hostPath_, "read-only (no write permission bits)");
+        return DosAccessDenied;
+    }
+    // Opened for reading only, a file to be replaced must still be one the system would let
+    // us write.
+    if (use == Use::Replace && ::access(hostPath_.c_str(), W_OK) != 0) {
+        NoteFileFailureErrno(verb, hostPath_, errno);
+        return DosAccessDenied;
+    }
+    const int fd = ::open(hostPath_.c_str(), (use == Use::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        NoteFileFailureErrno(verb, hostPath_, errno);
+        return DosErrorFromErrno(errno, FileOp::Open);
+    }
     fd_ = fd;
     return DosOk;
 }
 
 int DosFile::OpenExisting(const std::string& dosPath) {
-    return Open(dosPath, false);
+    return Open(dosPath, Use::ReadWrite);
 }
 
 int DosFile::OpenToReplace(const std::string& dosPath) {
-    return Open(dosPath, true);
+    return Open(dosPath, Use::Replace);
+}
+
+int DosFile::OpenForReading(const std::string& dosPath) {
+    return Open(dosPath, Use::Read);
 }
 
 int DosFile::ReadExact(void* data, size_t size) {
@@ -61,8 +87,15 @@ int DosFile::ReadExact(void* data, size_t size) {
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ReadSome(fd_, bytes + done, size - done);
-        if (n < 0) return DosErrorFromErrno(errno, FileOp::Read);
-        if (n == 0) return DosReadFault;
+        if (n < 0) {
+            NoteFileFailureErrno("read", hostPath_, errno);
+            return DosErrorFromErrno(errno, FileOp::Read);
+        }
+        if (n == 0) {
+            NoteFileFailureText(ShownPath(hostPath_) + " is too short: it ends at byte " +
+                                WithThousands(done) + " of the " + WithThousands(size) + " that are read");
+            return DosReadFault;
+        }
         done += static_cast<size_t>(n);
     }
     return DosOk;
@@ -72,7 +105,10 @@ int DosFile::ReadRest(std::vector<uint8_t>& out) {
     uint8_t chunk[ReaderBufferSize];
     for (;;) {
         const ssize_t n = ReadSome(fd_, chunk, sizeof chunk);
-        if (n < 0) return DosErrorFromErrno(errno, FileOp::Read);
+        if (n < 0) {
+            NoteFileFailureErrno("read", hostPath_, errno);
+            return DosErrorFromErrno(errno, FileOp::Read);
+        }
         if (n == 0) return DosOk;
         out.insert(out.end(), chunk, chunk + n);
     }
@@ -82,7 +118,9 @@ int DosFile::Close() {
     if (fd_ < 0) return DosOk;
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0 ? DosOk : DosErrorFromErrno(errno, FileOp::Other);
+    if (::close(fd) == 0) return DosOk;
+    NoteFileFailureErrno("close", hostPath_, errno);
+    return DosErrorFromErrno(errno, FileOp::Other);
 }
 
 RecordReader::RecordReader(DosFile& file, size_t recordSize)
@@ -96,7 +134,10 @@ int RecordReader::Fill() {
     }
     while (!eof_ && end_ < recordSize_) {
         const ssize_t n = ReadSome(file_.fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n < 0) return DosErrorFromErrno(errno, FileOp::Read);
+        if (n < 0) {
+            NoteFileFailureErrno("read", file_.hostPath_, errno);
+            return DosErrorFromErrno(errno, FileOp::Read);
+        }
         if (n == 0) eof_ = true;
         end_ += static_cast<size_t>(n);
     }
@@ -109,9 +150,15 @@ int RecordReader::Next(uint8_t* record, bool& atEnd) {
     }
     atEnd = (end_ == begin_);
     if (atEnd) return DosOk;
-    if (end_ - begin_ < recordSize_) return DosReadFault;
+    if (end_ - begin_ < recordSize_) {
+        NoteFileFailureText(ShownPath(file_.hostPath_) + " ends in the middle of a record (byte " +
+                            WithThousands(recordsRead_ * recordSize_) + " of " + std::to_string(recordSize_) +
+                            "-byte records)");
+        return DosReadFault;
+    }
     std::memcpy(record, buffer_.data() + begin_, recordSize_);
     begin_ += recordSize_;
+    ++recordsRead_;
     return DosOk;
 }
 

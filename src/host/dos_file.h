@@ -1,6 +1,7 @@
 #pragma once
 // DOS-style file services over POSIX descriptors. Every operation returns 0 or a DOS error
-// number (host/dos_error.h); none of them throws or ends the run, the caller decides.
+// number (host/dos_error.h) and notes a failure in words (host/file_failure.h); none of
+// them throws or ends the run, the caller decides.
 //
 // Existing files are always opened for reading and writing, as the old program did, so a
 // read-only file (no write permission bit for anybody, root included, or a refused open)
@@ -22,6 +23,9 @@ class DosFile {
 
     // Opens an existing file (path in DOS style) for reading and writing.
     int OpenExisting(const std::string& dosPath);
+    // Opens an existing file that is only read (IMAIL.AR): a file the user may read but not
+    // write opens. A directory is refused with 5.
+    int OpenForReading(const std::string& dosPath);
     // Opens an existing file that is to be replaced, not written in place, for reading only:
     // a running executable cannot be opened for writing. Refused as OpenExisting refuses a
     // read-only file or a directory, with 5.
@@ -32,8 +36,12 @@ class DosFile {
     int ReadRest(std::vector<uint8_t>& out);
     int Close();
 
+    // The host path of the last open, for messages.
+    const std::string& HostPath() const { return hostPath_; }
+
   private:
-    int Open(const std::string& dosPath, bool readOnly);
+    enum class Use { ReadWrite, Replace, Read };
+    int Open(const std::string& dosPath, Use use);
     int fd_ = -1;
     std::string hostPath_;
     friend class RecordReader;
@@ -55,6 +63,7 @@ class RecordReader {
     size_t begin_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    uint64_t recordsRead_ = 0;
 };
 
 // True when no write permission bit is set (the DOS read-only attribute).

@@ -14,6 +14,7 @@
 #include "host/dos_error.h"
 #include "host/dos_file.h"
 #include "host/dos_path.h"
+#include "host/file_failure.h"
 
 namespace host {
 namespace {
@@ -91,25 +92,42 @@ int ReplacingFile::Fail(int error) {
     return error;
 }
 
+int ReplacingFile::Fail(int error, std::string_view verb, std::string_view reason) {
+    NoteFileFailure(verb, target_, reason);
+    return Fail(error);
+}
+
+int ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
+    const int err = errno;
+    return Fail(DosErrorFromErrno(err, op), verb, ErrnoReason(err));
+}
+
 int ReplacingFile::Begin(const std::string& dosPath) {
     Abort();
     error_ = 0;
     target_ = ResolveDosPath(dosPath);
-    if (target_.empty()) return Fail(DosPathNotFound);
+    if (target_.empty()) {
+        NoteFileFailureText("cannot create a file without a name: the path is empty");
+        return Fail(DosPathNotFound);
+    }
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || HasNoWriteBits(st.st_mode)) return Fail(DosAccessDenied);
+        if (S_ISDIR(st.st_mode)) return Fail(DosAccessDenied, "replace", "a directory");
+        if (HasNoWriteBits(st.st_mode))
+            return Fail(DosAccessDenied, "replace", "read-only (no write permission bits)");
         // The system may refuse writing although a bit is set (another owner).
-        if (::access(target_.c_str(), W_OK) != 0) return Fail(DosAccessDenied);
+        if (::access(target_.c_str(), W_OK) != 0) return Fail(DosAccessDenied, "replace", ErrnoReason(errno));
         mode_ = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        return Fail(DosErrorFromErrno(errno, FileOp::Create));
+        const int err = errno;
+        return Fail(DosErrorFromErrno(err, FileOp::Create), "create", ErrnoReason(err));
     } else {
         mode_ = 0666 & ~CurrentUmask();
     }
     const std::string dir = DirectoryOf(target_);
     struct stat dirSt;
-    if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return Fail(DosPathNotFound);
+    if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
+        return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".keelswap-%d-%d.tmp", static_cast<int>(::getpid()), attempt);
@@ -119,13 +137,15 @@ int ReplacingFile::Begin(const std::string& dosPath) {
             fd_ = fd;
             Remember(temp_);
         } else if (errno != EEXIST) {
+            const int err = errno;
             temp_.clear();
-            return Fail(DosErrorFromErrno(errno, FileOp::Create));
+            return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
+                        "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
         }
     }
     if (fd_ < 0) {
         temp_.clear();
-        return Fail(DosAccessDenied);
+        return Fail(DosAccessDenied, "replace", "no free temporary name in " + ShownPath(dir));
     }
     buffer_.clear();
     buffer_.reserve(BufferLimit);
@@ -137,7 +157,11 @@ int ReplacingFile::FlushBuffer() {
     while (done < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fail(n < 0 ? DosErrorFromErrno(errno, FileOp::Write) : DosWriteFault);
+        if (n < 0) {
+            const int err = errno;
+            return Fail(DosErrorFromErrno(err, FileOp::Write), "write", ErrnoReason(err));
+        }
+        if (n == 0) return Fail(DosWriteFault, "write", "nothing more could be written");
         done += static_cast<size_t>(n);
     }
     buffer_.clear();
@@ -157,12 +181,12 @@ int ReplacingFile::Commit() {
     if (error_ != 0) return error_;
     if (fd_ < 0) return DosAccessDenied;
     if (const int err = FlushBuffer()) return err;
-    if (::fsync(fd_) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Write));
-    if (::fchmod(fd_, mode_) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Other));
+    if (::fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
+    if (::fchmod(fd_, mode_) != 0) return FailErrno(FileOp::Other, "replace");
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Write));
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(DosErrorFromErrno(errno, FileOp::Other));
+    if (::close(fd) != 0) return FailErrno(FileOp::Write, "write");
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return FailErrno(FileOp::Other, "replace");
     Forget(temp_);
     temp_.clear();
     return DosOk;

@@ -5,12 +5,16 @@
 // untouched, and a failure, an Abort or the destructor removes the temporary file. A
 // terminating signal removes it too (RemovePendingTempFiles).
 //
-// Every call returns 0 or a DOS error number; the first failure sticks.
+// Every call returns 0 or a DOS error number, and notes a failure in words
+// (host/file_failure.h); the first failure sticks.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/dos_error.h"
 
 namespace host {
 
@@ -32,6 +36,10 @@ class ReplacingFile {
   private:
     int FlushBuffer();
     int Fail(int error);
+    // Fails noting "cannot VERB TARGET: REASON".
+    int Fail(int error, std::string_view verb, std::string_view reason);
+    // Fails with the errno of the call that just failed.
+    int FailErrno(FileOp op, std::string_view verb);
     int fd_ = -1;
     int error_ = 0;
     unsigned mode_ = 0666;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,32 +70,86 @@ TEST(PlainRun, LogLineShowsTagRightAlignedAndFortyTwoDescriptionBytes) {
     EXPECT_EQ(lines[1], " ■ Processing  FIDO.SYSOP           " + desc.substr(0, 42));
 }
 
-TEST(PlainRun, MissingOrUnusableImailArStopsWithTheMessage) {
+// The runs that fail: the exit code, the log, and the line after it on standard error that
+// names the file and says in words what is wrong. The program runs as a user who owns none
+// of the files, as a board's cron job often does.
+TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
+    enum Prepare { Nothing, Areas, AreasCutShort, AreasUnreadable, AreasOtherUsersReadOnly, ReadOnlyOutput };
     struct Case {
         const char* what;
-        std::string path;  // the configured IMAIL.AR path
-        bool createReadOnly;
+        Prepare prepare;
+        std::string imailAr, messagesRa;  // configured paths, "D" standing for the directory
+        int exitCode;
+        std::string out;  // what standard output begins with
+        std::string err;  // all of standard error, "D" standing for the directory
     } const cases[] = {
-        {"empty path", "", false},
-        {"missing file", "IMAIL.AR", false},
-        {"read-only file", "IMAIL.AR", true},
-        {"a directory", "sub", false},
+        {"empty IMAIL.AR path", Nothing, "", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
+         "keelswap: IMAIL.AR not found: its path is empty\n"},
+        {"missing IMAIL.AR", Nothing, "D/IMAIL.AR", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
+         "keelswap: IMAIL.AR not found: cannot open D/IMAIL.AR: no such file\n"},
+        {"IMAIL.AR a directory", Nothing, "D/sub", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
+         "keelswap: IMAIL.AR not found: cannot open D/sub: a directory\n"},
+        {"IMAIL.AR unreadable", AreasUnreadable, "D/IMAIL.AR", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
+         "keelswap: IMAIL.AR not found: cannot open D/IMAIL.AR: permission denied\n"},
+        {"IMAIL.AR read-only, of another user", AreasOtherUsersReadOnly, "D/IMAIL.AR", "D/MESSAGES.RA", 0,
+         " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n", ""},
+        {"IMAIL.AR cut short", AreasCutShort, "D/IMAIL.AR", "D/MESSAGES.RA", 100,
+         " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
+         "Runtime error 100 at ConvertAreas.\n"
+         "keelswap: D/IMAIL.AR ends in the middle of a record (byte 1,348 of 674-byte records)\n"},
+        {"read-only output", ReadOnlyOutput, "D/IMAIL.AR", "D/MESSAGES.RA", 5,
+         " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
+         "Runtime error 005 at SaveMessagesRa.\n"
+         "keelswap: cannot replace D/MESSAGES.RA: read-only (no write permission bits)\n"},
+        {"output in a missing directory", Areas, "D/IMAIL.AR", "D/gone/MESSAGES.RA", 3,
+         " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
+         "Runtime error 003 at SaveMessagesRa.\n"
+         "keelswap: cannot create D/gone/MESSAGES.RA: the directory D/gone does not exist\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir dir;
+        const auto inDir = [&dir](std::string text) {
+            for (size_t at = text.find("D/"); at != std::string::npos;
+                 at = text.find("D/", at + dir.Path().size()))
+                text.replace(at, 1, dir.Path());
+            return text;
+        };
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
         ::mkdir(dir.File("sub").c_str(), 0755);
-        if (c.createReadOnly) {
-            MakeSampleAreas(dir.File("IMAIL.AR"), 3);
-            ::chmod(dir.File("IMAIL.AR").c_str(), 0444);
+        const std::string areas = dir.File("IMAIL.AR");
+        if (c.prepare != Nothing) MakeSampleAreas(areas, 3);
+        if (c.prepare == AreasCutShort) {
+            ASSERT_EQ(::truncate(areas.c_str(), 674 * 2 + 100), 0);
+        }
+        if (c.prepare == AreasUnreadable) {
+            ASSERT_EQ(::chmod(areas.c_str(), 0), 0);
+        }
+        if (c.prepare == AreasOtherUsersReadOnly) {
+            ASSERT_EQ(::chmod(areas.c_str(), 0444), 0);
+        }
+        if (c.prepare == ReadOnlyOutput) {
+            testing_support::WriteBytes(dir.File("MESSAGES.RA"), std::vector<uint8_t>(25600, 7));
+            ASSERT_EQ(::chmod(dir.File("MESSAGES.RA").c_str(), 0444), 0);
         }
         auto options = AllOff;
-        options.insert(options.end(), {"--imail-ar", c.path, "--messages-ra", "on", "--areas-bbs", "on"});
+        options.insert(options.end(), {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on",
+                                       "--messages-ra-path", inDir(c.messagesRa)});
         const std::string exe = ConfiguredCopy(dir.Path(), options);
-        const auto before = ListDir(dir.Path());
-        const auto r = testing_support::Run({exe}, dir.Path());
-        EXPECT_EQ(r.exitCode, 0) << c.what;
-        EXPECT_EQ(r.out, "IMAIL.AR not found!\n") << c.what;
-        EXPECT_EQ(ListDir(dir.Path()), before) << c.what;
+        auto before = ListDir(dir.Path());
+        const auto oldRa = testing_support::ReadBytes(dir.File("MESSAGES.RA"));
+        const auto r = testing_support::RunAsNonOwner({exe}, dir.Path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(r.err, inDir(c.err));
+        if (c.exitCode == 0) {
+            before.push_back("MESSAGES.RA");
+            std::sort(before.begin(), before.end());
+            EXPECT_EQ(testing_support::ReadBytes(dir.File("MESSAGES.RA")).size(), 25600u);
+        } else {
+            EXPECT_EQ(testing_support::ReadBytes(dir.File("MESSAGES.RA")), oldRa);
+        }
+        EXPECT_EQ(ListDir(dir.Path()), before);
     }
 }
 
@@ -115,7 +170,8 @@ TEST(PlainRun, IncompleteLastRecordLogsTheCompleteOnesThenStopsWithError100) {
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines.back().rfind(" ■ Processing", 0), 0u);
-    EXPECT_EQ(r.err, "Runtime error 100 at ConvertAreas.\n");
+    EXPECT_EQ(r.err, "Runtime error 100 at ConvertAreas.\nkeelswap: " + dir.File("IMAIL.AR") +
+                         " ends in the middle of a record (byte 2,022 of 674-byte records)\n");
 }
 
 TEST(PlainRun, FirstRunWithoutTerminalStopsAtOnceTouchingNothing) {
@@ -175,35 +231,78 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
     ::close(feed);
 }
 
-TEST(PlainRun, HelpAndVersionPrintAndDoNotConvert) {
-    TempDir dir;
-    MakeSampleAreas(dir.File("IMAIL.AR"), 3);
-    const std::string exe = ConfiguredCopy(dir.Path(), {"--configured", "1", "--areas-bbs", "on"});
-    for (const char* arg : {"--help", "-h", "--version"}) {
-        const auto r = testing_support::Run({exe, arg}, dir.Path());
-        EXPECT_EQ(r.exitCode, 0) << arg;
-        EXPECT_EQ(r.out.find("Processing"), std::string::npos) << arg;
-        EXPECT_FALSE(testing_support::PathExists(dir.File("AREAS.BBS"))) << arg;
-    }
-    EXPECT_NE(testing_support::Run({exe, "--version"}).out.find("2.5"), std::string::npos);
-}
-
-TEST(PlainRun, OnlyTheFirstArgumentCountsAndOnlyAsWholeSlashC) {
-    // Arguments that are not exactly /C in either case convert without the setup, which
-    // would need a terminal (and stop with exit code 1 here).
+// Every argument case: its exit code, where its text goes, and whether the run converted.
+// Only a conversion may write AREAS.BBS; nothing else may touch the directory or the program.
+TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     TempDir dir;
     MakeSampleAreas(dir.File("IMAIL.AR"), 2);
-    const std::string exe = ConfiguredCopy(dir.Path(), AllOff);
-    const std::vector<std::vector<std::string>> noSetup = {{"/CX"}, {"C"}, {"-C"}, {"x", "/C"}};
-    for (const auto& args : noSetup) {
+    auto options = AllOff;
+    options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
+    const std::string exe = ConfiguredCopy(dir.Path(), options);
+    const auto program = testing_support::ReadBytes(exe);
+    const std::string usage = "Usage: keelswap [/C]\n";
+    enum Output { Converts, Usage, Version, NeedsTerminal, UsageError };
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        Output output;
+        std::string errorLine;  // the first line on standard error for a usage error
+    } const cases[] = {
+        {{}, 0, Converts, ""},
+        {{"--help"}, 0, Usage, ""},
+        {{"-h"}, 0, Usage, ""},
+        {{"/?"}, 0, Usage, ""},
+        {{"/H"}, 0, Usage, ""},
+        {{"/h"}, 0, Usage, ""},
+        {{"--version"}, 0, Version, ""},
+        {{"/C"}, 1, NeedsTerminal, ""},
+        {{"/c"}, 1, NeedsTerminal, ""},
+        {{"-x"}, 64, UsageError, "keelswap: unknown argument \"-x\""},
+        {{"/X"}, 64, UsageError, "keelswap: unknown argument \"/X\""},
+        {{"/CX"}, 64, UsageError, "keelswap: unknown argument \"/CX\""},
+        {{"C"}, 64, UsageError, "keelswap: unknown argument \"C\""},
+        {{"-C"}, 64, UsageError, "keelswap: unknown argument \"-C\""},
+        {{"--HELP"}, 64, UsageError, "keelswap: unknown argument \"--HELP\""},
+        {{"--dry-run"}, 64, UsageError, "keelswap: unknown argument \"--dry-run\""},
+        {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
+        {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
+        {{"/C", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
+        {{"--help", "x"}, 64, UsageError, "keelswap: takes one argument at most; \"x\" is one too many"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " ..." : "");
+        SCOPED_TRACE(shown);
+        ::unlink(dir.File("AREAS.BBS").c_str());
         std::vector<std::string> argv = {exe};
-        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto r = testing_support::Run(argv, dir.Path());
-        EXPECT_EQ(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.out.find("Finito"), std::string::npos) << args[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(testing_support::PathExists(dir.File("AREAS.BBS")), c.output == Converts);
+        EXPECT_EQ(testing_support::ReadBytes(exe), program);
+        switch (c.output) {
+            case Converts:
+                EXPECT_NE(r.out.find("Finito"), std::string::npos);
+                EXPECT_EQ(r.err, "");
+                break;
+            case Usage:
+                EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+                EXPECT_EQ(r.err, "");
+                break;
+            case Version:
+                EXPECT_EQ(r.out, "KEELSWAP 2.5\n");
+                EXPECT_EQ(r.err, "");
+                break;
+            case NeedsTerminal:
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+                break;
+            case UsageError:
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.errorLine + "\n");
+                EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), testing_support::Run({exe, "--help"}).out);
+                break;
+        }
     }
-    for (const char* arg : {"/C", "/c"})
-        EXPECT_EQ(testing_support::Run({exe, arg}, dir.Path()).exitCode, 1) << arg;
 }
 
 }  // namespace

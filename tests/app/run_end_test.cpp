@@ -17,16 +17,18 @@ namespace {
 
 using testing_support::ScreenRow;
 
-TEST(RunEnd, FatalStopCentresTheMessageAndEndsWithCodeZero) {
+TEST(RunEnd, FatalStopCentresTheMessageAndEndsAsTheProgramsOwnStop) {
     testing_support::UseHeadlessConsole(25);
     ui::RecordFullScreenWindow();
     app::DrawScreenFrame();
     host::Console().WriteLn("an earlier line");
     try {
-        app::FatalStop("IMAIL.AR not found!");
+        app::FatalStop("IMAIL.AR not found!", 2, "what failed");
         FAIL() << "FatalStop returned";
     } catch (const host::RunStop& stop) {
-        EXPECT_EQ(stop.exitCode, 0);
+        EXPECT_EQ(stop.exitCode, 2);
+        EXPECT_STREQ(stop.place, "");  // no "Runtime error" line
+        EXPECT_EQ(stop.detail, "what failed");
     }
     EXPECT_EQ(ScreenRow(3), std::string(80, ' '));  // the window was cleared
     EXPECT_EQ(ScreenRow(10), std::string(30, ' ') + "IMAIL.AR not found!" + std::string(31, ' '));
@@ -38,7 +40,7 @@ TEST(RunEnd, FatalStopCentresTheMessageAndEndsWithCodeZero) {
 
 TEST(RunEnd, MissingImailArStopsTheRunOnTheScreen) {
     output_test::OutputRun run(output_test::MessagesRa);
-    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Run(), 2);
     EXPECT_EQ(ScreenRow(10).substr(30, 19), "IMAIL.AR not found!");
     EXPECT_FALSE(testing_support::PathExists(run.File("MESSAGES.RA")));
 }

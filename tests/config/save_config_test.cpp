@@ -131,7 +131,10 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
             config::SaveConfigTo(path_);
             ADD_FAILURE() << c.what << ": the save returned";
         } catch (const host::RunStop& stop) {
-            EXPECT_EQ(stop.exitCode, 0) << c.what;
+            EXPECT_EQ(stop.exitCode, 65) << c.what;
+            EXPECT_STREQ(stop.place, "") << c.what;  // the program's own stop, no run-time error
+            EXPECT_EQ(stop.detail, path_ + " holds no settings block of this program; nothing was written")
+                << c.what;
         }
         const std::string message = "Unable to find configuration data area.  Corrupted " + path_ + "!";
         std::string shown = testing_support::ScreenRow(8).substr(4);

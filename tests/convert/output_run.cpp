@@ -89,7 +89,7 @@ int OutputRun::Run() {
     host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     int code = -1;
     try {
-        app::RunConversion("");
+        app::RunConversion(false);
     } catch (const host::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;

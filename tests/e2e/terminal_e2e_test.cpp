@@ -111,8 +111,10 @@ TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
     pane.Type("stty -g > before; ./keelswap 2> err.txt; echo EXIT=$?");
     auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
     EXPECT_TRUE(HasLineStarting(screen, "EXIT=100")) << testing::PrintToString(screen);
-    // Standard error holds the message alone, none of the screen.
-    EXPECT_EQ(testing_support::ReadText(dir_.File("err.txt")), "Runtime error 100 at ConvertAreas.\n");
+    // Standard error holds the message and what failed, none of the screen.
+    EXPECT_EQ(testing_support::ReadText(dir_.File("err.txt")),
+              "Runtime error 100 at ConvertAreas.\nkeelswap: " + dir_.File("IMAIL.AR") +
+                  " ends in the middle of a record (byte 20,220 of 674-byte records)\n");
     EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}"), "01");
     pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });

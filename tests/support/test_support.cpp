@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,10 +79,10 @@ std::string Drain(int fd) {
     return text;
 }
 
-}  // namespace
+constexpr uid_t Nobody = 65534;
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
-              const std::vector<std::string>& env) {
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                     const std::vector<std::string>& env, bool asNobody) {
     // Output goes to files, so that a large log cannot fill a pipe and stall the child.
     TempDir capture;
     const std::string outPath = capture.File("out"), errPath = capture.File("err");
@@ -93,6 +94,8 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(125);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
@@ -114,6 +117,22 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
     ::close(out);
     ::close(err);
     return result;
+}
+
+}  // namespace
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
+              const std::vector<std::string>& env) {
+    return RunProgram(argv, cwd, env, false);
+}
+
+bool NonOwnerIsAnotherUser() {
+    return ::geteuid() == 0;
+}
+
+RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string& cwd,
+                        const std::vector<std::string>& env) {
+    return RunProgram(argv, cwd, env, NonOwnerIsAnotherUser());
 }
 
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {

@@ -40,6 +40,13 @@ struct RunResult {
 // standard input from /dev/null, and waits for it.
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = ".",
               const std::vector<std::string>& env = {});
+// As Run, but as a user who owns none of the test's files: when the tests run as root (as
+// CI does), the program runs as nobody (uid and gid 65534; give it the directory with
+// chmod 0777); otherwise as the test's own user, which owns the files.
+RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string& cwd = ".",
+                        const std::vector<std::string>& env = {});
+// True when RunAsNonOwner really runs as another user than the files' owner.
+bool NonOwnerIsAnotherUser();
 
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
