@@ -110,13 +110,24 @@ int ProgramMain(int argc, char** argv) {
         std::printf("KEELSWAP %s\n", Version);
         return 0;
     }
+    if (args.dryRun && config::TheConfig.Configured == 0) {
+        std::fprintf(
+            stderr,
+            "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
+            "a terminal once, or use keelswap-config).\n");
+        return 1;
+    }
     ::signal(SIGPIPE, SIG_IGN);
     const bool setup = config::TheConfig.Configured == 0 || args.setup;
     if (!BindBackend(setup)) return 1;
+    std::string changeReport;
     try {
-        RunConversion(args.setup);
+        RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
     } catch (const host::RunStop& stop) {
-        return EndWith(stop);
+        const int code = EndWith(stop);
+        // After the log: in a terminal below the last screen, else after the plain lines.
+        if (code == 0 && args.dryRun) std::fputs(changeReport.c_str(), stdout);
+        return code;
     } catch (...) {
         ReleaseConsole();
         throw;

@@ -102,7 +102,7 @@ int ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
     return Fail(DosErrorFromErrno(err, op), verb, ErrnoReason(err));
 }
 
-int ReplacingFile::Begin(const std::string& dosPath) {
+int ReplacingFile::CheckTarget(const std::string& dosPath) {
     Abort();
     error_ = 0;
     target_ = ResolveDosPath(dosPath);
@@ -128,6 +128,24 @@ int ReplacingFile::Begin(const std::string& dosPath) {
     struct stat dirSt;
     if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
         return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
+    return DosOk;
+}
+
+int ReplacingFile::Check(const std::string& dosPath) {
+    if (const int error = CheckTarget(dosPath)) return error;
+    // What creating the temporary file would meet, without creating it.
+    const std::string dir = DirectoryOf(target_);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const int err = errno;
+        return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
+                    "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
+    }
+    return DosOk;
+}
+
+int ReplacingFile::Begin(const std::string& dosPath) {
+    if (const int error = CheckTarget(dosPath)) return error;
+    const std::string dir = DirectoryOf(target_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, ".keelswap-%d-%d.tmp", static_cast<int>(::getpid()), attempt);
@@ -190,6 +208,11 @@ int ReplacingFile::Commit() {
     Forget(temp_);
     temp_.clear();
     return DosOk;
+}
+
+int CheckReplaceable(const std::string& dosPath) {
+    ReplacingFile file;
+    return file.Check(dosPath);
 }
 
 int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {

@@ -29,11 +29,16 @@ class ReplacingFile {
     // existing target is refused with 5, a missing directory with 3, before anything is
     // written.
     int Begin(const std::string& dosPath);
+    // The checks of Begin, and whether the target's directory takes a new file, with the
+    // same error number and failure note as Begin; nothing is created.
+    int Check(const std::string& dosPath);
     int Write(const void* data, size_t size);
     int Commit();
     void Abort();
 
   private:
+    // Resolves the target and makes Begin's checks of it and its directory.
+    int CheckTarget(const std::string& dosPath);
     int FlushBuffer();
     int Fail(int error);
     // Fails noting "cannot VERB TARGET: REASON".
@@ -50,6 +55,9 @@ class ReplacingFile {
 
 // Replaces (or creates) the file at dosPath with exactly these bytes, as above.
 int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
+
+// Whether the file at dosPath could be replaced (or created), as ReplacingFile::Check.
+int CheckReplaceable(const std::string& dosPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
