@@ -125,8 +125,9 @@ int ProgramMain(int argc, char** argv) {
         RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
     } catch (const host::RunStop& stop) {
         const int code = EndWith(stop);
-        // After the log: in a terminal below the last screen, else after the plain lines.
-        if (code == 0 && args.dryRun) std::fputs(changeReport.c_str(), stdout);
+        // After the log. On a terminal the cursor stands on the frame's last line (where the
+        // shell's prompt would come): the report begins on the line below it.
+        if (code == 0 && args.dryRun) std::printf("%s%s", ::isatty(1) ? "\n" : "", changeReport.c_str());
         return code;
     } catch (...) {
         ReleaseConsole();
