@@ -259,8 +259,8 @@ TEST(OutputsEndToEnd, WriteCutShortByAFileSizeLimitLeavesTheOldFile) {
     const auto r = testing_support::Run({"/usr/bin/prlimit", "--fsize=10000", exe}, dir.Path());
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_EQ(r.err, "Runtime error 101 at SaveMessagesRa.\nkeelswap: cannot write " + dir.File("MESSAGES.RA") +
-                         ": the file-size limit is reached\n");
+    EXPECT_EQ(r.err, "Runtime error 101 at SaveMessagesRa.\nkeelswap: cannot write " +
+                         dir.File("MESSAGES.RA") + ": the file-size limit is reached\n");
     EXPECT_EQ(ReadBytes(dir.File("MESSAGES.RA")), oldRa);
     EXPECT_EQ(ListDir(dir.Path()), before);
 }
