@@ -2,12 +2,17 @@
 // setup's save does (the 1,240 bytes after the last marker), so that a copy can be set up
 // without the setup screens: for the demo, the tests, and operators who script installs.
 //
-//   keelswap-config FILE [--show] [settings ...]
+//   keelswap-config FILE [options]
 //
-// It never touches its own file, and it replaces FILE crash-safely, keeping its permissions.
+// Every option is checked before FILE is read. Options take their value as the next word or
+// after "=". --show prints one option per line in the "=" form, so the output of one copy,
+// given back word by word, sets another copy up the same. It never touches its own file,
+// and it replaces FILE crash-safely, keeping its permissions.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 
 #include "config/config_block.h"
 #include "config/config_marker.h"
+#include "host/dos_error.h"
 #include "host/program_env.h"
 #include "host/replacing_file.h"
 
@@ -25,45 +31,54 @@ namespace {
 
 using config::ConfigBlock;
 
-[[noreturn]] void Fail(const std::string& message) {
+// Exit codes, as sysexits.h numbers them.
+constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73;
+
+[[noreturn]] void Fail(int code, const std::string& message) {
     std::fprintf(stderr, "keelswap-config: %s\n", message.c_str());
-    std::exit(2);
+    std::exit(code);
 }
 
-void Usage() {
-    std::printf(
-        "Usage: keelswap-config FILE [options]\n"
-        "Reads and changes the settings stored in the keelswap program FILE.\n"
-        "  --show                       print the settings (after the changes)\n"
-        "  --configured 0|1             1: FILE runs without the setup screens\n"
-        "  --messages-ra on|off         write MESSAGES.RA     --messages-ra-path PATH\n"
-        "  --config-bbs on|off          update CONFIG.BBS     --config-bbs-path PATH\n"
-        "  --areas-bbs on|off           write AREAS.BBS       --areas-bbs-path PATH\n"
-        "  --folder-sys on|off          rewrite FOLDER.SYS    --folder-sys-path PATH\n"
-        "  --imail-ar PATH              where IMAIL.AR is\n"
-        "  --default KIND=LEVEL[/A/B/C/D]       default access (KIND read, write or sysop;\n"
-        "                                       flag bytes A to D as numbers 0 to 255)\n"
-        "  --group LETTER:KIND=LEVEL[/A/B/C/D]  the access of group A to Z\n"
-        "  --groups-from-default        give all 26 groups the default access\n");
+[[noreturn]] void UsageError(const std::string& message) {
+    Fail(ExitUsage, message + " (see keelswap-config --help)");
 }
 
-uint8_t ParseSwitch(const std::string& v) {
-    if (v == "on" || v == "1") return 1;
-    if (v == "off" || v == "0") return 0;
-    Fail("a switch is on or off, not '" + v + "'");
+// An option with its value, for the messages.
+struct Given {
+    std::string option, value;
+};
+
+[[noreturn]] void BadValue(const Given& g, const std::string& why) {
+    Fail(ExitUsage, g.option + ": " + why);
 }
 
-long ParseNumber(const std::string& text, long low, long high) {
+uint8_t ParseSwitch(const Given& g) {
+    if (g.value == "on" || g.value == "1") return 1;
+    if (g.value == "off" || g.value == "0") return 0;
+    BadValue(g, "a switch is on or off, not '" + g.value + "'");
+}
+
+long ParseNumber(const Given& g, const std::string& text, long low, long high) {
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) {
-        Fail("'" + text + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+    if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) {
+        BadValue(
+            g, "'" + text + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
     }
     return v;
 }
 
+void SetPath(const Given& g, host::CountedString<config::PathCapacity>& field) {
+    if (g.value.size() > config::PathCapacity) {
+        BadValue(g, "a path has at most " + std::to_string(config::PathCapacity) + " characters, this one " +
+                        std::to_string(g.value.size()));
+    }
+    field.Set(g.value);
+}
+
 // LEVEL[/A/B/C/D] into an access set.
-void ParseAccess(const std::string& text, config::AccessSet& set) {
+void ParseAccess(const Given& g, const std::string& text, config::AccessSet& set) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -72,17 +87,24 @@ void ParseAccess(const std::string& text, config::AccessSet& set) {
             start = i + 1;
         }
     }
-    if (parts.size() != 1 && parts.size() != 5) Fail("access is LEVEL or LEVEL/A/B/C/D, not '" + text + "'");
-    set.Security = static_cast<uint16_t>(ParseNumber(parts[0], -32768, 65535));
+    if (parts.size() != 1 && parts.size() != 5)
+        BadValue(g, "access is LEVEL or LEVEL/A/B/C/D, not '" + text + "'");
+    set.Security = static_cast<uint16_t>(ParseNumber(g, parts[0], -32768, 65535));
     for (size_t k = 1; k < parts.size(); ++k)
-        set.Flags[k - 1] = static_cast<uint8_t>(ParseNumber(parts[k], 0, 255));
+        set.Flags[k - 1] = static_cast<uint8_t>(ParseNumber(g, parts[k], 0, 255));
 }
 
-config::AccessSet& Kind(config::GroupAccess& access, const std::string& kind) {
-    if (kind == "read") return access.Read;
-    if (kind == "write") return access.Write;
-    if (kind == "sysop") return access.Sysop;
-    Fail("the kind of access is read, write or sysop, not '" + kind + "'");
+// KIND=LEVEL[/A/B/C/D] into access.
+void ParseKindAccess(const Given& g, const std::string& text, config::GroupAccess& access) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) BadValue(g, "access is KIND=LEVEL[/A/B/C/D], not '" + text + "'");
+    const std::string kind = text.substr(0, eq);
+    config::AccessSet* set = kind == "read"    ? &access.Read
+                             : kind == "write" ? &access.Write
+                             : kind == "sysop" ? &access.Sysop
+                                               : nullptr;
+    if (set == nullptr) BadValue(g, "the kind of access is read, write or sysop, not '" + kind + "'");
+    ParseAccess(g, text.substr(eq + 1), *set);
 }
 
 void SetDefault(ConfigBlock& b, const config::GroupAccess& a) {
@@ -94,115 +116,215 @@ void SetDefault(ConfigBlock& b, const config::GroupAccess& a) {
     std::memcpy(b.DefaultSysopFlags, a.Sysop.Flags, 4);
 }
 
-void PrintAccess(const char* name, const config::GroupAccess& a) {
-    std::printf("%-8s read %d/%u/%u/%u/%u  write %d/%u/%u/%u/%u  sysop %d/%u/%u/%u/%u\n", name,
-                static_cast<int16_t>(a.Read.Security), a.Read.Flags[0], a.Read.Flags[1], a.Read.Flags[2],
-                a.Read.Flags[3], static_cast<int16_t>(a.Write.Security), a.Write.Flags[0], a.Write.Flags[1],
-                a.Write.Flags[2], a.Write.Flags[3], static_cast<int16_t>(a.Sysop.Security), a.Sysop.Flags[0],
-                a.Sysop.Flags[1], a.Sysop.Flags[2], a.Sysop.Flags[3]);
+void ApplyDefault(ConfigBlock& b, const Given& g) {
+    config::GroupAccess access = config::DefaultAccess(b);
+    ParseKindAccess(g, g.value, access);
+    SetDefault(b, access);
+}
+
+void ApplyGroup(ConfigBlock& b, const Given& g) {
+    const std::string& v = g.value;
+    if (v.size() < 3 || v[0] < 'A' || v[0] > 'Z' || v[1] != ':') {
+        BadValue(g, "a group is LETTER:KIND=LEVEL[/A/B/C/D] with LETTER from A to Z, not '" + v + "'");
+    }
+    const int group = v[0] - 'A' + 1;
+    config::GroupAccess access = config::GroupAccessOf(b, group);
+    ParseKindAccess(g, v.substr(2), access);
+    config::SetGroupAccess(b, group, access);
+}
+
+void ApplyGroupsFromDefault(ConfigBlock& b, const Given&) {
+    for (int g = 1; g <= config::GroupCount; ++g)
+        config::SetGroupAccess(b, g, config::DefaultAccess(b));
+}
+
+struct Option {
+    const char* name;
+    const char* value;  // what it takes, for the help and the messages; nullptr: no value
+    const char* help;
+    void (*apply)(ConfigBlock&, const Given&);  // nullptr: --show, which changes nothing
+};
+
+// One line each in --help, in this order.
+const Option Options[] = {
+    {"--show", nullptr, "print the settings, one option a line", nullptr},
+    {"--configured", "0|1", "1: FILE runs without the setup screens",
+     [](ConfigBlock& b, const Given& g) { b.Configured = ParseSwitch(g); }},
+    {"--imail-ar", "PATH", "where IMAIL.AR is",
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ImailArPath); }},
+    {"--messages-ra", "on|off", "write MESSAGES.RA",
+     [](ConfigBlock& b, const Given& g) { b.MakeMessagesRa = ParseSwitch(g); }},
+    {"--messages-ra-path", "PATH", "where MESSAGES.RA is",
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.MessagesRaPath); }},
+    {"--config-bbs", "on|off", "update the boards of CONFIG.BBS",
+     [](ConfigBlock& b, const Given& g) { b.MakeConfigBbs = ParseSwitch(g); }},
+    {"--config-bbs-path", "PATH", "where CONFIG.BBS is",
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ConfigBbsPath); }},
+    {"--areas-bbs", "on|off", "write AREAS.BBS",
+     [](ConfigBlock& b, const Given& g) { b.MakeAreasBbs = ParseSwitch(g); }},
+    {"--areas-bbs-path", "PATH", "where AREAS.BBS goes",
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.AreasBbsPath); }},
+    {"--folder-sys", "on|off", "rewrite the board folders of FOLDER.SYS",
+     [](ConfigBlock& b, const Given& g) { b.MakeFolderSys = ParseSwitch(g); }},
+    {"--folder-sys-path", "PATH", "where FOLDER.SYS is",
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.FolderSysPath); }},
+    {"--default", "KIND=LEVEL[/A/B/C/D]", "default access; KIND read, write, sysop", ApplyDefault},
+    {"--group", "LETTER:KIND=LEVEL[/A/B/C/D]", "the access of group A to Z", ApplyGroup},
+    {"--groups-from-default", nullptr, "give all 26 groups the default access", ApplyGroupsFromDefault},
+};
+
+void Usage() {
+    std::printf(
+        "Usage: keelswap-config FILE [options]\n"
+        "Reads and changes the settings stored in the keelswap program FILE; with no\n"
+        "option it prints them, as --show does. A value follows its option as the next\n"
+        "word or after '='.\n");
+    for (const Option& o : Options) {
+        const std::string head = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        std::printf("  %-36s %s\n", head.c_str(), o.help);
+    }
+    std::printf("  %-36s %s\n", "--help, -h", "show this text");
+    std::printf(
+        "LEVEL is a security level from -32768 to 65535; A to D are the flag bytes,\n"
+        "numbers from 0 to 255 with bit 0 as flag 1. Changes apply in the order given.\n");
+}
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& o : Options) {
+        if (name == o.name) return &o;
+    }
+    return nullptr;
+}
+
+struct Invocation {
+    std::string file;
+    std::vector<std::pair<const Option*, Given>> changes;
+    bool show = false;
+};
+
+// Checks every argument; a usage error ends the program before any file is looked at.
+Invocation ParseArguments(int argc, char** argv) {
+    Invocation inv;
+    bool haveFile = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            Usage();
+            std::exit(0);
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (haveFile) UsageError("one FILE only, but '" + arg + "' follows '" + inv.file + "'");
+            inv.file = arg;
+            haveFile = true;
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        Given g{arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)};
+        const Option* o = FindOption(g.option);
+        if (o == nullptr) UsageError("unknown option '" + g.option + "'");
+        if (o->value == nullptr && eq != std::string::npos)
+            UsageError("option '" + g.option + "' takes no value");
+        if (o->value != nullptr && eq == std::string::npos) {
+            // The next word, unless there is none or it is the next option.
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+                UsageError("option '" + g.option + "' needs a value: " + o->value);
+            }
+            g.value = argv[++i];
+        }
+        if (o->apply == nullptr) {
+            inv.show = true;
+        } else {
+            inv.changes.emplace_back(o, g);
+        }
+    }
+    if (!haveFile) UsageError("no program FILE given");
+    if (inv.changes.empty()) inv.show = true;
+    // The values are checked here, on a scratch block, so that none can fail later.
+    ConfigBlock scratch = config::TheConfig;
+    for (const auto& [option, given] : inv.changes)
+        option->apply(scratch, given);
+    return inv;
+}
+
+const char* SwitchText(uint8_t value) {
+    return value != 0 ? "on" : "off";
+}
+
+std::string AccessText(const config::AccessSet& a) {
+    return std::to_string(static_cast<int16_t>(a.Security)) + "/" + std::to_string(a.Flags[0]) + "/" +
+           std::to_string(a.Flags[1]) + "/" + std::to_string(a.Flags[2]) + "/" + std::to_string(a.Flags[3]);
+}
+
+void PrintAccess(const std::string& prefix, const config::GroupAccess& a) {
+    std::printf("%sread=%s\n", prefix.c_str(), AccessText(a.Read).c_str());
+    std::printf("%swrite=%s\n", prefix.c_str(), AccessText(a.Write).c_str());
+    std::printf("%ssysop=%s\n", prefix.c_str(), AccessText(a.Sysop).c_str());
 }
 
 void Show(const ConfigBlock& b) {
-    std::printf("configured   %u\n", b.Configured);
-    std::printf("imail-ar     %s\n", b.ImailArPath.Get().c_str());
-    std::printf("messages-ra  %-3s %s\n", b.MakeMessagesRa ? "on" : "off", b.MessagesRaPath.Get().c_str());
-    std::printf("config-bbs   %-3s %s\n", b.MakeConfigBbs ? "on" : "off", b.ConfigBbsPath.Get().c_str());
-    std::printf("areas-bbs    %-3s %s\n", b.MakeAreasBbs ? "on" : "off", b.AreasBbsPath.Get().c_str());
-    std::printf("folder-sys   %-3s %s\n", b.MakeFolderSys ? "on" : "off", b.FolderSysPath.Get().c_str());
-    PrintAccess("default", config::DefaultAccess(b));
-    for (int g = 1; g <= config::GroupCount; ++g) {
-        const char name[] = {'g', 'r', 'o', 'u', 'p', ' ', static_cast<char>('@' + g), '\0'};
-        PrintAccess(name, config::GroupAccessOf(b, g));
+    std::printf("--configured=%u\n", b.Configured != 0 ? 1u : 0u);
+    std::printf("--imail-ar=%s\n", b.ImailArPath.Get().c_str());
+    std::printf("--messages-ra=%s\n", SwitchText(b.MakeMessagesRa));
+    std::printf("--messages-ra-path=%s\n", b.MessagesRaPath.Get().c_str());
+    std::printf("--config-bbs=%s\n", SwitchText(b.MakeConfigBbs));
+    std::printf("--config-bbs-path=%s\n", b.ConfigBbsPath.Get().c_str());
+    std::printf("--areas-bbs=%s\n", SwitchText(b.MakeAreasBbs));
+    std::printf("--areas-bbs-path=%s\n", b.AreasBbsPath.Get().c_str());
+    std::printf("--folder-sys=%s\n", SwitchText(b.MakeFolderSys));
+    std::printf("--folder-sys-path=%s\n", b.FolderSysPath.Get().c_str());
+    PrintAccess("--default=", config::DefaultAccess(b));
+    for (int g = 1; g <= config::GroupCount; ++g)
+        PrintAccess(std::string("--group=") + static_cast<char>('A' + g - 1) + ":",
+                    config::GroupAccessOf(b, g));
+}
+
+std::string ReplaceFailure(int error) {
+    switch (error) {
+        case host::DosPathNotFound:
+            return "its directory is not there";
+        case host::DosAccessDenied:
+            return "permission denied, or it is read-only";
+        case host::DosWriteFault:
+            return "the write failed (disk full?)";
+        default:
+            return "error " + std::to_string(error);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        Usage();
-        return argc < 2 ? 2 : 0;
-    }
-    const std::string path = argv[1];
+    const Invocation inv = ParseArguments(argc, argv);
+    const std::string& path = inv.file;
     char resolved[4096];
-    if (::realpath(path.c_str(), resolved) == nullptr) Fail("cannot find " + path);
-    if (host::ProgramPath() == resolved) Fail("will not change its own program file");
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
+    struct stat st;
+    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
+        Fail(ExitNoInput, path + " is not a program file");
+    if (host::ProgramPath() == resolved) {
+        UsageError(path + " is keelswap-config itself; name a copy of keelswap");
+    }
 
     std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) Fail("cannot read " + path);
+    if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
     const auto found =
         config::FindConfigMarker(file.data(), file.size(), config::TheConfig.ConfigMarker.text);
-    if (!found || *found + config::SavedSize > file.size()) Fail("no settings block in " + path);
+    if (!found || *found + config::SavedSize > file.size()) {
+        Fail(ExitNoBlock, "no settings block in " + path + ": it is not a keelswap program file");
+    }
 
     ConfigBlock block = config::TheConfig;
     std::memcpy(config::BlockBytes(block) + config::SavedOffset, file.data() + *found, config::SavedSize);
-
-    bool show = false;
-    bool changed = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (opt == "--show") {
-            show = true;
-            continue;
-        }
-        if (opt == "--groups-from-default") {
-            for (int g = 1; g <= config::GroupCount; ++g)
-                config::SetGroupAccess(block, g, config::DefaultAccess(block));
-            changed = true;
-            continue;
-        }
-        if (i + 1 >= argc) Fail("'" + opt + "' needs a value (see --help)");
-        const std::string v = argv[++i];
-        changed = true;
-        if (opt == "--configured")
-            block.Configured = ParseSwitch(v);
-        else if (opt == "--messages-ra")
-            block.MakeMessagesRa = ParseSwitch(v);
-        else if (opt == "--config-bbs")
-            block.MakeConfigBbs = ParseSwitch(v);
-        else if (opt == "--areas-bbs")
-            block.MakeAreasBbs = ParseSwitch(v);
-        else if (opt == "--folder-sys")
-            block.MakeFolderSys = ParseSwitch(v);
-        else if (opt == "--imail-ar")
-            block.ImailArPath.Set(v);
-        else if (opt == "--messages-ra-path")
-            block.MessagesRaPath.Set(v);
-        else if (opt == "--config-bbs-path")
-            block.ConfigBbsPath.Set(v);
-        else if (opt == "--areas-bbs-path")
-            block.AreasBbsPath.Set(v);
-        else if (opt == "--folder-sys-path")
-            block.FolderSysPath.Set(v);
-        else if (opt == "--default" || opt == "--group") {
-            std::string entry = v;
-            int group = 0;
-            if (opt == "--group") {
-                if (entry.size() < 3 || entry[0] < 'A' || entry[0] > 'Z' || entry[1] != ':') {
-                    Fail("a group is LETTER:KIND=LEVEL[/A/B/C/D] with LETTER from A to Z");
-                }
-                group = entry[0] - 64;
-                entry = entry.substr(2);
-            }
-            const size_t eq = entry.find('=');
-            if (eq == std::string::npos) Fail("access is KIND=LEVEL[/A/B/C/D], not '" + entry + "'");
-            config::GroupAccess access =
-                group ? config::GroupAccessOf(block, group) : config::DefaultAccess(block);
-            ParseAccess(entry.substr(eq + 1), Kind(access, entry.substr(0, eq)));
-            if (group)
-                config::SetGroupAccess(block, group, access);
-            else
-                SetDefault(block, access);
-        } else {
-            Fail("unknown option '" + opt + "' (see --help)");
-        }
-    }
-    if (changed) {
+    for (const auto& [option, given] : inv.changes)
+        option->apply(block, given);
+    if (!inv.changes.empty()) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
         const int err = host::ReplaceWholeFile(path, file.data(), file.size());
-        if (err != 0) Fail("cannot write " + path + " (error " + std::to_string(err) + ")");
+        if (err != 0) Fail(ExitCannotWrite, "cannot replace " + path + ": " + ReplaceFailure(err));
     }
-    if (show) Show(block);
+    if (inv.show) Show(block);
     return 0;
 }

@@ -3,9 +3,13 @@
 //
 //   make-sample-areas FILE N [SEED]
 //
+// A development tool: it is not installed.
+//
 // Areas get echo tags and descriptions, boards 0 to 200 with some repeats (and a few areas
 // with no board), groups A to Z, origin lines, keep limits and 0 to 60 linked nodes.
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,18 +82,48 @@ ImailArea MakeArea(Random& rng, uint32_t index) {
     return area;
 }
 
+constexpr int ExitUsage = 64;
+constexpr long MaxAreas = 1000000;
+
+void Usage(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: make-sample-areas FILE N [SEED]\n"
+                 "Writes a generated IMAIL.AR of N areas (0 to %ld) into FILE; the same SEED (a\n"
+                 "whole number, 1993 when left out) always gives the same file.\n",
+                 MaxAreas);
+}
+
+[[noreturn]] void UsageError(const std::string& message) {
+    std::fprintf(stderr, "make-sample-areas: %s (see make-sample-areas --help)\n", message.c_str());
+    std::exit(ExitUsage);
+}
+
+// A whole decimal number from 0 to high, or a usage error naming what it is.
+unsigned long long ParseCount(const char* text, const char* what, unsigned long long high) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || v > high) {
+        UsageError(std::string(what) + " is a whole number from 0 to " + std::to_string(high) + ", not '" +
+                   text + "'");
+    }
+    return v;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "Usage: make-sample-areas FILE N [SEED]\n");
-        return 2;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage(stdout);
+        return 0;
     }
-    const long count = std::strtol(argv[2], nullptr, 10);
-    Random rng{argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1993};
+    if (argc < 3 || argc > 4) UsageError("FILE and N are needed, SEED may follow");
+    // Both numbers are checked before FILE is touched.
+    const auto count = static_cast<long>(ParseCount(argv[2], "N", MaxAreas));
+    Random rng{argc > 3 ? ParseCount(argv[3], "SEED", UINT64_MAX) : 1993};
     std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || count < 0) {
-        std::fprintf(stderr, "make-sample-areas: cannot write %s\n", argv[1]);
+    if (out == nullptr) {
+        std::fprintf(stderr, "make-sample-areas: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     for (long i = 0; i < count; ++i) {

@@ -20,6 +20,7 @@ struct Option {
 // One entry per accepted argument, in the order the usage lists them.
 constexpr Option Options[] = {
     {{"/C"}, &Arguments::setup, "show the setup screens again before converting"},
+    {{"--dry-run"}, &Arguments::dryRun, "convert without writing: report what a run would change"},
     {{"--help", "-h", "/?", "/H"}, &Arguments::help, "show this text"},
     {{"--version"}, &Arguments::version, "show the version"},
 };
@@ -61,7 +62,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 
 std::string UsageText() {
     std::string text =
-        "Usage: keelswap [/C]\n"
+        "Usage: keelswap [/C | --dry-run]\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
     for (const Option& option : Options) {
         std::string names;

@@ -11,6 +11,7 @@ struct Arguments {
     bool setup = false;    // /C: the setup screens again before converting
     bool help = false;     // print the usage and convert nothing
     bool version = false;  // print the version and convert nothing
+    bool dryRun = false;   // the whole pass, nothing written, and what a run would change
 };
 
 struct ParsedArguments {

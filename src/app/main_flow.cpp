@@ -6,6 +6,8 @@
 #include "app/startup.h"
 #include "config/config_block.h"
 #include "config/setup_dialog.h"
+#include "convert/areas_bbs.h"
+#include "convert/change_report.h"
 #include "convert/config_bbs.h"
 #include "convert/convert_areas.h"
 #include "convert/folder_sys.h"
@@ -32,7 +34,7 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(bool setupAsked) {
+void RunConversion(bool setupAsked, std::string* changeReport) {
     ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
     StartupDefaults();
@@ -44,10 +46,17 @@ void RunConversion(bool setupAsked) {
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa();
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs();
     if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys();
+    const bool dryRun = changeReport != nullptr;
+    if (dryRun) convert::KeepOldOutputs();
+    convert::CompareAreasBbsInstead(dryRun);
     convert::ConvertAreas();
-    if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa();
-    if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs();
-    if (cfg.MakeFolderSys != 0) convert::SaveFolderSys();
+    if (dryRun) {
+        *changeReport = convert::ReportChanges();
+    } else {
+        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa();
+        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs();
+        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys();
+    }
     host::LogText(" \xFE Finito!");
     EndRun();
 }

@@ -124,14 +124,26 @@ int ProgramMain(int argc, char** argv) {
         std::printf("KEELSWAP %s\n", Version);
         return 0;
     }
+    if (args.dryRun && config::TheConfig.Configured == 0) {
+        std::fprintf(
+            stderr,
+            "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
+            "a terminal once, or use keelswap-config).\n");
+        return 1;
+    }
     ::signal(SIGPIPE, SIG_IGN);
     const bool setup = config::TheConfig.Configured == 0 || args.setup;
     if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
     if (!BindBackend(setup)) return 1;
+    std::string changeReport;
     try {
-        RunConversion(args.setup);
+        RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
     } catch (const host::RunStop& stop) {
-        return EndWith(stop);
+        const int code = EndWith(stop);
+        // After the log. On a terminal the cursor stands on the frame's last line (where the
+        // shell's prompt would come): the report begins on the line below it.
+        if (code == 0 && args.dryRun) std::printf("%s%s", ::isatty(1) ? "\n" : "", changeReport.c_str());
+        return code;
     } catch (...) {
         ReleaseConsole();
         throw;

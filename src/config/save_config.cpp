@@ -82,7 +82,7 @@ void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded) {
 }
 
 std::string WhyProgramFileCannotBeSaved() {
-    if (host::CheckReplaceable(host::ProgramPath()) == 0) return {};
+    if (host::CheckReplaceableHostFile(host::ProgramPath()) == 0) return {};
     return host::TakeFileFailure();
 }
 

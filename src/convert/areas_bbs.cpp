@@ -1,8 +1,12 @@
 #include "convert/areas_bbs.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <vector>
 
 #include "config/config_block.h"
+#include "host/dos_path.h"
 #include "host/log.h"
 #include "host/replacing_file.h"
 #include "host/run_stop.h"
@@ -16,6 +20,33 @@ constexpr const char* LineEnd = "\r\n";
 
 host::ReplacingFile areasFile;
 
+// The dry run's side: the old file, read along as the new text is made.
+bool comparing = false;
+AreasBbsComparison compared;
+std::FILE* oldFile = nullptr;
+std::vector<char> oldBytes;
+
+void CloseOld() {
+    if (oldFile != nullptr) std::fclose(oldFile);
+    oldFile = nullptr;
+}
+
+void Compare(std::string_view text) {
+    for (char c : text)
+        compared.lines += c == '\n';
+    if (!compared.same) return;
+    oldBytes.resize(text.size());
+    const bool equal = oldFile != nullptr &&
+                       std::fread(oldBytes.data(), 1, text.size(), oldFile) == text.size() &&
+                       std::equal(text.begin(), text.end(), oldBytes.begin());
+    if (!equal) compared.same = false;
+}
+
+void FinishCompare() {
+    if (compared.same && (oldFile == nullptr || std::fgetc(oldFile) != EOF)) compared.same = false;
+    CloseOld();
+}
+
 void AppendNumber(std::string& line, unsigned value) {
     char digits[8];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -23,6 +54,7 @@ void AppendNumber(std::string& line, unsigned value) {
 }
 
 void WriteText(std::string_view text) {
+    if (comparing) return Compare(text);
     host::CheckDos(areasFile.Write(text.data(), text.size()), "WriteAreasLine");
 }
 
@@ -53,11 +85,27 @@ void MakeAreasLine(const ImailArea& area, std::string& line) {
     }
 }
 
+void CompareAreasBbsInstead(bool compare) {
+    comparing = compare;
+}
+
+const AreasBbsComparison& AreasBbsCompared() {
+    return compared;
+}
+
 void StartAreasBbs() {
     const std::string path = config::TheConfig.AreasBbsPath.Get();
-    host::CheckDos(areasFile.Begin(path), "StartAreasBbs");
+    if (comparing) {
+        host::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
+        CloseOld();
+        compared = {};
+        oldFile = std::fopen(host::ResolveDosPath(path).c_str(), "rb");
+        compared.oldExists = oldFile != nullptr;
+    } else {
+        host::CheckDos(areasFile.Begin(path), "StartAreasBbs");
+    }
     WriteText(LineEnd);
-    host::LogLine(" \xFE Writing areas to " + path);
+    host::LogLine(std::string(comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
     WriteText(AreasBbsComment);
     WriteText(LineEnd);
 }
@@ -70,10 +118,12 @@ void WriteAreasLine(const ImailArea& area) {
 }
 
 void CloseAreasBbs() {
+    if (comparing) return FinishCompare();
     host::CheckDos(areasFile.Commit(), "CloseAreasBbs");
 }
 
 void AbandonAreasBbs() {
+    CloseOld();
     areasFile.Abort();
 }
 

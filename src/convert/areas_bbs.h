@@ -17,7 +17,21 @@ inline constexpr const char* AreasBbsComment =
 // and the first node). Built into line, cleared first, so that its buffer serves every area.
 void MakeAreasLine(const ImailArea& area, std::string& line);
 
-// Begins the new file and writes its first two lines (and the log line between them).
+// What a dry run learns of AREAS.BBS: the pass compares the lines it makes with the old file
+// instead of writing them, and no file (not even a temporary one) is made.
+struct AreasBbsComparison {
+    bool oldExists = false;  // an old file was there to compare with (and could be read)
+    bool same = true;        // the new file would hold exactly the old bytes
+    size_t lines = 0;        // lines of the new file
+};
+
+// Switches the next pass between writing AREAS.BBS (false, the normal run) and comparing.
+void CompareAreasBbsInstead(bool compare);
+// The comparison of the last pass made with comparing on.
+const AreasBbsComparison& AreasBbsCompared();
+
+// Begins the new file and writes its first two lines (and the log line between them). When
+// comparing, it makes the checks that beginning the file makes, with the same errors.
 void StartAreasBbs();
 void WriteAreasLine(const ImailArea& area);
 // Puts the finished file in place.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config_block.h"
 #include "host/dos_error.h"
@@ -34,6 +35,30 @@ void WriteFolder(host::ReplacingFile& out, const FolderRecord& folder) {
 }  // namespace
 
 FolderSlots TheFolderSlots;
+
+namespace {
+
+// The new file's records in order, each with whether it is one of the old file's other
+// folders: those (and board folders without a slot) first, read from the old file where it
+// stands (a missing one gives none), then the slots in use in board order.
+template <typename Emit>
+void EmitNewFolders(Emit emit) {
+    host::DosFile old;
+    const int opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
+    if (opened == host::DosFileNotFound) host::TakeFileFailure();  // no old file is no failure
+    if (opened != host::DosFileNotFound) {
+        host::CheckDos(opened, "SaveFolderSys");
+        ForEachFolder(old, "SaveFolderSys", [&emit](const FolderRecord& folder) {
+            if (!folder.HasSlot()) emit(folder, true);
+        });
+        host::CheckDos(old.Close(), "SaveFolderSys");
+    }
+    for (const FolderRecord& slot : TheFolderSlots.Records) {
+        if (!slot.TitleEmpty()) emit(slot, false);
+    }
+}
+
+}  // namespace
 
 void FillFolderRecord(FolderRecord& folder, const ImailArea& area) {
     folder.Path[0] = 0;
@@ -68,25 +93,21 @@ void FillFolder(const ImailArea& area) {
 
 void SaveFolderSys() {
     host::LogLine(" \xFE Writing NEW areas to FOLDER.SYS ");
-    const std::string path = config::TheConfig.FolderSysPath.Get();
     host::ReplacingFile out;
-    host::CheckDos(out.Begin(path), "SaveFolderSys");
-    // The old file, read where it stands, gives the operator's other folders (and board
-    // folders without a slot) in their order; a missing one gives none.
-    host::DosFile old;
-    const int opened = old.OpenExisting(path);
-    if (opened == host::DosFileNotFound) host::TakeFileFailure();  // no old file is no failure
-    if (opened != host::DosFileNotFound) {
-        host::CheckDos(opened, "SaveFolderSys");
-        ForEachFolder(old, "SaveFolderSys", [&out](const FolderRecord& folder) {
-            if (!folder.HasSlot()) WriteFolder(out, folder);
-        });
-        host::CheckDos(old.Close(), "SaveFolderSys");
-    }
-    for (const FolderRecord& slot : TheFolderSlots.Records) {
-        if (!slot.TitleEmpty()) WriteFolder(out, slot);
-    }
+    host::CheckDos(out.Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
+    EmitNewFolders([&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
     host::CheckDos(out.Commit(), "SaveFolderSys");
+}
+
+std::vector<uint8_t> MakeFolderSysBytes(size_t& otherFolders) {
+    std::vector<uint8_t> bytes;
+    otherFolders = 0;
+    EmitNewFolders([&](const FolderRecord& folder, bool other) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&folder);
+        bytes.insert(bytes.end(), p, p + sizeof folder);
+        otherFolders += other;
+    });
+    return bytes;
 }
 
 }  // namespace convert

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
@@ -77,5 +78,8 @@ void FillFolder(const ImailArea& area);
 // Replaces FOLDER.SYS (or creates it): the old file's other folders in their order, then the
 // slots in use in board order.
 void SaveFolderSys();
+// The bytes SaveFolderSys would write, read and made the same way (the same errors), and how
+// many of the records are the old file's other folders.
+std::vector<uint8_t> MakeFolderSysBytes(size_t& otherFolders);
 
 }  // namespace convert

@@ -276,7 +276,11 @@ int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) 
     return WriteWhole(file, file.Begin(dosPath), data, size);
 }
 
-int CheckReplaceable(const std::string& hostPath) {
+int CheckReplaceable(const std::string& dosPath) {
+    return CheckReplaceableHostFile(ResolveDosPath(dosPath));
+}
+
+int CheckReplaceableHostFile(const std::string& hostPath) {
     ReplacingFile probe;
     return probe.Check(hostPath);
 }

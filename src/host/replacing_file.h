@@ -70,8 +70,11 @@ class ReplacingFile {
 int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
 // The same for a host path.
 int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size);
-// ReplacingFile::Check of a host path, with its note.
-int CheckReplaceable(const std::string& hostPath);
+// Whether the file at dosPath could be replaced (or created), as ReplacingFile::Check,
+// with its note; nothing is created.
+int CheckReplaceable(const std::string& dosPath);
+// The same for a host path.
+int CheckReplaceableHostFile(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();

@@ -332,8 +332,8 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
-    const std::string usage = "Usage: keelswap [/C]\n";
-    enum Output { Converts, Usage, Version, NeedsTerminal, UsageError };
+    const std::string usage = "Usage: keelswap [/C | --dry-run]\n";
+    enum Output { Converts, DryRun, Usage, Version, NeedsTerminal, UsageError };
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -355,7 +355,10 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"C"}, 64, UsageError, "keelswap: unknown argument \"C\""},
         {{"-C"}, 64, UsageError, "keelswap: unknown argument \"-C\""},
         {{"--HELP"}, 64, UsageError, "keelswap: unknown argument \"--HELP\""},
-        {{"--dry-run"}, 64, UsageError, "keelswap: unknown argument \"--dry-run\""},
+        {{"--dry-run"}, 0, DryRun, ""},
+        {{"--dry"}, 64, UsageError, "keelswap: unknown argument \"--dry\""},
+        {{"--DRY-RUN"}, 64, UsageError, "keelswap: unknown argument \"--DRY-RUN\""},
+        {{"--dry-run", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
         {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
         {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
         {{"/C", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
@@ -374,6 +377,11 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         switch (c.output) {
             case Converts:
                 EXPECT_NE(r.out.find("Finito"), std::string::npos);
+                EXPECT_EQ(r.err, "");
+                break;
+            case DryRun:
+                EXPECT_NE(r.out.find("Finito"), std::string::npos);
+                EXPECT_NE(r.out.find("\nDry run: nothing was written."), std::string::npos) << r.out;
                 EXPECT_EQ(r.err, "");
                 break;
             case Usage:

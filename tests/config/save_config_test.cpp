@@ -195,7 +195,7 @@ TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns
     EXPECT_TRUE(std::equal(saved.begin() + static_cast<long>(*at + config::SavedSize), saved.end(),
                            original.begin() + static_cast<long>(*at + config::SavedSize)));
     const auto show = testing_support::Run({KEELSWAP_CONFIG_EXE, path_, "--show"});
-    EXPECT_NE(show.out.find("configured   1"), std::string::npos) << show.out << show.err;
+    EXPECT_NE(show.out.find("--configured=1\n"), std::string::npos) << show.out << show.err;
     EXPECT_NE(show.out.find("D:\\MAIL\\IMAIL.AR"), std::string::npos) << show.out;
     EXPECT_EQ(testing_support::Run({path_, "--version"}).exitCode, 0);
 }

@@ -168,16 +168,24 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
     EXPECT_TRUE(testing_support::PathExists(dir_.File("MESSAGES.RA")));
     EXPECT_TRUE(testing_support::PathExists(dir_.File("AREAS.BBS")));
     const std::string shown = Show();
-    EXPECT_NE(shown.find("configured   1"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("imail-ar     IMAIL.AR"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("messages-ra  on  MESSAGES.RA"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("config-bbs   off"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("areas-bbs    on  " + dir_.File("AREAS.BBS")), std::string::npos) << shown;
-    EXPECT_NE(shown.find("group A  read 20/1/0/0/0  write 0/0/0/0/0  sysop 100/0/0/0/0"), std::string::npos)
+    EXPECT_NE(shown.find("--configured=1\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--imail-ar=IMAIL.AR\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=MESSAGES.RA\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--config-bbs=off\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--areas-bbs=on\n--areas-bbs-path=" + dir_.File("AREAS.BBS") + "\n"),
+              std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("group B  read 20/1/0/0/0  write 55/3/0/0/0  sysop 100/0/0/0/0"), std::string::npos)
+    EXPECT_NE(
+        shown.find("--group=A:read=20/1/0/0/0\n--group=A:write=0/0/0/0/0\n--group=A:sysop=100/0/0/0/0\n"),
+        std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("group Z  read 20/1/0/0/0  write 0/0/0/0/0  sysop 100/0/0/0/0"), std::string::npos)
+    EXPECT_NE(
+        shown.find("--group=B:read=20/1/0/0/0\n--group=B:write=55/3/0/0/0\n--group=B:sysop=100/0/0/0/0\n"),
+        std::string::npos)
+        << shown;
+    EXPECT_NE(
+        shown.find("--group=Z:read=20/1/0/0/0\n--group=Z:write=0/0/0/0/0\n--group=Z:sysop=100/0/0/0/0\n"),
+        std::string::npos)
         << shown;
 
     // The same copy, started again with no keys and no terminal, converts at once.
@@ -218,7 +226,9 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
         EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
     }
     const std::string again = Show();
-    EXPECT_NE(again.find("group B  read 20/1/0/0/0  write 55/3/0/0/0  sysop 100/0/0/0/0"), std::string::npos)
+    EXPECT_NE(
+        again.find("--group=B:read=20/1/0/0/0\n--group=B:write=55/3/0/0/0\n--group=B:sysop=100/0/0/0/0\n"),
+        std::string::npos)
         << again;
 }
 
@@ -246,7 +256,7 @@ TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupR
         EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
         EXPECT_TRUE(Shows(s, " \u25A0 Finito!")) << DumpScreen(s);
     }
-    EXPECT_NE(Show().find("configured   1"), std::string::npos);
+    EXPECT_NE(Show().find("--configured=1\n"), std::string::npos);
     const auto plain = testing_support::Run({exe_}, dir_.Path());
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_NE(plain.out.find(" \u25A0 Finito!"), std::string::npos) << plain.out;

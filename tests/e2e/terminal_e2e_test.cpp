@@ -297,7 +297,7 @@ TEST_F(TerminalRun, KeypadEnterAnswersTheSetupAndTheKeypadIsNormalAfterwards) {
     EXPECT_EQ(Row(screen, 21), Rule);
     EXPECT_EQ(pane.Format("#{keypad_flag}"), "0");
     const auto shown = testing_support::Run({KEELSWAP_CONFIG_EXE, dir_.File("keelswap"), "--show"});
-    EXPECT_NE(shown.out.find("imail-ar     imail.ar"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("--imail-ar=imail.ar\n"), std::string::npos) << shown.out;
 }
 
 }  // namespace

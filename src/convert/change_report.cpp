@@ -1,0 +1,174 @@
+#include "convert/change_report.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "config/config_block.h"
+#include "convert/areas_bbs.h"
+#include "convert/config_bbs.h"
+#include "convert/folder_sys.h"
+#include "convert/messages_ra.h"
+#include "host/dos_file.h"
+#include "host/dos_path.h"
+#include "host/file_failure.h"
+#include "host/log.h"
+#include "host/replacing_file.h"
+#include "host/run_stop.h"
+
+namespace convert {
+namespace {
+
+// The tables as loaded, before the pass changed them.
+RaBoardTable oldRaBoards;
+ConfigBbsImage oldConfigBbs;
+FolderSlots oldFolderSlots;
+
+// "1-3, 7, 9-12".
+std::string NumberList(const std::vector<int>& numbers) {
+    std::string text;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(numbers[i]);
+        if (j > i) text += "-" + std::to_string(numbers[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+// The output's name and the file it stands for, as the lines of the report begin.
+std::string Heading(const char* name, const std::string& dosPath) {
+    return "  " + std::string(name) + " (" + host::ShownPath(host::ResolveDosPath(dosPath)) + "): ";
+}
+
+// The size of the existing file at dosPath, or -1 when there is none.
+long long FileSize(const std::string& dosPath) {
+    struct stat st;
+    const std::string path = host::ResolveDosPath(dosPath);
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+template <typename Table>
+std::vector<int> ChangedRecords(const Table& before, const Table& after, int first) {
+    std::vector<int> changed;
+    for (size_t i = 0; i < std::size(after.Records); ++i) {
+        if (std::memcmp(&before.Records[i], &after.Records[i], sizeof after.Records[i]) != 0)
+            changed.push_back(first + static_cast<int>(i));
+    }
+    return changed;
+}
+
+// The line of a file of fixed size that holds one table of boards.
+std::string BoardsLine(const char* name, const std::string& dosPath, const std::vector<int>& changed,
+                       size_t fileSize) {
+    std::string line = Heading(name, dosPath);
+    const long long oldSize = FileSize(dosPath);
+    const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
+    if (oldSize < 0 && changed.empty()) return line + "would be created, every board empty";
+    if (oldSize < 0)
+        return line + "would be created; boards " + NumberList(changed) + " filled, " + stay + " empty";
+    if (changed.empty() && oldSize == static_cast<long long>(fileSize))
+        return line + "would stay as it is; no board would change";
+    line += "would change; ";
+    line += changed.empty() ? "no board would change" : "boards " + NumberList(changed) + " would change";
+    line += ", " + stay + " stay as they are";
+    if (oldSize > static_cast<long long>(fileSize)) {
+        line += "; the file would be cut from " + host::WithThousands(static_cast<uint64_t>(oldSize)) +
+                " to " + host::WithThousands(fileSize) + " bytes";
+    }
+    return line;
+}
+
+std::string MessagesRaLine() {
+    host::LogLine(" \xFE Comparing NEW areas with MESSAGES.RA");
+    const std::string path = config::TheConfig.MessagesRaPath.Get();
+    host::CheckDos(host::CheckReplaceable(path), "SaveMessagesRa");
+    return BoardsLine("MESSAGES.RA", path, ChangedRecords(oldRaBoards, TheRaBoardTable, 1),
+                      sizeof TheRaBoardTable);
+}
+
+std::string ConfigBbsLine() {
+    host::LogLine(" \xFE Comparing NEW areas with CONFIG.BBS");
+    const std::string path = config::TheConfig.ConfigBbsPath.Get();
+    host::CheckDos(host::CheckReplaceable(path), "SaveConfigBbs");
+    return BoardsLine("CONFIG.BBS", path, ChangedRecords(oldConfigBbs.Boards, TheConfigBbsImage.Boards, 1),
+                      sizeof TheConfigBbsImage);
+}
+
+// The old file's bytes, empty when there is none; read as the save reads it.
+std::vector<uint8_t> OldBytes(const std::string& dosPath) {
+    std::vector<uint8_t> bytes;
+    host::DosFile file;
+    if (file.OpenExisting(dosPath) == 0) host::CheckDos(file.ReadRest(bytes), "SaveFolderSys");
+    host::TakeFileFailure();
+    return bytes;
+}
+
+std::string FolderSysLine() {
+    host::LogLine(" \xFE Comparing NEW areas with FOLDER.SYS ");
+    const std::string path = config::TheConfig.FolderSysPath.Get();
+    host::CheckDos(host::CheckReplaceable(path), "SaveFolderSys");
+    size_t others = 0;
+    const std::vector<uint8_t> bytes = MakeFolderSysBytes(others);
+    std::vector<int> added, changed;
+    size_t kept = 0;
+    for (int n = 0; n <= HighestBoard; ++n) {
+        const FolderRecord& now = TheFolderSlots[n];
+        const FolderRecord& before = oldFolderSlots[n];
+        if (now.TitleEmpty()) continue;
+        if (before.TitleEmpty()) {
+            added.push_back(n);
+        } else if (std::memcmp(&now, &before, sizeof now) != 0) {
+            changed.push_back(n);
+        } else {
+            ++kept;
+        }
+    }
+    std::string line = Heading("FOLDER.SYS", path);
+    const std::string otherFolders = "the operator's " + std::to_string(others) + " other folders stay";
+    if (FileSize(path) < 0 && added.empty()) return line + "would be created, holding no folder";
+    if (FileSize(path) < 0) return line + "would be created; board folders " + NumberList(added) + " added";
+    if (bytes == OldBytes(path)) {
+        return line + "would stay as it is; " + std::to_string(kept) + " board folders and " + otherFolders;
+    }
+    line += "would change; ";
+    if (added.empty() && changed.empty()) line += "no board folder added or changed (the records would move)";
+    if (!added.empty()) line += "board folders " + NumberList(added) + " added";
+    if (!added.empty() && !changed.empty()) line += " and ";
+    if (!changed.empty()) line += (added.empty() ? "board folders " : "") + NumberList(changed) + " changed";
+    return line + "; " + std::to_string(kept) + " stay as they are, and " + otherFolders;
+}
+
+std::string AreasBbsLine() {
+    const AreasBbsComparison& c = AreasBbsCompared();
+    const std::string line = Heading("AREAS.BBS", config::TheConfig.AreasBbsPath.Get());
+    const std::string lines = std::to_string(c.lines) + " lines";
+    if (!c.oldExists) return line + "would be created with " + lines;
+    return line + (c.same ? "would stay as it is, " : "would change, with ") + lines;
+}
+
+}  // namespace
+
+void KeepOldOutputs() {
+    oldRaBoards = TheRaBoardTable;
+    oldConfigBbs = TheConfigBbsImage;
+    oldFolderSlots = TheFolderSlots;
+}
+
+std::string ReportChanges() {
+    const config::ConfigBlock& cfg = config::TheConfig;
+    std::string report = "Dry run: nothing was written. What a run would do:\n";
+    const size_t heading = report.size();
+    if (cfg.MakeMessagesRa != 0) report += MessagesRaLine() + "\n";
+    if (cfg.MakeConfigBbs != 0) report += ConfigBbsLine() + "\n";
+    if (cfg.MakeFolderSys != 0) report += FolderSysLine() + "\n";
+    if (cfg.MakeAreasBbs != 0) report += AreasBbsLine() + "\n";
+    if (report.size() == heading) report += "  nothing: every output is switched off\n";
+    return report;
+}
+
+}  // namespace convert

@@ -1,0 +1,159 @@
+// keelswap-config as an operator scripts it: every bad invocation refused before the file is
+// touched, and --show as a list of options that sets another copy up byte for byte the same.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+
+struct BadCall {
+    std::vector<std::string> args;  // COPY, MISSING, PLAIN and SELF stand for the test's files
+    int exitCode;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadCall& c) {
+    for (const std::string& a : c.args)
+        os << a << ' ';
+    return os;
+}
+
+class ConfigRefusal : public testing::TestWithParam<BadCall> {};
+
+TEST_P(ConfigRefusal, NamesTheFaultAndLeavesTheFileAlone) {
+    TempDir dir;
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {"--imail-ar", "OLD.AR"});
+    testing_support::WriteText(dir.File("plain"), "no settings in here\n");
+    const auto before = ReadBytes(copy);
+    std::vector<std::string> argv = {KEELSWAP_CONFIG_EXE};
+    for (const std::string& a : GetParam().args) {
+        argv.push_back(a == "COPY"      ? copy
+                       : a == "MISSING" ? dir.File("missing")
+                       : a == "PLAIN"   ? dir.File("plain")
+                       : a == "SELF"    ? KEELSWAP_CONFIG_EXE
+                                        : a);
+    }
+    const auto r = testing_support::Run(argv, dir.Path());
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes(copy), before);
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), (std::vector<std::string>{"keelswap", "plain"}));
+}
+
+const std::string LongPath(128, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    Invocations, ConfigRefusal,
+    testing::Values(
+        BadCall{{}, 64, "no program FILE given (see keelswap-config --help)"},
+        BadCall{{"COPY", "--bogus"}, 64, "unknown option '--bogus' (see keelswap-config --help)"},
+        BadCall{{"COPY", "--bogus=1"}, 64, "unknown option '--bogus'"},
+        BadCall{{"COPY", "--imail-ar"}, 64, "option '--imail-ar' needs a value: PATH"},
+        BadCall{{"COPY", "--imail-ar", "--show"}, 64, "option '--imail-ar' needs a value: PATH"},
+        BadCall{{"COPY", "--show=yes"}, 64, "option '--show' takes no value"},
+        BadCall{{"COPY", "--configured", "2"}, 64, "--configured: a switch is on or off, not '2'"},
+        BadCall{{"COPY", "--group", "A:read=70000"}, 64, "'70000' is not a number from -32768 to 65535"},
+        BadCall{{"COPY", "--default", "sysop=10/1/2/3/256"}, 64, "'256' is not a number from 0 to 255"},
+        BadCall{{"COPY", "--default", "read=12x"}, 64, "'12x' is not a number from -32768 to 65535"},
+        BadCall{{"COPY", "--default", "admin=10"}, 64, "read, write or sysop, not 'admin'"},
+        BadCall{{"COPY", "--group", "a:read=10"}, 64, "LETTER from A to Z, not 'a:read=10'"},
+        BadCall{{"COPY", "--imail-ar", LongPath}, 64, "at most 127 characters, this one 128"},
+        // A good change before a bad one is not written either.
+        BadCall{{"COPY", "--imail-ar", "NEW.AR", "--folder-sys", "maybe"}, 64, "not 'maybe'"},
+        BadCall{{"COPY", "COPY"}, 64, "one FILE only"}, BadCall{{"MISSING", "--show"}, 66, "cannot open"},
+        BadCall{{"PLAIN"}, 65, "no settings block in"},
+        BadCall{{"SELF", "--show"}, 64, "is keelswap-config itself"}));
+
+TEST(KeelswapConfig, AReadOnlyCopyIsNotReplaced) {
+    TempDir dir;
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {});
+    ASSERT_EQ(::chmod(copy.c_str(), 0555), 0);
+    const auto before = ReadBytes(copy);
+    const auto r = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1"});
+    EXPECT_EQ(r.exitCode, 73);
+    EXPECT_NE(r.err.find("cannot replace " + copy + ": permission denied, or it is read-only"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(copy), before);
+}
+
+TEST(KeelswapConfig, WithoutAnOptionItShowsAndHelpGoesToStandardOutput) {
+    TempDir dir;
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {"--configured", "1"});
+    const auto bare = testing_support::Run({KEELSWAP_CONFIG_EXE, copy});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.out, testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--show"}).out);
+    EXPECT_EQ(bare.out.rfind("--configured=1\n", 0), 0u) << bare.out;
+    const auto help = testing_support::Run({KEELSWAP_CONFIG_EXE, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: keelswap-config FILE [options]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+// Every setting away from the shipped values: texts with blanks, backslashes and "=", an
+// empty path, negative and high levels, flag bytes, each switch both ways.
+std::vector<std::string> EverySetting() {
+    std::vector<std::string> o = {"--configured",
+                                  "1",
+                                  "--imail-ar",
+                                  "C:\\IMAIL\\IMAIL.AR",
+                                  "--messages-ra",
+                                  "off",
+                                  "--messages-ra-path=/bbs/ra dir/MESSAGES.RA",
+                                  "--config-bbs",
+                                  "on",
+                                  "--config-bbs-path",
+                                  "",
+                                  "--areas-bbs=1",
+                                  "--areas-bbs-path",
+                                  "a=b/AREAS.BBS",
+                                  "--folder-sys",
+                                  "on",
+                                  "--folder-sys-path",
+                                  "..\\FD\\FOLDER.SYS"};
+    const char* kinds[] = {"read", "write", "sysop"};
+    for (int k = 0; k < 3; ++k)
+        o.push_back(std::string("--default=") + kinds[k] + "=" + std::to_string(-5 - k) + "/1/2/3/4");
+    for (int g = 0; g < 26; ++g) {
+        for (int k = 0; k < 3; ++k) {
+            o.push_back("--group");
+            o.push_back(std::string(1, static_cast<char>('A' + g)) + ":" + kinds[k] + "=" +
+                        std::to_string(65535 - g * 3 - k) + "/" + std::to_string(g) + "/" +
+                        std::to_string(k) + "/255/" + std::to_string(g * 9 + k));
+        }
+    }
+    return o;
+}
+
+TEST(KeelswapConfig, ShowReplayedOntoAFreshCopyGivesTheSameProgramFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("old"));
+    std::filesystem::create_directory(dir.File("new"));
+    const std::string old = testing_support::ConfiguredCopy(dir.File("old"), EverySetting());
+    const std::string fresh = testing_support::ConfiguredCopy(dir.File("new"), {});
+    ASSERT_NE(ReadBytes(old), ReadBytes(fresh));
+
+    const auto shown = testing_support::Run({KEELSWAP_CONFIG_EXE, old, "--show"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    std::vector<std::string> replay = {KEELSWAP_CONFIG_EXE, fresh};
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);)
+        replay.push_back(line);
+    EXPECT_EQ(replay.size(), 2u + 10 + 3 + 26 * 3);  // one line per setting
+    const auto r = testing_support::Run(replay);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(fresh), ReadBytes(old));
+    EXPECT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, fresh}).out, shown.out);
+}
+
+}  // namespace
