@@ -310,9 +310,9 @@ int main(int argc, char** argv) {
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
-    const auto found =
-        config::FindConfigMarker(file.data(), file.size(), config::TheConfig.ConfigMarker.text);
-    if (!found || *found + config::SavedSize > file.size()) {
+    const auto found = config::FindSettingsBlock(file.data(), file.size(),
+                                                 config::TheConfig.ConfigMarker.text, config::SavedSize);
+    if (!found) {
         Fail(ExitNoBlock, "no settings block in " + path + ": it is not a keelswap program file");
     }
 
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         option->apply(block, given);
     if (!inv.changes.empty()) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
-        const int err = host::ReplaceWholeFile(path, file.data(), file.size());
+        const int err = host::ReplaceWholeHostFile(path, file.data(), file.size());
         if (err != 0) Fail(ExitCannotWrite, "cannot replace " + path + ": " + ReplaceFailure(err));
     }
     if (inv.show) Show(block);

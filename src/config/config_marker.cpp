@@ -1,5 +1,7 @@
 #include "config/config_marker.h"
 
+#include <vector>
+
 namespace config {
 
 std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const uint8_t (&marker)[5]) {
@@ -13,6 +15,23 @@ std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const u
         if (k == 0) return pos + 6;
         if (pos == 0) return std::nullopt;
     }
+}
+
+std::optional<size_t> FindSettingsBlock(const uint8_t* data, size_t size, const uint8_t (&marker)[5],
+                                        size_t settingsSize) {
+    std::vector<size_t> found;  // every occurrence, nearest the end first
+    size_t end = size;
+    while (const auto at = FindConfigMarker(data, end, marker)) {
+        found.push_back(*at);
+        end = *at - sizeof marker;
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        // Inside the settings of the occurrence before it: part of a block, not a marker.
+        if (i + 1 < found.size() && found[i] - sizeof marker < found[i + 1] + settingsSize) continue;
+        if (size - found[i] < settingsSize) return std::nullopt;
+        return found[i];
+    }
+    return std::nullopt;
 }
 
 }  // namespace config

@@ -13,4 +13,11 @@ namespace config {
 // The position just past the marker (where Configured lies), or nothing.
 std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const uint8_t (&marker)[5]);
 
+// The block of a program file that is not running (keelswap-config's copy): the occurrence
+// nearest the end whose marker does not lie inside the settings that follow an earlier
+// occurrence, so settings that happen to spell the marker are not taken for it. The position
+// just past the marker, with settingsSize bytes after it, or nothing.
+std::optional<size_t> FindSettingsBlock(const uint8_t* data, size_t size, const uint8_t (&marker)[5],
+                                        size_t settingsSize);
+
 }  // namespace config

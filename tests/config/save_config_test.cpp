@@ -66,6 +66,29 @@ TEST(ConfigMarker, TheOccurrenceNearestTheEndWinsAndAMarkerBeforeAnExclamationIs
         EXPECT_EQ(Find(c.file), c.found) << c.what;
 }
 
+// keelswap-config's copy: an occurrence inside the settings after an earlier marker is part
+// of that block (settings of 10 bytes here).
+TEST(ConfigMarker, TheToolTakesTheLastMarkerThatIsNotInsideTheSettingsBeforeIt) {
+    const struct {
+        const char* what;
+        Bytes file;
+        std::optional<size_t> found;
+    } cases[] = {
+        {"one block", Filler(3) + Marker + Filler(10) + Filler(2), 8},
+        {"settings spelling the marker", Filler(3) + Marker + Filler(2) + Marker + Filler(3), 8},
+        {"settings ending in the marker", Filler(3) + Marker + Filler(5) + Marker, 8},
+        {"a marker just past the settings is a block", Filler(3) + Marker + Filler(10) + Marker + Filler(10),
+         23},
+        {"the last block too short", Filler(3) + Marker + Filler(10) + Marker + Filler(9), std::nullopt},
+        {"no marker", Filler(40), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            config::FindSettingsBlock(c.file.data(), c.file.size(), config::TheConfig.ConfigMarker.text, 10),
+            c.found)
+            << c.what;
+}
+
 // A program file: 100 bytes, an earlier marker with its block, bytes between, the real
 // block's marker and its 1,240 bytes, and a tail.
 class SaveConfig : public setup_testing::SetupScreenTest {

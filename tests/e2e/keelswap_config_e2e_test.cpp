@@ -156,4 +156,25 @@ TEST(KeelswapConfig, ShowReplayedOntoAFreshCopyGivesTheSameProgramFile) {
     EXPECT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, fresh}).out, shown.out);
 }
 
+// Default levels 17987, 17987 and 33 spell the marker inside the settings: the next change
+// still lands in the copy's own block, and the rest of the file stays byte for byte.
+TEST(KeelswapConfig, SettingsThatSpellTheMarkerAreNotTakenForIt) {
+    TempDir dir;
+    const std::string copy = testing_support::ConfiguredCopy(
+        dir.Path(), {"--default=read=17987", "--default=write=17987", "--default=sysop=33"});
+    const auto before = ReadBytes(copy);
+    const auto r = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--imail-ar=/bbs/IMAIL.AR"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto shown = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--show"});
+    EXPECT_NE(shown.out.find("--imail-ar=/bbs/IMAIL.AR\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("--default=read=17987/"), std::string::npos) << shown.out;
+    const auto after = ReadBytes(copy);
+    ASSERT_EQ(after.size(), before.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != before[i];
+    EXPECT_GT(differing, 0u);
+    EXPECT_LE(differing, std::string("/bbs/IMAIL.AR").size() + 1);  // the path's bytes and its length
+}
+
 }  // namespace
