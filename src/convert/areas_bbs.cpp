@@ -1,5 +1,6 @@
 #include "convert/areas_bbs.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "config/config_block.h"
@@ -16,10 +17,45 @@ constexpr const char* LineEnd = "\r\n";
 
 host::ReplacingFile areasFile;
 
-void AppendNumber(std::string& line, unsigned value) {
-    char digits[8];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    line.append(digits, end);
+// The longest line: the two fields, the blank after a full tag, 60 links of
+// "65535:65535/65535.65535 " and the line end.
+constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
+
+char* PutNumber(char* out, unsigned value) {
+    return std::to_chars(out, out + 5, value).ptr;
+}
+
+// Formats an area's line without its line end into out, which holds LongestLine bytes, and
+// returns its end. Written straight into one buffer: a large file formats millions of numbers.
+char* FormatAreasLine(const ImailArea& area, char* out) {
+    char* const start = out;
+    const auto padTo = [&](size_t width) {
+        const size_t used = static_cast<size_t>(out - start);
+        if (used < width) out = std::fill_n(out, width - used, ' ');
+    };
+    if (area.Board() == 0) {
+        *out++ = 'P';
+    } else {
+        out = PutNumber(out, area.Board());
+    }
+    padTo(BoardFieldWidth);
+    const std::string_view tag = TextUpToZero(area.Tag());
+    out = std::copy(tag.begin(), tag.end(), out);
+    padTo(BoardFieldWidth + TagFieldWidth);
+    const size_t links = area.LinksInUse();
+    if (links > 0 && out[-1] != ' ') *out++ = ' ';
+    for (size_t i = 0; i < links; ++i) {
+        const NodeAddress a = area.Link(i);
+        out = PutNumber(out, a.Zone);
+        *out++ = ':';
+        out = PutNumber(out, a.Net);
+        *out++ = '/';
+        out = PutNumber(out, a.Node);
+        *out++ = '.';
+        out = PutNumber(out, a.Point);
+        *out++ = ' ';
+    }
+    return out;
 }
 
 void WriteText(std::string_view text) {
@@ -29,28 +65,8 @@ void WriteText(std::string_view text) {
 }  // namespace
 
 void MakeAreasLine(const ImailArea& area, std::string& line) {
-    line.clear();
-    if (area.Board() == 0) {
-        line += 'P';
-    } else {
-        AppendNumber(line, area.Board());
-    }
-    line.append(BoardFieldWidth - line.size(), ' ');
-    line += TextUpToZero(area.Tag());
-    line.append(BoardFieldWidth + TagFieldWidth - line.size(), ' ');
-    const size_t links = area.LinksInUse();
-    if (links > 0 && line.back() != ' ') line += ' ';
-    for (size_t i = 0; i < links; ++i) {
-        const NodeAddress a = area.Link(i);
-        AppendNumber(line, a.Zone);
-        line += ':';
-        AppendNumber(line, a.Net);
-        line += '/';
-        AppendNumber(line, a.Node);
-        line += '.';
-        AppendNumber(line, a.Point);
-        line += ' ';
-    }
+    char text[LongestLine];
+    line.assign(text, FormatAreasLine(area, text));
 }
 
 void StartAreasBbs() {
@@ -63,10 +79,11 @@ void StartAreasBbs() {
 }
 
 void WriteAreasLine(const ImailArea& area) {
-    static std::string line;  // kept from area to area: a large file allocates once
-    MakeAreasLine(area, line);
-    line += LineEnd;
-    WriteText(line);
+    char line[LongestLine];
+    char* end = FormatAreasLine(area, line);
+    *end++ = '\r';
+    *end++ = '\n';
+    host::CheckDos(areasFile.Write(line, static_cast<size_t>(end - line)), "WriteAreasLine");
 }
 
 void CloseAreasBbs() {
