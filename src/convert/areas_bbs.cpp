@@ -1,7 +1,6 @@
 #include "convert/areas_bbs.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "config/config_block.h"
 #include "host/log.h"
@@ -21,8 +20,15 @@ host::ReplacingFile areasFile;
 // "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
 
+// The digits of a 16-bit number, most of which have one to three.
 char* PutNumber(char* out, unsigned value) {
-    return std::to_chars(out, out + 5, value).ptr;
+    char digits[5];
+    char* first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::copy(first, digits + sizeof digits, out);
 }
 
 // Formats an area's line without its line end into out, which holds LongestLine bytes, and
