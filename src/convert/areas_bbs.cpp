@@ -1,6 +1,7 @@
 #include "convert/areas_bbs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "config/config_block.h"
 #include "host/log.h"
@@ -20,15 +21,16 @@ host::ReplacingFile areasFile;
 // "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
 
-// The digits of a 16-bit number, most of which have one to three.
+// The digits of a 16-bit number, written in place from the last: no copy of a few bytes
+// through a library call.
 char* PutNumber(char* out, unsigned value) {
-    char digits[5];
-    char* first = digits + sizeof digits;
+    const int length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    char* digit = out + length;
     do {
-        *--first = static_cast<char>('0' + value % 10);
+        *--digit = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    return std::copy(first, digits + sizeof digits, out);
+    return out + length;
 }
 
 // Formats an area's line without its line end into out, which holds LongestLine bytes, and
@@ -45,8 +47,10 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
         out = PutNumber(out, area.Board());
     }
     padTo(BoardFieldWidth);
-    const std::string_view tag = TextUpToZero(area.Tag());
-    out = std::copy(tag.begin(), tag.end(), out);
+    // The whole field goes over in one fixed-size copy; what follows the tag's end is
+    // written over.
+    std::memcpy(out, area.Tag().data(), ImailArea::TagSize);
+    out += TextUpToZero(area.Tag()).size();
     padTo(BoardFieldWidth + TagFieldWidth);
     const size_t links = area.LinksInUse();
     if (links > 0 && out[-1] != ' ') *out++ = ' ';
