@@ -1,6 +1,7 @@
 #include "convert/areas_bbs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "config/config_block.h"
@@ -21,10 +22,32 @@ host::ReplacingFile areasFile;
 // "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
 
-// The digits of a 16-bit number, written in place from the last: no copy of a few bytes
-// through a library call.
+// The digits of 0 to 999, from the left of four bytes, and how many there are: most node
+// numbers are that small, and one copy of four bytes writes them.
+struct SmallNumber {
+    char digits[4];
+    uint8_t length;
+};
+constexpr auto SmallNumbers = [] {
+    std::array<SmallNumber, 1000> table{};
+    for (unsigned n = 0; n < table.size(); ++n) {
+        SmallNumber& s = table[n];
+        s.length = n < 10 ? 1 : n < 100 ? 2 : 3;
+        for (unsigned v = n, k = s.length; k > 0; v /= 10)
+            s.digits[--k] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
+// The digits of a 16-bit number. A small one writes a byte or two past its digits, which the
+// line's next bytes cover: it stays inside LongestLine, counted for five digits.
 char* PutNumber(char* out, unsigned value) {
-    const int length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    if (value < SmallNumbers.size()) {
+        const SmallNumber& s = SmallNumbers[value];
+        std::memcpy(out, s.digits, sizeof s.digits);
+        return out + s.length;
+    }
+    const int length = value < 10000 ? 4 : 5;
     char* digit = out + length;
     do {
         *--digit = static_cast<char>('0' + value % 10);

@@ -29,6 +29,11 @@ constexpr bool AnyByteIs(uint64_t word, uint8_t b) {
     return AnyByteBelow(word ^ EachByte(b), 1);
 }
 
+// The high bit of each byte that is zero (80h there, 0 elsewhere).
+constexpr uint64_t ZeroBytes(uint64_t word) {
+    return ~(((word & EachByte(0x7F)) + EachByte(0x7F)) | word) & EachByte(0x80);
+}
+
 // Every byte is printable ASCII, 20h to 7Eh.
 constexpr bool AllPrintableAscii(uint64_t word) {
     return !AnyByteBelow(word, 0x20) && ((word | (word + EachByte(1))) & EachByte(0x80)) == 0;

@@ -56,6 +56,14 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
     return table;
 }
 
+// Eight bytes of printable ASCII (20h-7Eh, their own glyphs) and NUL (shown as a blank) as
+// their eight UTF-8 bytes, when that is all they hold.
+bool AsciiWord(const char* in, uint64_t& shown) {
+    const uint64_t word = LoadWord(in);
+    shown = word | (ZeroBytes(word) >> 2);  // a NUL's 80h mark shifted to 20h, a blank
+    return AllPrintableAscii(shown);
+}
+
 }  // namespace
 
 char32_t Cp437Glyph(uint8_t c) {
@@ -106,9 +114,9 @@ char* Cp437ToUtf8(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in != end) {
-        // Eight bytes of printable ASCII (20h-7Eh, their own glyphs) go over as they are.
-        if (end - in >= 8 && AllPrintableAscii(LoadWord(in))) {
-            std::memcpy(out, in, 8);
+        uint64_t shown;
+        if (end - in >= 8 && AsciiWord(in, shown)) {
+            std::memcpy(out, &shown, 8);
             in += 8;
             out += 8;
             continue;
