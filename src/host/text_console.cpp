@@ -15,7 +15,9 @@ bool IsControl(uint8_t c) {
 
 // The same test for eight bytes at once.
 bool HoldsControl(uint64_t word) {
-    return AnyByteIs(word, '\r') || AnyByteIs(word, '\n') || AnyByteIs(word, '\b') || AnyByteIs(word, '\a');
+    // Most words have no byte up to CR at all; the four exact tests only for those that do.
+    return AnyByteBelow(word, '\r' + 1) &&
+           (AnyByteIs(word, '\r') || AnyByteIs(word, '\n') || AnyByteIs(word, '\b') || AnyByteIs(word, '\a'));
 }
 
 std::unique_ptr<TextConsole> theConsole;
