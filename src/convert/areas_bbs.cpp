@@ -116,7 +116,7 @@ void WriteAreasLine(const ImailArea& area) {
     char* end = FormatAreasLine(area, line);
     *end++ = '\r';
     *end++ = '\n';
-    host::CheckDos(areasFile.Write(line, static_cast<size_t>(end - line)), "WriteAreasLine");
+    WriteText(std::string_view(line, static_cast<size_t>(end - line)));
 }
 
 void CloseAreasBbs() {
