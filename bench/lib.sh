@@ -32,3 +32,14 @@ peak_kib() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }'; }
+
+# The floor of a run: only the bytes it must move, through user space as the run moves them
+# (cat and cp copy inside the kernel). Reads the input and each old output once; writes each
+# new output once and flushes it to disk as the run's replacement does; writes the log once.
+#   floor_move INPUT LOG OUTPUT...
+floor_move() {
+  local input=$1 log=$2; shift 2
+  dd if="$input" of=/dev/null bs=64K status=none
+  for f in "$@"; do dd if="$f" of="floor-$f" bs=64K conv=fsync status=none; done
+  dd if="$log" of="floor-$log" bs=64K status=none
+}

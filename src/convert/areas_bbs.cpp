@@ -1,8 +1,9 @@
 #include "convert/areas_bbs.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "config/config_block.h"
@@ -47,10 +48,77 @@ void FinishCompare() {
     CloseOld();
 }
 
-void AppendNumber(std::string& line, unsigned value) {
-    char digits[8];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    line.append(digits, end);
+// The longest line: the two fields, the blank after a full tag, 60 links of
+// "65535:65535/65535.65535 " and the line end.
+constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
+
+// The digits of 0 to 999, from the left of four bytes, and how many there are: most node
+// numbers are that small, and one copy of four bytes writes them.
+struct SmallNumber {
+    char digits[4];
+    uint8_t length;
+};
+constexpr auto SmallNumbers = [] {
+    std::array<SmallNumber, 1000> table{};
+    for (unsigned n = 0; n < table.size(); ++n) {
+        SmallNumber& s = table[n];
+        s.length = n < 10 ? 1 : n < 100 ? 2 : 3;
+        for (unsigned v = n, k = s.length; k > 0; v /= 10)
+            s.digits[--k] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
+// The digits of a 16-bit number. A small one writes a byte or two past its digits, which the
+// line's next bytes cover: it stays inside LongestLine, counted for five digits.
+char* PutNumber(char* out, unsigned value) {
+    if (value < SmallNumbers.size()) {
+        const SmallNumber& s = SmallNumbers[value];
+        std::memcpy(out, s.digits, sizeof s.digits);
+        return out + s.length;
+    }
+    const int length = value < 10000 ? 4 : 5;
+    char* digit = out + length;
+    do {
+        *--digit = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return out + length;
+}
+
+// Formats an area's line without its line end into out, which holds LongestLine bytes, and
+// returns its end. Written straight into one buffer: a large file formats millions of numbers.
+char* FormatAreasLine(const ImailArea& area, char* out) {
+    char* const start = out;
+    const auto padTo = [&](size_t width) {
+        const size_t used = static_cast<size_t>(out - start);
+        if (used < width) out = std::fill_n(out, width - used, ' ');
+    };
+    if (area.Board() == 0) {
+        *out++ = 'P';
+    } else {
+        out = PutNumber(out, area.Board());
+    }
+    padTo(BoardFieldWidth);
+    // The whole field goes over in one fixed-size copy; what follows the tag's end is
+    // written over.
+    std::memcpy(out, area.Tag().data(), ImailArea::TagSize);
+    out += TextUpToZero(area.Tag()).size();
+    padTo(BoardFieldWidth + TagFieldWidth);
+    const size_t links = area.LinksInUse();
+    if (links > 0 && out[-1] != ' ') *out++ = ' ';
+    for (size_t i = 0; i < links; ++i) {
+        const NodeAddress a = area.Link(i);
+        out = PutNumber(out, a.Zone);
+        *out++ = ':';
+        out = PutNumber(out, a.Net);
+        *out++ = '/';
+        out = PutNumber(out, a.Node);
+        *out++ = '.';
+        out = PutNumber(out, a.Point);
+        *out++ = ' ';
+    }
+    return out;
 }
 
 void WriteText(std::string_view text) {
@@ -61,28 +129,8 @@ void WriteText(std::string_view text) {
 }  // namespace
 
 void MakeAreasLine(const ImailArea& area, std::string& line) {
-    line.clear();
-    if (area.Board() == 0) {
-        line += 'P';
-    } else {
-        AppendNumber(line, area.Board());
-    }
-    line.append(BoardFieldWidth - line.size(), ' ');
-    line += TextUpToZero(area.Tag());
-    line.append(BoardFieldWidth + TagFieldWidth - line.size(), ' ');
-    const size_t links = area.LinksInUse();
-    if (links > 0 && line.back() != ' ') line += ' ';
-    for (size_t i = 0; i < links; ++i) {
-        const NodeAddress a = area.Link(i);
-        AppendNumber(line, a.Zone);
-        line += ':';
-        AppendNumber(line, a.Net);
-        line += '/';
-        AppendNumber(line, a.Node);
-        line += '.';
-        AppendNumber(line, a.Point);
-        line += ' ';
-    }
+    char text[LongestLine];
+    line.assign(text, FormatAreasLine(area, text));
 }
 
 void CompareAreasBbsInstead(bool compare) {
@@ -111,10 +159,11 @@ void StartAreasBbs() {
 }
 
 void WriteAreasLine(const ImailArea& area) {
-    static std::string line;  // kept from area to area: a large file allocates once
-    MakeAreasLine(area, line);
-    line += LineEnd;
-    WriteText(line);
+    char line[LongestLine];
+    char* end = FormatAreasLine(area, line);
+    *end++ = '\r';
+    *end++ = '\n';
+    WriteText(std::string_view(line, static_cast<size_t>(end - line)));
 }
 
 void CloseAreasBbs() {

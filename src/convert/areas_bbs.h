@@ -14,7 +14,7 @@ inline constexpr const char* AreasBbsComment =
 
 // An area's line without its line end: the board field (5), the tag up to its zero padded
 // to 21, then each linked node as "zone:net/node.point " (a blank between a 21-character tag
-// and the first node). Built into line, cleared first, so that its buffer serves every area.
+// and the first node), in place of what line held.
 void MakeAreasLine(const ImailArea& area, std::string& line);
 
 // What a dry run learns of AREAS.BBS: the pass compares the lines it makes with the old file

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "host/byte_scan.h"
+
 namespace host {
 namespace {
 
@@ -54,6 +56,14 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
     return table;
 }
 
+// Eight bytes of printable ASCII (20h-7Eh, their own glyphs) and NUL (shown as a blank) as
+// their eight UTF-8 bytes, when that is all they hold.
+bool AsciiWord(const char* in, uint64_t& shown) {
+    const uint64_t word = LoadWord(in);
+    shown = word | (ZeroBytes(word) >> 2);  // a NUL's 80h mark shifted to 20h, a blank
+    return AllPrintableAscii(shown);
+}
+
 }  // namespace
 
 char32_t Cp437Glyph(uint8_t c) {
@@ -84,7 +94,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+char* Cp437ToUtf8(std::string_view text, char* out) {
     // Every byte's UTF-8 form, made once: the log of a large run goes through here.
     struct Utf8Form {
         char bytes[4];
@@ -101,15 +111,27 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text) {
         }
         return table;
     }();
-    const size_t start = out.size();
-    out.resize(start + 3 * text.size() + 1);  // no glyph takes more than three bytes; one spare for the copy
-    char* p = out.data() + start;
-    for (char c : text) {
-        const Utf8Form& f = forms[static_cast<uint8_t>(c)];
-        std::memcpy(p, f.bytes, 4);
-        p += f.size;
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in != end) {
+        uint64_t shown;
+        if (end - in >= 8 && AsciiWord(in, shown)) {
+            std::memcpy(out, &shown, 8);
+            in += 8;
+            out += 8;
+            continue;
+        }
+        const Utf8Form& f = forms[static_cast<uint8_t>(*in++)];
+        std::memcpy(out, f.bytes, 4);
+        out += f.size;
     }
-    out.resize(static_cast<size_t>(p - out.data()));
+    return out;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+    const size_t start = out.size();
+    out.resize(start + Utf8Room(text.size()));
+    out.resize(static_cast<size_t>(Cp437ToUtf8(text, out.data() + start) - out.data()));
 }
 
 }  // namespace host

@@ -29,7 +29,8 @@ class PlainBackend : public Backend {
 
   private:
     int fd_;
-    std::string pending_;
+    std::string pending_;  // its first used_ bytes wait to be written
+    size_t used_ = 0;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/byte_scan.h"
 #include "host/run_stop.h"
 
 namespace host {
@@ -10,6 +11,13 @@ namespace {
 // The characters that keep their control meaning when written: CR, LF, BS and BEL.
 bool IsControl(uint8_t c) {
     return c <= '\r' && (c == '\r' || c == '\n' || c == '\b' || c == '\a');
+}
+
+// The same test for eight bytes at once.
+bool HoldsControl(uint64_t word) {
+    // Most words have no byte up to CR at all; the four exact tests only for those that do.
+    return AnyByteBelow(word, '\r' + 1) &&
+           (AnyByteIs(word, '\r') || AnyByteIs(word, '\n') || AnyByteIs(word, '\b') || AnyByteIs(word, '\a'));
 }
 
 std::unique_ptr<TextConsole> theConsole;
@@ -77,11 +85,16 @@ void TextConsole::Control(uint8_t c) {
 
 void TextConsole::WriteUndrawn(std::string_view text) {
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.size() - i >= 8 && !HoldsControl(LoadWord(text.data() + i))) {
+            i += 8;
+            continue;
+        }
+        const char c = text[i++];
         if (!IsControl(static_cast<uint8_t>(c))) continue;
-        line_.append(text.substr(start, i - start));
-        start = i + 1;
+        line_.append(text.substr(start, i - 1 - start));
+        start = i;
         if (c == '\n') {
             backend_->TextLine(line_);
             line_.clear();

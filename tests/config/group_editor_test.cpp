@@ -14,8 +14,6 @@ namespace {
 
 using namespace setup_testing;
 
-constexpr uint16_t AltW = 0x1100, CtrlW = 0x1117;
-
 // Every group and kind with a level and flag bytes of its own: Read 100 + g, Write 200 + g,
 // Sysop 300 + g; flag byte k of Read g + k, of Write 2g + k, of Sysop 3g + k.
 void FillGroups() {
@@ -100,8 +98,8 @@ TEST_F(GroupEditor, PagesThroughTheGroupsAndKeepsTheKindUntilRWOrS) {
         {"s then End", {'s', Word::End}, 'Z', 'S'},
         {"W then r", {'W', 'r'}, 'A', 'R'},
         {"S then R", {'S', 'R'}, 'A', 'R'},
-        {"Alt+W", {AltW}, 'A', 'R'},
-        {"Ctrl+W", {CtrlW}, 'A', 'R'},
+        {"Alt+W", {Word::AltW}, 'A', 'R'},
+        {"Ctrl+W", {Word::CtrlW}, 'A', 'R'},
         {"other letters", {'x', 'q', '1'}, 'A', 'R'},
     };
     for (const auto& c : cases) {

@@ -50,18 +50,4 @@ inline ScreenRecorder& UseScreenRecorder(int rows = 25) {
     return ref;
 }
 
-// BIOS key words.
-namespace Word {
-constexpr uint16_t Enter = 0x1C0D, CtrlEnter = 0x1C0A, Esc = 0x011B, Home = 0x4700, End = 0x4F00,
-                   PgUp = 0x4900, PgDn = 0x5100, AltD = 0x2000, Backspace = 0x0E08, ShiftF6 = 0x5900;
-}
-
-// The words of typed text, each character with scan code 0 (the entries read characters).
-inline std::vector<uint16_t> Typed(const std::string& text) {
-    std::vector<uint16_t> words;
-    for (char c : text)
-        words.push_back(static_cast<uint8_t>(c));
-    return words;
-}
-
 }  // namespace setup_testing

@@ -14,18 +14,11 @@ namespace {
 
 using namespace setup_testing;
 using Bytes = std::vector<uint8_t>;
-using Keys = std::vector<uint16_t>;
 
-Keys operator+(Keys a, const Keys& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using key_script::operator+;  // beside the one for bytes below
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-Keys Times(uint16_t word, int n) {
-    return Keys(static_cast<size_t>(n), word);
 }
 
 const std::string Fill = "\xFA";

@@ -10,10 +10,14 @@
 #include "config/config_block.h"
 #include "config/screen_recorder.h"
 #include "config/shipped_config.h"
+#include "support/key_script.h"
 #include "ui/screen_placement.h"
 #include "ui/toolkit_start.h"
 
 namespace setup_testing {
+
+// The setup tests speak in key words and typed text.
+using namespace key_script;
 
 class SetupScreenTest : public testing::Test {
   protected:
@@ -28,7 +32,7 @@ class SetupScreenTest : public testing::Test {
         host::Console().SetWindow(ui::WorkingWindow());
         host::Console().ClrScr();
     }
-    void Push(const std::vector<uint16_t>& words) {
+    void Push(const Keys& words) {
         for (uint16_t w : words)
             recorder_->PushKey(w);
     }

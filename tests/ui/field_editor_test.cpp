@@ -7,32 +7,14 @@
 
 #include "host/text_console.h"
 #include "key_reader_fixture.h"
+#include "support/key_script.h"
 #include "support/test_support.h"
 #include "ui/cursor.h"
 #include "ui/toolkit_start.h"
 
 namespace {
 
-namespace Word {
-constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Left = 0x4B00, Right = 0x4D00, Home = 0x4700, End = 0x4F00,
-                   Ins = 0x5200, Del = 0x5300, Backspace = 0x0E08, AltD = 0x2000, Tab = 0x0F09,
-                   Break = 0x0000, F1 = 0x3B00, CtrlH = 0x2308, CtrlM = 0x320D, CtrlBracket = 0x1A1B;
-}
-
-using Keys = std::vector<uint16_t>;
-
-// The words of typed text: character low, the scan code does not matter to the editor.
-Keys Typed(const std::string& text) {
-    Keys keys;
-    for (char c : text)
-        keys.push_back(static_cast<uint8_t>(c));
-    return keys;
-}
-
-Keys operator+(Keys a, const Keys& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using namespace key_script;
 
 const std::string Fill = "\xFA";
 
