@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/main_flow.h"
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/shipped_config.h"
-#include "host/headless_backend.h"
-#include "host/run_stop.h"
-#include "host/text_console.h"
+#include "host/console/headless_backend.h"
+#include "host/console/text_console.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int exitCode = -1;
     try {
         app::RunConversion(false);
-    } catch (const host::RunStop& stop) {
+    } catch (const base::RunStop& stop) {
         exitCode = stop.exitCode;
     }
 

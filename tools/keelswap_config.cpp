@@ -23,9 +23,9 @@
 
 #include "config/config_block.h"
 #include "config/config_marker.h"
-#include "host/dos_error.h"
-#include "host/program_env.h"
-#include "host/replacing_file.h"
+#include "host/files/dos_error.h"
+#include "host/files/program_env.h"
+#include "host/files/replacing_file.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ long ParseNumber(const Given& g, const std::string& text, long low, long high) {
     return v;
 }
 
-void SetPath(const Given& g, host::CountedString<config::PathCapacity>& field) {
+void SetPath(const Given& g, base::CountedString<config::PathCapacity>& field) {
     if (g.value.size() > config::PathCapacity) {
         BadValue(g, "a path has at most " + std::to_string(config::PathCapacity) + " characters, this one " +
                         std::to_string(g.value.size()));

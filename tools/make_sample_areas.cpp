@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/little_endian.h"
 #include "convert/imail_area.h"
-#include "host/little_endian.h"
 
 namespace {
 
@@ -70,14 +70,14 @@ ImailArea MakeArea(Random& rng, uint32_t index) {
     PutText(area, ImailArea::OriginOffset, ImailArea::OriginSize,
             "Keelswap sample board, node " + std::to_string(index));
     area.bytes[ImailArea::KeepDaysOffset] = static_cast<uint8_t>(rng.Below(120));
-    host::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, static_cast<uint16_t>(50 + rng.Below(1000)));
+    base::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, static_cast<uint16_t>(50 + rng.Below(1000)));
     const uint32_t links = rng.Below(25) == 0 ? 60 : rng.Below(8);
     for (uint32_t i = 0; i < links; ++i) {
         uint8_t* p = area.bytes + ImailArea::LinksOffset + ImailArea::LinkSize * i;
-        host::StoreLe16(p, static_cast<uint16_t>(1 + rng.Below(4)));
-        host::StoreLe16(p + 2, static_cast<uint16_t>(100 + rng.Below(900)));
-        host::StoreLe16(p + 4, static_cast<uint16_t>(rng.Below(1000)));
-        host::StoreLe16(p + 6, static_cast<uint16_t>(rng.Below(4) == 0 ? rng.Below(10) : 0));
+        base::StoreLe16(p, static_cast<uint16_t>(1 + rng.Below(4)));
+        base::StoreLe16(p + 2, static_cast<uint16_t>(100 + rng.Below(900)));
+        base::StoreLe16(p + 4, static_cast<uint16_t>(rng.Below(1000)));
+        base::StoreLe16(p + 6, static_cast<uint16_t>(rng.Below(4) == 0 ? rng.Below(10) : 0));
     }
     return area;
 }

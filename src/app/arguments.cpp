@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "ui/strings.h"
+#include "base/strings.h"
 
 namespace app {
 namespace {
@@ -28,7 +28,8 @@ constexpr Option Options[] = {
 bool Matches(const Option& option, std::string_view argument) {
     for (std::string_view spelling : option.spellings) {
         if (spelling.empty()) continue;
-        if (spelling.front() == '/' ? ui::UpperCase(argument) == spelling : argument == spelling) return true;
+        if (spelling.front() == '/' ? base::UpperCase(argument) == spelling : argument == spelling)
+            return true;
     }
     return false;
 }

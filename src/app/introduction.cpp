@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "ui/cursor.h"
 #include "ui/screen_placement.h"
 

@@ -12,9 +12,9 @@
 #include "convert/convert_areas.h"
 #include "convert/folder_sys.h"
 #include "convert/messages_ra.h"
-#include "host/dos_file.h"
-#include "host/file_failure.h"
-#include "host/log.h"
+#include "host/console/log.h"
+#include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
 #include "ui/toolkit_start.h"
 
 namespace app {

@@ -11,14 +11,14 @@
 #include "app/arguments.h"
 #include "app/main_flow.h"
 #include "app/run_end.h"
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
-#include "host/dos_error.h"
-#include "host/plain_backend.h"
-#include "host/replacing_file.h"
-#include "host/run_stop.h"
-#include "host/terminal_backend.h"
-#include "host/text_console.h"
+#include "host/console/plain_backend.h"
+#include "host/console/text_console.h"
+#include "host/files/dos_error.h"
+#include "host/files/replacing_file.h"
+#include "host/terminal/terminal_backend.h"
 
 namespace app {
 namespace {
@@ -98,7 +98,7 @@ void ReleaseConsole() {
 
 // The program's own ends (no place) park the screen as EndRun does; a failed step is
 // reported as "Runtime error NNN at PLACE.". Either may add a line that says what failed.
-int EndWith(const host::RunStop& stop) {
+int EndWith(const base::RunStop& stop) {
     const bool ownEnd = stop.place[0] == '\0';
     if (ownEnd) ParkScreenForExit();
     ReleaseConsole();
@@ -138,7 +138,7 @@ int ProgramMain(int argc, char** argv) {
     std::string changeReport;
     try {
         RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
-    } catch (const host::RunStop& stop) {
+    } catch (const base::RunStop& stop) {
         const int code = EndWith(stop);
         // After the log. On a terminal the cursor stands on the frame's last line (where the
         // shell's prompt would come): the report begins on the line below it.

@@ -1,9 +1,9 @@
 #include "app/run_end.h"
 
-#include "host/dos_file.h"
-#include "host/file_failure.h"
-#include "host/run_stop.h"
-#include "host/text_console.h"
+#include "base/run_stop.h"
+#include "host/console/text_console.h"
+#include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
 #include "ui/screen_placement.h"
 
 namespace app {
@@ -24,7 +24,7 @@ void ParkScreenForExit() {
 }
 
 void EndRun() {
-    throw host::RunStop{0, ""};
+    throw base::RunStop{0, ""};
 }
 
 void FatalStop(std::string_view message, int exitCode, std::string detail) {
@@ -33,7 +33,7 @@ void FatalStop(std::string_view message, int exitCode, std::string detail) {
     const host::WindowCorners w = con.Window();
     con.GotoXY(40 - static_cast<int>(message.size() / 2), (w.bottom - w.top) / 2);
     con.WriteLn(message);
-    throw host::RunStop{exitCode, "", std::move(detail)};
+    throw base::RunStop{exitCode, "", std::move(detail)};
 }
 
 }  // namespace app

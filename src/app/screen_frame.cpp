@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "ui/screen_placement.h"
 
 namespace app {

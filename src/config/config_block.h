@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/little_endian.h"
+#include "base/little_endian.h"
 #include "ui/key_reader_data.h"
 
 namespace config {
 
-using host::CountedString;
-using host::LeWord;
+using base::CountedString;
+using base::LeWord;
 
 constexpr int GroupCount = 26;  // groups 1 to 26 are the letters A to Z
 constexpr size_t PathCapacity = 127;

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/strings.h"
 #include "config/config_block.h"
 #include "config/setup_entries.h"
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "ui/cursor.h"
 #include "ui/keyboard.h"
 #include "ui/screen_placement.h"
-#include "ui/strings.h"
 
 namespace config {
 namespace {
@@ -52,7 +52,7 @@ void DrawHelp() {
                              "<PgUp>  Previous group  -  <PgDn>  Next group   ",
                              "<HOME>  Group A         -  <END>   Group Z      ",
                              "<R> Read     -     <W> Write     -     <S> Sysop"})
-        con.WriteLn(ui::CenterText(line, 40));
+        con.WriteLn(base::CenterText(line, 40));
     con.TextColor(White);
 }
 

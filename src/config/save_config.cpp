@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "config/config_marker.h"
-#include "host/dos_file.h"
-#include "host/program_env.h"
-#include "host/replacing_file.h"
-#include "host/run_stop.h"
-#include "host/text_console.h"
+#include "host/console/text_console.h"
+#include "host/files/dos_file.h"
+#include "host/files/program_env.h"
+#include "host/files/replacing_file.h"
 
 namespace config {
 namespace {
@@ -32,10 +32,10 @@ SavedBytes blockAsLoaded = SavedPart(TheConfig);
 
 std::vector<uint8_t> ReadProgramFile(const std::string& hostPath) {
     host::DosFile file;
-    host::CheckDos(file.OpenHostToReplace(hostPath), Place);
+    base::CheckDos(file.OpenHostToReplace(hostPath), Place);
     std::vector<uint8_t> bytes;
-    host::CheckDos(file.ReadRest(bytes), Place);
-    host::CheckDos(file.Close(), Place);
+    base::CheckDos(file.ReadRest(bytes), Place);
+    base::CheckDos(file.Close(), Place);
     return bytes;
 }
 
@@ -56,7 +56,7 @@ std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const Save
     host::TextConsole& con = host::Console();
     con.GotoXY(5, 8);
     con.WriteLn("Unable to find configuration data area.  Corrupted " + path + "!");
-    throw host::RunStop{
+    throw base::RunStop{
         NoBlockExitCode, "",
         host::ShownPath(path) + " holds no settings block of this program; nothing was written"};
 }
@@ -77,7 +77,7 @@ void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded) {
     if (!found) StopWithoutBlock(hostPath);
     const SavedBytes saved = SavedPart(TheConfig);
     std::copy(saved.begin(), saved.end(), bytes.begin() + static_cast<long>(*found));
-    host::CheckDos(host::ReplaceWholeHostFile(hostPath, bytes.data(), bytes.size()), Place);
+    base::CheckDos(host::ReplaceWholeHostFile(hostPath, bytes.data(), bytes.size()), Place);
     loaded = saved;
 }
 

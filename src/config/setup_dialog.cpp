@@ -7,8 +7,8 @@
 #include "config/group_editor.h"
 #include "config/save_config.h"
 #include "config/setup_entries.h"
-#include "host/program_env.h"
-#include "host/text_console.h"
+#include "host/console/text_console.h"
+#include "host/files/program_env.h"
 #include "ui/field_editor.h"
 #include "ui/screen_placement.h"
 

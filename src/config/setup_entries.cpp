@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "ui/field_editor.h"
 
 namespace config {

@@ -1,13 +1,13 @@
 #include "convert/area_values.h"
 
-#include "ui/strings.h"
+#include "base/strings.h"
 
 namespace convert {
 
 std::string BoardName(const ImailArea& area, size_t capacity) {
     std::string name(TextUpToZero(area.Description(), capacity));
     if (area.Description()[0] == '\0') {
-        name = ui::CapitalizeWords(TextUpToZero(area.Tag()));
+        name = base::CapitalizeWords(TextUpToZero(area.Tag()));
         if (name.size() > capacity) name.resize(capacity);
     }
     while (!name.empty() && name.back() == ' ')

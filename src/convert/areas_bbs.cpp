@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
-#include "host/dos_path.h"
-#include "host/log.h"
-#include "host/replacing_file.h"
-#include "host/run_stop.h"
+#include "host/console/log.h"
+#include "host/files/dos_path.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 namespace {
@@ -123,7 +123,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
 
 void WriteText(std::string_view text) {
     if (comparing) return Compare(text);
-    host::CheckDos(areasFile.Write(text.data(), text.size()), "WriteAreasLine");
+    base::CheckDos(areasFile.Write(text.data(), text.size()), "WriteAreasLine");
 }
 
 }  // namespace
@@ -144,13 +144,13 @@ const AreasBbsComparison& AreasBbsCompared() {
 void StartAreasBbs() {
     const std::string path = config::TheConfig.AreasBbsPath.Get();
     if (comparing) {
-        host::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
+        base::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
         CloseOld();
         compared = {};
         oldFile = std::fopen(host::ResolveDosPath(path).c_str(), "rb");
         compared.oldExists = oldFile != nullptr;
     } else {
-        host::CheckDos(areasFile.Begin(path), "StartAreasBbs");
+        base::CheckDos(areasFile.Begin(path), "StartAreasBbs");
     }
     WriteText(LineEnd);
     host::LogLine(std::string(comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
@@ -168,7 +168,7 @@ void WriteAreasLine(const ImailArea& area) {
 
 void CloseAreasBbs() {
     if (comparing) return FinishCompare();
-    host::CheckDos(areasFile.Commit(), "CloseAreasBbs");
+    base::CheckDos(areasFile.Commit(), "CloseAreasBbs");
 }
 
 void AbandonAreasBbs() {

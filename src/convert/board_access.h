@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
+#include "base/little_endian.h"
 #include "config/config_block.h"
-#include "host/little_endian.h"
 
 namespace convert {
 
 struct BoardAccessSet {
-    host::LeWord Security;  // 0
+    base::LeWord Security;  // 0
     uint8_t Flags[4];       // 2  A, B, C, D
 };
 static_assert(sizeof(BoardAccessSet) == 6);

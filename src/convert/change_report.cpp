@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "convert/areas_bbs.h"
 #include "convert/config_bbs.h"
 #include "convert/folder_sys.h"
 #include "convert/messages_ra.h"
-#include "host/dos_file.h"
-#include "host/dos_path.h"
-#include "host/file_failure.h"
-#include "host/log.h"
-#include "host/replacing_file.h"
-#include "host/run_stop.h"
+#include "host/console/log.h"
+#include "host/files/dos_file.h"
+#include "host/files/dos_path.h"
+#include "host/files/file_failure.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 namespace {
@@ -86,7 +86,7 @@ std::string BoardsLine(const char* name, const std::string& dosPath, const std::
 std::string MessagesRaLine() {
     host::LogLine(" \xFE Comparing NEW areas with MESSAGES.RA");
     const std::string path = config::TheConfig.MessagesRaPath.Get();
-    host::CheckDos(host::CheckReplaceable(path), "SaveMessagesRa");
+    base::CheckDos(host::CheckReplaceable(path), "SaveMessagesRa");
     return BoardsLine("MESSAGES.RA", path, ChangedRecords(oldRaBoards, TheRaBoardTable, 1),
                       sizeof TheRaBoardTable);
 }
@@ -94,7 +94,7 @@ std::string MessagesRaLine() {
 std::string ConfigBbsLine() {
     host::LogLine(" \xFE Comparing NEW areas with CONFIG.BBS");
     const std::string path = config::TheConfig.ConfigBbsPath.Get();
-    host::CheckDos(host::CheckReplaceable(path), "SaveConfigBbs");
+    base::CheckDos(host::CheckReplaceable(path), "SaveConfigBbs");
     return BoardsLine("CONFIG.BBS", path, ChangedRecords(oldConfigBbs.Boards, TheConfigBbsImage.Boards, 1),
                       sizeof TheConfigBbsImage);
 }
@@ -103,7 +103,7 @@ std::string ConfigBbsLine() {
 std::vector<uint8_t> OldBytes(const std::string& dosPath) {
     std::vector<uint8_t> bytes;
     host::DosFile file;
-    if (file.OpenExisting(dosPath) == 0) host::CheckDos(file.ReadRest(bytes), "SaveFolderSys");
+    if (file.OpenExisting(dosPath) == 0) base::CheckDos(file.ReadRest(bytes), "SaveFolderSys");
     host::TakeFileFailure();
     return bytes;
 }
@@ -111,7 +111,7 @@ std::vector<uint8_t> OldBytes(const std::string& dosPath) {
 std::string FolderSysLine() {
     host::LogLine(" \xFE Comparing NEW areas with FOLDER.SYS ");
     const std::string path = config::TheConfig.FolderSysPath.Get();
-    host::CheckDos(host::CheckReplaceable(path), "SaveFolderSys");
+    base::CheckDos(host::CheckReplaceable(path), "SaveFolderSys");
     size_t others = 0;
     const std::vector<uint8_t> bytes = MakeFolderSysBytes(others);
     std::vector<int> added, changed;

@@ -4,7 +4,7 @@
 
 #include "convert/area_values.h"
 #include "convert/whole_file.h"
-#include "host/log.h"
+#include "host/console/log.h"
 
 namespace convert {
 

@@ -15,11 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/little_endian.h"
 #include "config/config_block.h"
 #include "convert/board_access.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
-#include "host/little_endian.h"
 
 namespace convert {
 
@@ -31,7 +31,7 @@ constexpr size_t QbbsNameCapacity = 16;
 constexpr size_t QbbsSettingsSize = 1911;
 
 struct QbbsBoard {
-    host::CountedString<QbbsNameCapacity> Name;  //  0
+    base::CountedString<QbbsNameCapacity> Name;  //  0
     uint8_t BoardType;                           // 17
     uint8_t MessageKinds;                        // 18
     uint8_t CombinedAccess;                      // 19

@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "convert/areas_bbs.h"
 #include "convert/config_bbs.h"
 #include "convert/folder_sys.h"
 #include "convert/messages_ra.h"
-#include "host/dos_file.h"
-#include "host/log.h"
-#include "host/run_stop.h"
+#include "host/console/log.h"
+#include "host/files/dos_file.h"
 
 namespace convert {
 namespace {
@@ -59,7 +59,7 @@ void ConvertAreas() {
     const config::ConfigBlock& cfg = config::TheConfig;
     host::LogLine(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    host::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
     AreasBbsGuard areas;
     if (cfg.MakeAreasBbs != 0) {
         areas.open = true;
@@ -69,11 +69,11 @@ void ConvertAreas() {
     ImailArea area;
     for (;;) {
         bool atEnd = false;
-        host::CheckDos(reader.Next(area.bytes, atEnd), "ConvertAreas");
+        base::CheckDos(reader.Next(area.bytes, atEnd), "ConvertAreas");
         if (atEnd) break;
         ConvertArea(area);
     }
-    host::CheckDos(file.Close(), "ConvertAreas");
+    base::CheckDos(file.Close(), "ConvertAreas");
     if (areas.open) {
         areas.open = false;
         CloseAreasBbs();

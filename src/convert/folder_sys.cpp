@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
-#include "host/dos_error.h"
-#include "host/dos_file.h"
-#include "host/file_failure.h"
-#include "host/log.h"
-#include "host/replacing_file.h"
-#include "host/run_stop.h"
+#include "host/console/log.h"
+#include "host/files/dos_error.h"
+#include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 namespace {
@@ -22,14 +22,14 @@ void ForEachFolder(host::DosFile& file, const char* place, Visit visit) {
     FolderRecord folder;
     for (;;) {
         bool atEnd = false;
-        host::CheckDos(reader.Next(reinterpret_cast<uint8_t*>(&folder), atEnd), place);
+        base::CheckDos(reader.Next(reinterpret_cast<uint8_t*>(&folder), atEnd), place);
         if (atEnd) return;
         visit(folder);
     }
 }
 
 void WriteFolder(host::ReplacingFile& out, const FolderRecord& folder) {
-    host::CheckDos(out.Write(&folder, sizeof folder), "SaveFolderSys");
+    base::CheckDos(out.Write(&folder, sizeof folder), "SaveFolderSys");
 }
 
 }  // namespace
@@ -47,11 +47,11 @@ void EmitNewFolders(Emit emit) {
     const int opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
     if (opened == host::DosFileNotFound) host::TakeFileFailure();  // no old file is no failure
     if (opened != host::DosFileNotFound) {
-        host::CheckDos(opened, "SaveFolderSys");
+        base::CheckDos(opened, "SaveFolderSys");
         ForEachFolder(old, "SaveFolderSys", [&emit](const FolderRecord& folder) {
             if (!folder.HasSlot()) emit(folder, true);
         });
-        host::CheckDos(old.Close(), "SaveFolderSys");
+        base::CheckDos(old.Close(), "SaveFolderSys");
     }
     for (const FolderRecord& slot : TheFolderSlots.Records) {
         if (!slot.TitleEmpty()) emit(slot, false);
@@ -65,9 +65,9 @@ void FillFolderRecord(FolderRecord& folder, const ImailArea& area) {
     std::memcpy(folder.Title, area.bytes + ImailArea::DescriptionOffset, FolderTitleSize);
     if (folder.TitleEmpty()) std::memcpy(folder.Title, area.bytes, FolderTitleSize);
     folder.OriginLine = FolderFirstOrigin;
-    host::StoreLe32(folder.Behaviour, FolderBoardBehaviour);
-    host::StoreLe32(folder.PasswordCrc, FolderNoPassword);
-    host::StoreLe32(folder.UsersAllowed, FolderUsersAllowed);
+    base::StoreLe32(folder.Behaviour, FolderBoardBehaviour);
+    base::StoreLe32(folder.PasswordCrc, FolderNoPassword);
+    base::StoreLe32(folder.UsersAllowed, FolderUsersAllowed);
     folder.AddressIndex = FolderMainAddress;
     folder.Board.Set(area.Board());
 }
@@ -79,11 +79,11 @@ void ClearFolderSlots() {
 void LoadFolderSys() {
     host::LogLine(" \xFE Reading old areas from FOLDER.SYS ");
     host::DosFile file;
-    host::CheckDos(file.OpenExisting(config::TheConfig.FolderSysPath.Get()), "LoadFolderSys");
+    base::CheckDos(file.OpenExisting(config::TheConfig.FolderSysPath.Get()), "LoadFolderSys");
     ForEachFolder(file, "LoadFolderSys", [](const FolderRecord& folder) {
         if (folder.HasSlot()) TheFolderSlots.Put(folder.Board.Get(), folder);
     });
-    host::CheckDos(file.Close(), "LoadFolderSys");
+    base::CheckDos(file.Close(), "LoadFolderSys");
 }
 
 void FillFolder(const ImailArea& area) {
@@ -94,9 +94,9 @@ void FillFolder(const ImailArea& area) {
 void SaveFolderSys() {
     host::LogLine(" \xFE Writing NEW areas to FOLDER.SYS ");
     host::ReplacingFile out;
-    host::CheckDos(out.Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
+    base::CheckDos(out.Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
     EmitNewFolders([&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
-    host::CheckDos(out.Commit(), "SaveFolderSys");
+    base::CheckDos(out.Commit(), "SaveFolderSys");
 }
 
 std::vector<uint8_t> MakeFolderSysBytes(size_t& otherFolders) {

@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
-#include "host/little_endian.h"
 
 namespace convert {
 
@@ -43,7 +43,7 @@ struct FolderRecord {
     uint8_t PasswordCrc[4];          // 111
     uint8_t UsersAllowed[4];         // 115
     uint8_t AddressIndex;            // 119
-    host::LeWord Board;              // 120
+    base::LeWord Board;              // 120
 
     bool IsBoardFolder() const { return Path[0] == 0; }
     // A board folder numbered 0 to 200.

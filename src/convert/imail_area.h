@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/little_endian.h"
+#include "base/little_endian.h"
 
 namespace convert {
 
@@ -49,10 +49,10 @@ struct ImailArea {
     uint8_t Group() const { return bytes[GroupOffset]; }
     std::string_view OriginLine() const { return Field(OriginOffset, OriginSize); }
     uint8_t KeepDays() const { return bytes[KeepDaysOffset]; }
-    uint16_t KeepMessages() const { return host::LoadLe16(bytes + KeepMessagesOffset); }
+    uint16_t KeepMessages() const { return base::LoadLe16(bytes + KeepMessagesOffset); }
     NodeAddress Link(size_t i) const {
         const uint8_t* p = bytes + LinksOffset + LinkSize * i;
-        return {host::LoadLe16(p), host::LoadLe16(p + 2), host::LoadLe16(p + 4), host::LoadLe16(p + 6)};
+        return {base::LoadLe16(p), base::LoadLe16(p + 2), base::LoadLe16(p + 4), base::LoadLe16(p + 6)};
     }
     // The number of links before the first entry whose zone is 0 (at most 60).
     size_t LinksInUse() const;

@@ -18,11 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/little_endian.h"
 #include "config/config_block.h"
 #include "convert/board_access.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
-#include "host/little_endian.h"
 
 namespace convert {
 
@@ -35,15 +35,15 @@ constexpr size_t RaNameCapacity = 40;
 constexpr size_t RaOriginCapacity = 60;
 
 struct RaBoard {
-    host::CountedString<RaNameCapacity> Name;      //   0
+    base::CountedString<RaNameCapacity> Name;      //   0
     uint8_t BoardType;                             //  41
     uint8_t MessageKinds;                          //  42
     uint8_t Attributes;                            //  43
     uint8_t KillAfterDays;                         //  44
     uint8_t KillReceivedAfterDays;                 //  45
-    host::LeWord MessagesKept;                     //  46
+    base::LeWord MessagesKept;                     //  46
     BoardAccess Access;                            //  48
-    host::CountedString<RaOriginCapacity> Origin;  //  66
+    base::CountedString<RaOriginCapacity> Origin;  //  66
     uint8_t AddressIndex;                          // 127
 };
 static_assert(sizeof(RaBoard) == 128);

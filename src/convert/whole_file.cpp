@@ -1,20 +1,20 @@
 #include "convert/whole_file.h"
 
-#include "host/dos_file.h"
-#include "host/replacing_file.h"
-#include "host/run_stop.h"
+#include "base/run_stop.h"
+#include "host/files/dos_file.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 
 void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const char* place) {
     host::DosFile file;
-    host::CheckDos(file.OpenExisting(dosPath), place);
-    host::CheckDos(file.ReadExact(bytes, size), place);
-    host::CheckDos(file.Close(), place);
+    base::CheckDos(file.OpenExisting(dosPath), place);
+    base::CheckDos(file.ReadExact(bytes, size), place);
+    base::CheckDos(file.Close(), place);
 }
 
 void SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place) {
-    host::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size), place);
+    base::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size), place);
 }
 
 }  // namespace convert

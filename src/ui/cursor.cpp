@@ -4,7 +4,7 @@
 
 #include "ui/cursor.h"
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "ui/direct_write.h"
 
 namespace ui {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "ui/cursor.h"
 #include "ui/direct_write.h"
 #include "ui/field_edit.h"

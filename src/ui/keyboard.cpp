@@ -5,7 +5,7 @@
 
 #include "ui/keyboard.h"
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 
 namespace ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/setup_fixture.h"
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 
 namespace {
 

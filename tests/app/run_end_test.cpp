@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/screen_frame.h"
+#include "base/run_stop.h"
 #include "convert/output_run.h"
-#include "host/run_stop.h"
 #include "support/test_support.h"
 #include "ui/screen_placement.h"
 
@@ -25,7 +25,7 @@ TEST(RunEnd, FatalStopCentresTheMessageAndEndsAsTheProgramsOwnStop) {
     try {
         app::FatalStop("IMAIL.AR not found!", 2, "what failed");
         FAIL() << "FatalStop returned";
-    } catch (const host::RunStop& stop) {
+    } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 2);
         EXPECT_STREQ(stop.place, "");  // no "Runtime error" line
         EXPECT_EQ(stop.detail, "what failed");

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/setup_fixture.h"
 #include "config/shipped_config.h"
-#include "host/run_stop.h"
 #include "support/test_support.h"
 
 namespace {
@@ -166,7 +166,7 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
             auto loaded = Loaded(Filler(config::SavedSize));
             config::SaveConfigTo(path_, loaded);
             ADD_FAILURE() << c.what << ": the save returned";
-        } catch (const host::RunStop& stop) {
+        } catch (const base::RunStop& stop) {
             EXPECT_EQ(stop.exitCode, 65) << c.what;
             EXPECT_STREQ(stop.place, "") << c.what;  // the program's own stop, no run-time error
             EXPECT_EQ(stop.detail, path_ + " holds no settings block of this program; nothing was written")
@@ -191,7 +191,7 @@ TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
         auto loaded = Loaded(Filler(config::SavedSize));
         config::SaveConfigTo(path_, loaded);
         ADD_FAILURE() << "the save returned";
-    } catch (const host::RunStop& stop) {
+    } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 5);
         EXPECT_STREQ(stop.place, "SaveConfig");
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_backend.h"
-#include "host/text_console.h"
+#include "host/console/headless_backend.h"
+#include "host/console/text_console.h"
 #include "support/test_support.h"
 
 namespace setup_testing {

@@ -47,11 +47,11 @@ TEST(ImailArea, LinksEndAtTheFirstZeroZoneOrAfterSixty) {
     ImailArea area{};
     EXPECT_EQ(area.LinksInUse(), 0u);
     for (size_t i = 0; i < ImailArea::LinkCount; ++i) {
-        host::StoreLe16(area.bytes + ImailArea::LinksOffset + 8 * i, static_cast<uint16_t>(i + 1));
+        base::StoreLe16(area.bytes + ImailArea::LinksOffset + 8 * i, static_cast<uint16_t>(i + 1));
     }
     EXPECT_EQ(area.LinksInUse(), 60u);
     EXPECT_EQ(area.Link(59).Zone, 60);
-    host::StoreLe16(area.bytes + ImailArea::LinksOffset + 8 * 3, 0);
+    base::StoreLe16(area.bytes + ImailArea::LinksOffset + 8 * 3, 0);
     EXPECT_EQ(area.LinksInUse(), 3u);
 }
 

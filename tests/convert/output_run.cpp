@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "app/main_flow.h"
+#include "base/little_endian.h"
+#include "base/run_stop.h"
 #include "config/shipped_config.h"
-#include "host/little_endian.h"
-#include "host/run_stop.h"
 
 namespace output_test {
 namespace {
@@ -31,14 +31,14 @@ convert::ImailArea MakeArea(const AreaSpec& fields) {
     area.bytes[ImailArea::GroupOffset] = static_cast<uint8_t>(fields.group);
     PutField(area, ImailArea::OriginOffset, ImailArea::OriginSize, fields.origin);
     area.bytes[ImailArea::KeepDaysOffset] = fields.keepDays;
-    host::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, fields.keepMessages);
+    base::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, fields.keepMessages);
     for (size_t i = 0; i < fields.links.size() && i < ImailArea::LinkCount; ++i) {
         uint8_t* p = area.bytes + ImailArea::LinksOffset + ImailArea::LinkSize * i;
         const convert::NodeAddress& a = fields.links[i];
-        host::StoreLe16(p, a.Zone);
-        host::StoreLe16(p + 2, a.Net);
-        host::StoreLe16(p + 4, a.Node);
-        host::StoreLe16(p + 6, a.Point);
+        base::StoreLe16(p, a.Zone);
+        base::StoreLe16(p + 2, a.Net);
+        base::StoreLe16(p + 4, a.Node);
+        base::StoreLe16(p + 6, a.Point);
     }
     return area;
 }
@@ -90,7 +90,7 @@ int OutputRun::Run() {
     int code = -1;
     try {
         app::RunConversion(false);
-    } catch (const host::RunStop& stop) {
+    } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
     }

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_backend.h"
+#include "host/console/headless_backend.h"
 
 namespace testing_support {
 

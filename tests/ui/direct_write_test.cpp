@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "support/test_support.h"
 
 namespace {

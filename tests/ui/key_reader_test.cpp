@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/text_console.h"
+#include "host/console/text_console.h"
 #include "key_reader_fixture.h"
 #include "support/test_support.h"
 #include "ui/keyboard.h"

@@ -1,0 +1,50 @@
+#pragma once
+// The narrow seam between the text console and what stands in for the PC: a backend shows
+// the cell buffer, delivers keystrokes as BIOS key words and mouse reports, and makes tones
+// and pauses. Three backends implement it: terminal (a real terminal in raw mode), plain
+// (standard output is not a terminal: log lines as UTF-8 text) and headless (tests).
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/console/screen_cells.h"
+
+namespace host {
+
+// One thing the operator did. A mouse report gives the pointer's cell as the terminal saw
+// it (1-based) and the button state after the report.
+struct InputEvent {
+    enum class Kind { Key, Mouse } kind = Kind::Key;
+    uint16_t keyWord = 0;  // BIOS word: scan code high, character low
+    int col = 0;
+    int row = 0;
+    bool left = false;  // button held after this report
+    bool right = false;
+    bool leftPressed = false;  // this report is a press of the button
+    bool rightPressed = false;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    // Screen rows, fixed for the run.
+    virtual int Rows() const = 0;
+    // Shows the cells. urgent is false for output while a log runs, which a backend may
+    // hold back and combine; true at key waits, delays and the end.
+    virtual void Show(const ScreenCells& cells, bool urgent) = 0;
+    // Waits up to timeoutMs (-1: for ever) for the next event; false when none came.
+    virtual bool NextEvent(InputEvent& event, int timeoutMs) = 0;
+    virtual bool HasMouse() const = 0;
+    virtual void Tone(int hz, int ms) = 0;
+    virtual void Pause(int ms) = 0;
+    // A line of text (code page 437) that the console's window received, complete with
+    // its line end or, at the end of the run, without. Only the plain backend prints it.
+    virtual void TextLine(std::string_view line) = 0;
+    // True when the backend draws a screen at all (not plain).
+    virtual bool Draws() const = 0;
+    // True when the screen shows no colours (the monochrome adapter's case).
+    virtual bool Monochrome() const { return false; }
+};
+
+}  // namespace host

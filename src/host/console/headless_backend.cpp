@@ -1,0 +1,25 @@
+#include "host/console/headless_backend.h"
+
+#include "host/terminal/key_decoder.h"
+
+namespace host {
+
+void HeadlessBackend::PushBytes(std::string_view bytes) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    decoder.Feed(bytes, events);
+    decoder.Expire(events);
+    events_.insert(events_.end(), events.begin(), events.end());
+}
+
+bool HeadlessBackend::NextEvent(InputEvent& event, int timeoutMs) {
+    if (events_.empty()) {
+        if (timeoutMs < 0) throw ScriptExhausted();
+        return false;
+    }
+    event = events_.front();
+    events_.pop_front();
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,58 @@
+#pragma once
+// The backend for tests: events come from a script, the cells are read back by the test,
+// and time does not pass (pauses and tones return at once and are recorded).
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/console/backend.h"
+
+namespace host {
+
+class HeadlessBackend : public Backend {
+  public:
+    explicit HeadlessBackend(int rows = 25, bool mouse = false) : rows_(rows), mouse_(mouse) {}
+
+    // Script.
+    void PushKey(uint16_t word) { events_.push_back(InputEvent{InputEvent::Kind::Key, word}); }
+    void PushEvent(const InputEvent& event) { events_.push_back(event); }
+    // Terminal bytes, decoded as the terminal backend decodes them (the Esc timeout passing
+    // at the end of the bytes).
+    void PushBytes(std::string_view bytes);
+    bool ScriptEmpty() const { return events_.empty(); }
+
+    // What happened.
+    struct Tone {
+        int hz, ms;
+    };
+    std::vector<int> pauses;
+    std::vector<Tone> tones;
+    std::vector<std::string> lines;
+    int shows = 0;
+
+    int Rows() const override { return rows_; }
+    void Show(const ScreenCells&, bool) override { ++shows; }
+    bool NextEvent(InputEvent& event, int timeoutMs) override;
+    bool HasMouse() const override { return mouse_; }
+    void Tone(int hz, int ms) override { tones.push_back({hz, ms}); }
+    void Pause(int ms) override { pauses.push_back(ms); }
+    void TextLine(std::string_view line) override { lines.emplace_back(line); }
+    bool Draws() const override { return true; }
+    bool Monochrome() const override { return monochrome; }
+    bool monochrome = false;  // the terminal a test pretends to be
+
+  private:
+    int rows_;
+    bool mouse_;
+    std::deque<InputEvent> events_;
+};
+
+// Thrown when the program waits for a key the script does not hold.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("headless console: the key script is used up") {}
+};
+
+}  // namespace host

@@ -1,0 +1,53 @@
+#include "host/console/plain_backend.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "host/console/cp437.h"
+
+namespace host {
+namespace {
+
+constexpr size_t FlushSize = 1 << 16;
+
+}  // namespace
+
+PlainBackend::~PlainBackend() {
+    FlushOutput();
+}
+
+void PlainBackend::TextLine(std::string_view line) {
+    // The buffer keeps its size; used_ says how much of it waits. A line longer than the
+    // buffer widens it.
+    const size_t room = Utf8Room(line.size()) + 1;
+    if (used_ + room > pending_.size()) {
+        FlushOutput();
+        if (room > pending_.size()) pending_.resize(std::max(room, FlushSize + FlushSize / 4));
+    }
+    char* end = Cp437ToUtf8(line, pending_.data() + used_);
+    *end++ = '\n';
+    used_ = static_cast<size_t>(end - pending_.data());
+    if (used_ >= FlushSize) FlushOutput();
+}
+
+void PlainBackend::FlushOutput() {
+    size_t done = 0;
+    while (done < used_) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, used_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a closed pipe: the log is lost, the conversion goes on
+        done += static_cast<size_t>(n);
+    }
+    used_ = 0;
+}
+
+void PlainBackend::Pause(int ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace host

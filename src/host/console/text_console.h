@@ -1,0 +1,114 @@
+#pragma once
+// The text console of the old PC programs, over the cell buffer: a window with settable
+// corners (0-based, whole screen), a text attribute, writing with wrap at the window's right
+// edge and scrolling at its bottom (CR, LF, BS and BEL keep their control meaning), clear
+// window, clear to end of line, delete line, a single-key reader on which an extended key
+// reads as two characters (0, then the scan code), the key-waiting test, delay and tone.
+//
+// It also keeps the mouse as the old driver presented it: a virtual pointer that SetMouseCell
+// places, that each reported motion moves by its difference from the previous report, and
+// button presses counted per button.
+//
+// There is one console per run (Console()); the main flow binds it to a backend at start.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/console/backend.h"
+#include "host/console/screen_cells.h"
+
+namespace host {
+
+struct WindowCorners {
+    uint8_t left, top, right, bottom;  // 0-based screen columns and rows, inclusive
+    bool operator==(const WindowCorners&) const = default;
+};
+
+class TextConsole {
+  public:
+    explicit TextConsole(std::unique_ptr<Backend> backend);
+
+    Backend& Output() { return *backend_; }
+    ScreenCells& Cells() { return cells_; }
+    int Rows() const { return cells_.Rows(); }
+
+    // Window and colours.
+    void SetWindow(WindowCorners w);  // the corners only: the cursor stays where it is
+    WindowCorners Window() const { return window_; }
+    void TextColor(uint8_t color) {
+        attr_ = static_cast<uint8_t>((attr_ & 0x70) | (color & 0x0F) | (color & 0x80));
+    }
+    void TextBackground(uint8_t color) {
+        attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((color & 0x07) << 4));
+    }
+    uint8_t TextAttr() const { return attr_; }
+
+    // Cursor, 1-based and relative to the window; GotoXY ignores a place outside it.
+    void GotoXY(int x, int y);
+    int WhereX() const { return cells_.cursorCol - window_.left + 1; }
+    int WhereY() const { return cells_.cursorRow - window_.top + 1; }
+
+    // Output of code page 437 text.
+    void Write(std::string_view text);
+    void WriteLn(std::string_view text = {});
+    void WriteRight(std::string_view text, int width);  // right-aligned in a field of width
+    void ClrScr();
+    void ClrEol();
+    void DelLine();
+
+    // Keys.
+    char ReadKey();          // one character; an extended key reads as 0, then its scan code
+    bool KeyPressed();       // a key is waiting (never blocks)
+    uint16_t ReadKeyWord();  // the next keystroke as a BIOS word, waiting for it
+    // Waits up to timeoutMs (-1: for ever) for input of any kind and takes it in; false when
+    // nothing came.
+    bool WaitInput(int timeoutMs);
+
+    // Mouse (cells counted from 1).
+    bool MousePresent() const { return backend_->HasMouse(); }
+    void SetMouseCell(int col, int row);
+    void GetMouseState(uint8_t& buttons, int& col, int& row) const;
+    bool TakeButtonPresses(int button);  // 0 left, 1 right
+
+    // Sound and time.
+    void Sound(int hz) { soundHz_ = hz; }
+    void NoSound() { soundHz_ = 0; }
+    void Delay(int ms);
+
+    // Shows what is on the cells now (urgent: at once).
+    void Flush(bool urgent = true) { backend_->Show(cells_, urgent); }
+    // The end of the run: any text of an unfinished line is ended, everything shown.
+    void Finish();
+
+  private:
+    void Control(uint8_t c);  // CR, LF, BS or BEL
+    // Output for a backend that draws nothing: only the lines are kept, not the cells.
+    void WriteUndrawn(std::string_view text);
+    void LineFeed();
+    void Take(const InputEvent& event);
+    std::unique_ptr<Backend> backend_;
+    ScreenCells cells_;
+    WindowCorners window_;
+    bool draws_;
+    uint8_t attr_ = 0x07;
+    std::string line_;  // text written since the last line end, for the plain backend
+    std::deque<uint16_t> keys_;
+    int pendingScan_ = -1;
+    int mouseCol_ = 40, mouseRow_ = 13;
+    int lastReportCol_ = 0, lastReportRow_ = 0;
+    bool left_ = false, right_ = false;
+    int presses_[2] = {0, 0};
+    int soundHz_ = 0;
+};
+
+// The console of this run; BindConsole sets it up (the main flow, or a test).
+TextConsole& Console();
+void BindConsole(std::unique_ptr<Backend> backend);
+// Ends the console and its backend (a terminal is given back as it was found).
+void UnbindConsole();
+bool ConsoleBound();
+
+}  // namespace host

@@ -1,0 +1,306 @@
+#include "host/files/replacing_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/files/dos_error.h"
+#include "host/files/dos_file.h"
+#include "host/files/dos_path.h"
+#include "host/files/file_failure.h"
+#include "host/files/temp_names.h"
+
+namespace host {
+namespace {
+
+constexpr size_t BufferLimit = 1 << 16;
+
+// Names of the temporary files in existence, for the signal handler. A fixed table of
+// fixed buffers: the handler may only read it and call unlink.
+constexpr size_t MaxPending = 4;
+struct PendingName {
+    std::atomic<bool> used{false};
+    char path[4096];
+};
+std::array<PendingName, MaxPending> pending;
+
+void Remember(const std::string& path) {
+    for (auto& slot : pending) {
+        if (!slot.used.load() && path.size() < sizeof slot.path) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.used.store(true);
+            return;
+        }
+    }
+}
+
+void Forget(const std::string& path) {
+    for (auto& slot : pending) {
+        if (slot.used.load() && path == slot.path) {
+            slot.used.store(false);
+            return;
+        }
+    }
+}
+
+// Follows path through symbolic links to the file it finally names, which need not exist (a
+// dangling link is created at its target). False on a loop.
+bool FollowLinks(std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[4096];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return true;
+        const std::string to(link, static_cast<size_t>(n));
+        path = to[0] == '/' ? to : DirectoryOf(path) + "/" + to;
+    }
+    return false;
+}
+
+// fsync of a directory; a file system that cannot flush directories does not count as a
+// failure.
+bool FlushDirectory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return flushed;
+}
+
+unsigned CurrentUmask() {
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+}
+
+}  // namespace
+
+void RemovePendingTempFiles() {
+    for (auto& slot : pending) {
+        if (slot.used.load()) ::unlink(slot.path);
+    }
+}
+
+namespace {
+
+void OnTerminatingSignal(int sig) {
+    RemovePendingTempFiles();
+    ::_exit(128 + sig);
+}
+
+}  // namespace
+
+void RemoveTempFilesOnTerminatingSignals() {
+    struct sigaction act {};
+    act.sa_handler = OnTerminatingSignal;
+    sigemptyset(&act.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        sigaddset(&act.sa_mask, sig);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+        ::sigaction(sig, &act, nullptr);
+}
+
+ReplacingFile::~ReplacingFile() {
+    Abort();
+}
+
+int ReplacingFile::Fail(int error) {
+    Abort();
+    error_ = error;
+    return error;
+}
+
+int ReplacingFile::Fail(int error, std::string_view verb, std::string_view reason) {
+    NoteFileFailure(verb, target_, reason);
+    return Fail(error);
+}
+
+int ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
+    const int err = errno;
+    return Fail(DosErrorFromErrno(err, op), verb, ErrnoReason(err));
+}
+
+int ReplacingFile::Begin(const std::string& dosPath) {
+    return BeginAt(ResolveDosPath(dosPath));
+}
+
+int ReplacingFile::BeginHostPath(const std::string& hostPath) {
+    return BeginAt(hostPath);
+}
+
+int ReplacingFile::Check(const std::string& hostPath) {
+    if (const int err = Inspect(hostPath)) return err;
+    const std::string dir = DirectoryOf(target_);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const int err = errno;
+        return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
+                    "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
+    }
+    return DosOk;
+}
+
+int ReplacingFile::Inspect(const std::string& hostPath) {
+    Abort();
+    error_ = 0;
+    target_ = hostPath;
+    if (target_.empty()) {
+        NoteFileFailureText("cannot create a file without a name: the path is empty");
+        return Fail(DosPathNotFound);
+    }
+    // A link stays a link: what is replaced is the file it finally points to, where that lies.
+    if (!FollowLinks(target_)) return Fail(DosPathNotFound, "replace", "too many levels of symbolic links");
+    hasOwner_ = false;
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Fail(DosAccessDenied, "replace", "a directory");
+        if (HasNoWriteBits(st.st_mode))
+            return Fail(DosAccessDenied, "replace", "read-only (no write permission bits)");
+        // The system may refuse writing although a bit is set (another owner).
+        if (::access(target_.c_str(), W_OK) != 0) return Fail(DosAccessDenied, "replace", ErrnoReason(errno));
+        mode_ = st.st_mode & 07777;
+        owner_ = st.st_uid;
+        group_ = st.st_gid;
+        hasOwner_ = true;
+    } else if (errno != ENOENT) {
+        const int err = errno;
+        return Fail(DosErrorFromErrno(err, FileOp::Create), "create", ErrnoReason(err));
+    } else {
+        mode_ = 0666 & ~CurrentUmask();
+    }
+    const std::string dir = DirectoryOf(target_);
+    struct stat dirSt;
+    if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
+        return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
+    return DosOk;
+}
+
+int ReplacingFile::BeginAt(const std::string& hostPath) {
+    if (const int err = Inspect(hostPath)) return err;
+    const std::string dir = DirectoryOf(target_);
+    // A file-size limit must come back from write as a failure, not kill the process and
+    // leave the temporary file behind.
+    ::signal(SIGXFSZ, SIG_IGN);
+    RemoveStaleTempFiles(target_);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = TempNameFor(target_, static_cast<int>(::getpid()), attempt);
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = fd;
+            Remember(temp_);
+        } else if (errno != EEXIST) {
+            const int err = errno;
+            temp_.clear();
+            return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
+                        "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
+        }
+    }
+    if (fd_ < 0) {
+        temp_.clear();
+        return Fail(DosAccessDenied, "replace", "no free temporary name in " + ShownPath(dir));
+    }
+    buffer_.clear();
+    buffer_.reserve(BufferLimit);
+    return DosOk;
+}
+
+int ReplacingFile::FlushBuffer() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            return Fail(DosErrorFromErrno(err, FileOp::Write), "write", ErrnoReason(err));
+        }
+        if (n == 0) return Fail(DosWriteFault, "write", "nothing more could be written");
+        done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return DosOk;
+}
+
+int ReplacingFile::Write(const void* data, size_t size) {
+    if (error_ != 0) return error_;
+    if (fd_ < 0) return DosAccessDenied;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    if (buffer_.size() >= BufferLimit) return FlushBuffer();
+    return DosOk;
+}
+
+int ReplacingFile::Commit() {
+    if (error_ != 0) return error_;
+    if (fd_ < 0) return DosAccessDenied;
+    if (const int err = FlushBuffer()) return err;
+    if (::fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
+    // The old file's owner and group where the system allows it (root may give a file away;
+    // another user may at least keep a group of theirs); a refusal does not stop the
+    // replacement. Before the mode, which a change of owner may clear bits of.
+    if (hasOwner_ && ::fchown(fd_, owner_, group_) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), group_);
+    if (::fchmod(fd_, mode_) != 0) return FailErrno(FileOp::Other, "replace");
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return FailErrno(FileOp::Write, "write");
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return FailErrno(FileOp::Other, "replace");
+    Forget(temp_);
+    temp_.clear();
+    // The new name is on disk only when the directory is: else a power cut could bring the
+    // old file back.
+    if (!FlushDirectory(DirectoryOf(target_))) return FailErrno(FileOp::Write, "flush the directory of");
+    return DosOk;
+}
+
+namespace {
+
+int WriteWhole(ReplacingFile& file, int begun, const void* data, size_t size) {
+    int error = begun;
+    if (error == 0) error = file.Write(data, size);
+    if (error == 0) error = file.Commit();
+    return error;
+}
+
+}  // namespace
+
+int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
+    ReplacingFile file;
+    return WriteWhole(file, file.Begin(dosPath), data, size);
+}
+
+int CheckReplaceable(const std::string& dosPath) {
+    return CheckReplaceableHostFile(ResolveDosPath(dosPath));
+}
+
+int CheckReplaceableHostFile(const std::string& hostPath) {
+    ReplacingFile probe;
+    return probe.Check(hostPath);
+}
+
+int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
+    ReplacingFile file;
+    return WriteWhole(file, file.BeginHostPath(hostPath), data, size);
+}
+
+void ReplacingFile::Abort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        Forget(temp_);
+        temp_.clear();
+    }
+    buffer_.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,170 @@
+#include "host/terminal/terminal_backend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "host/files/program_env.h"
+#include "host/terminal/terminal_session.h"
+
+namespace host {
+namespace {
+
+constexpr long LogFrameUs = 1000000 / 60;
+
+long NowUs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
+}
+
+long NowMs() {
+    return NowUs() / 1000;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+bool ReadTerminalSize(int fd, TerminalSize& size) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
+    size.columns = ws.ws_col;
+    size.rows = ws.ws_row;
+    return true;
+}
+
+TerminalBackend::TerminalBackend(int termFd, int outFd, int rows)
+    : termFd_(termFd),
+      outFd_(outFd),
+      rows_(rows),
+      linuxConsole_(EnvironmentValue("TERM").starts_with("linux")),
+      monochrome_(EndsWith(EnvironmentValue("TERM"), "-m") || EndsWith(EnvironmentValue("TERM"), "-mono")),
+      escDelayMs_(EscDelayMs()),
+      painter_(PainterStyle{linuxConsole_, linuxConsole_}) {
+    TerminalSize size{ScreenCells::Columns, rows};
+    ReadTerminalSize(outFd_, size);
+    painter_.SetTerminalSize(size.columns, size.rows);
+    BeginTerminalSession(termFd_, outFd_, rows_, TerminalKind{linuxConsole_});
+    decoder_ = KeyDecoder(TerminalEraseByte(), linuxConsole_);
+}
+
+TerminalBackend::~TerminalBackend() {
+    if (lastCells_ != nullptr && held_) Flush(*lastCells_);
+    EndTerminalSession();
+}
+
+void TerminalBackend::Send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(outFd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone; the run goes on
+        done += static_cast<size_t>(n);
+    }
+}
+
+bool TerminalBackend::RedrawIfAsked() {
+    if (!TakeRedrawRequest()) return false;
+    TerminalSize size{ScreenCells::Columns, rows_};
+    ReadTerminalSize(outFd_, size);
+    painter_.SetTerminalSize(size.columns, size.rows);
+    painter_.Invalidate();
+    return true;
+}
+
+void TerminalBackend::Flush(const ScreenCells& cells) {
+    RedrawIfAsked();
+    painter_.Paint(cells, out_);
+    Send(out_);
+    out_.clear();
+    held_ = false;
+    lastFlushUs_ = NowUs();
+}
+
+void TerminalBackend::Show(const ScreenCells& cells, bool urgent) {
+    lastCells_ = &cells;
+    if (!urgent && NowUs() - lastFlushUs_ < LogFrameUs) {
+        held_ = true;
+        return;
+    }
+    Flush(cells);
+}
+
+bool TerminalBackend::NextEvent(InputEvent& event, int timeoutMs) {
+    const long start = NowMs();
+    std::vector<InputEvent> decoded;
+    for (;;) {
+        if (!queued_.empty()) {
+            event = queued_.front();
+            queued_.pop_front();
+            return true;
+        }
+        if (RedrawIfAsked() && lastCells_ != nullptr) Flush(*lastCells_);
+        if (inputClosed_) return false;
+        const long now = NowMs();
+        long wait = timeoutMs < 0 ? -1 : std::max(0L, start + timeoutMs - now);
+        const bool escWaiting = decoder_.Waiting();
+        if (escWaiting) {
+            const long escLeft = escSinceMs_ + escDelayMs_ - now;
+            if (escLeft <= 0) {
+                decoder_.Expire(decoded);
+                queued_.insert(queued_.end(), decoded.begin(), decoded.end());
+                decoded.clear();
+                continue;
+            }
+            if (wait < 0 || escLeft < wait) wait = escLeft;
+        }
+        pollfd p{termFd_, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(wait));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            inputClosed_ = true;
+            continue;
+        }
+        if (r == 0) {
+            if (escWaiting && NowMs() >= escSinceMs_ + escDelayMs_) continue;
+            return false;
+        }
+        char buf[4096];
+        const ssize_t n = ::read(termFd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            inputClosed_ = true;
+            continue;
+        }
+        decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
+        queued_.insert(queued_.end(), decoded.begin(), decoded.end());
+        decoded.clear();
+        if (!decoder_.Waiting()) {
+            escSinceMs_ = -1;
+        } else if (!escWaiting) {
+            escSinceMs_ = NowMs();
+        }
+    }
+}
+
+void TerminalBackend::Tone(int hz, int ms) {
+    std::string bell;
+    if (linuxConsole_) bell = "\x1b[10;" + std::to_string(hz) + "]\x1b[11;" + std::to_string(ms) + "]";
+    bell += '\a';
+    Send(bell);
+    Pause(ms);
+}
+
+void TerminalBackend::Pause(int ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+        if (RedrawIfAsked() && lastCells_ != nullptr) Flush(*lastCells_);
+    }
+}
+
+}  // namespace host

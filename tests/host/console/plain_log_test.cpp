@@ -1,0 +1,97 @@
+// The log of a run without a terminal: what the run writes into its window comes out as
+// UTF-8 lines, whatever the mix of control characters, code page 437 bytes and line lengths.
+// The expected output is worked out one byte at a time, beside the word-at-a-time scans.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/console/cp437.h"
+#include "host/console/plain_backend.h"
+#include "host/console/text_console.h"
+#include "support/test_support.h"
+
+namespace {
+
+// What the plain log must hold for texts written in order and then the end of the run.
+std::string ExpectedLog(const std::vector<std::string>& texts) {
+    std::string out, line;
+    auto endLine = [&] {
+        for (char c : line)
+            host::AppendUtf8(out, host::Cp437Glyph(static_cast<uint8_t>(c)));
+        out += '\n';
+        line.clear();
+    };
+    for (const std::string& text : texts) {
+        for (char c : text) {
+            if (c == '\n') {
+                endLine();
+            } else if (c == '\b') {
+                if (!line.empty()) line.pop_back();
+            } else if (c != '\r' && c != '\a') {
+                line += c;
+            }
+        }
+    }
+    if (!line.empty()) endLine();
+    return out;
+}
+
+std::string PlainLog(const std::vector<std::string>& texts) {
+    static const testing_support::TempDir dir;
+    const std::string path = dir.File("log");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    {
+        host::TextConsole console(std::make_unique<host::PlainBackend>(fd));
+        for (const std::string& text : texts)
+            console.Write(text);
+        console.Finish();
+    }
+    ::close(fd);
+    return testing_support::ReadText(path);
+}
+
+TEST(PlainLog, EachControlCharacterAtEachPlaceInALine) {
+    // Printable ASCII, NUL, a glyph below 20h, DEL and high bytes around the control.
+    const std::string body = std::string("Area ") + '\0' + "\x01\x7F\xFE\xB3" + "tag.name.long";
+    for (const char control : {'\r', '\n', '\b', '\a'}) {
+        for (size_t at = 0; at <= body.size(); ++at) {
+            std::string text = body;
+            text.insert(at, 1, control);
+            const std::vector<std::string> texts = {"before", text, "\r\n", "after 8 bytes\r\n"};
+            EXPECT_EQ(PlainLog(texts), ExpectedLog(texts)) << "control " << int(control) << " at " << at;
+        }
+    }
+}
+
+TEST(PlainLog, EveryByteValueAtEachPlaceOfAnEightByteRun) {
+    for (int b = 0; b < 256; ++b) {
+        for (size_t at = 0; at < 9; ++at) {
+            std::string text = "0123456789abcdef";
+            text[at] = static_cast<char>(b);
+            const std::vector<std::string> texts = {text + "\r\n"};
+            ASSERT_EQ(PlainLog(texts), ExpectedLog(texts)) << "byte " << b << " at " << at;
+        }
+    }
+}
+
+TEST(PlainLog, ManyLinesAndLinesLongerThanTheBufferComeOutWhole) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back(" \xFE Processing AREA." + std::to_string(i) + std::string(40, '\xDB') + "\r\n");
+    texts.push_back(std::string(200000, 'x') + "\r\n");
+    texts.push_back(std::string(70000, '\xC4'));  // no line end: the end of the run gives one
+    EXPECT_EQ(PlainLog(texts), ExpectedLog(texts));
+}
+
+TEST(Cp437AsUtf8, AppendsToWhatIsThere) {
+    std::string out = "x";
+    host::AppendCp437AsUtf8(out, std::string("A\0\xFE", 3));
+    EXPECT_EQ(out, "xA \u25A0");
+}
+
+}  // namespace

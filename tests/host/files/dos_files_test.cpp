@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/files/dos_error.h"
+#include "host/files/dos_file.h"
+#include "host/files/dos_path.h"
+#include "host/files/replacing_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteText;
+
+TEST(DosPath, NamesAreFoundRegardlessOfCaseAndNewNamesKeptAsWritten) {
+    TempDir dir;
+    ::mkdir(dir.File("Bbs").c_str(), 0755);
+    WriteText(dir.File("Bbs/messages.ra"), "x");
+    WriteText(dir.File("Bbs/Config.Bbs"), "x");
+    WriteText(dir.File("Bbs/CONFIG.BBS"), "x");  // two matches: the first in byte order
+    const struct {
+        std::string typed, expected;
+    } cases[] = {
+        {dir.Path() + "\\BBS\\MESSAGES.RA", dir.Path() + "/Bbs/messages.ra"},
+        {dir.Path() + "/bbs/Messages.Ra", dir.Path() + "/Bbs/messages.ra"},
+        {dir.Path() + "\\bbs\\config.bbs", dir.Path() + "/Bbs/CONFIG.BBS"},
+        {dir.Path() + "\\bbs\\Config.Bbs", dir.Path() + "/Bbs/Config.Bbs"},  // exists as written
+        {dir.Path() + "\\BBS\\AREAS.BBS", dir.Path() + "/Bbs/AREAS.BBS"},    // new file: as written
+        {dir.Path() + "\\NEWDIR\\X", dir.Path() + "/NEWDIR/X"},
+        {dir.Path() + "//Bbs\\\\messages.ra", dir.Path() + "/Bbs/messages.ra"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::ResolveDosPath(c.typed), c.expected) << c.typed;
+    EXPECT_EQ(host::ResolveDosPath("\\MESSAGES.RA"), "/MESSAGES.RA");
+    EXPECT_EQ(host::ResolveDosPath("C:\\X"), "C:/X");  // no drive letters
+}
+
+TEST(DosFile, ExistingFilesOpenForReadingAndWritingOnly) {
+    TempDir dir;
+    WriteText(dir.File("rw"), "abc");
+    WriteText(dir.File("ro"), "abc");
+    ::chmod(dir.File("ro").c_str(), 0444);
+    ::mkdir(dir.File("d").c_str(), 0755);
+    WriteText(dir.File("plainfile"), "abc");
+    const struct {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {dir.File("rw"), host::DosOk},
+        {dir.File("RW"), host::DosOk},
+        {dir.File("ro"), host::DosAccessDenied},  // even for root: no write bit
+        {dir.File("d"), host::DosAccessDenied},
+        {dir.File("missing"), host::DosFileNotFound},
+        {dir.File("plainfile/x"), host::DosPathNotFound},
+    };
+    for (const auto& c : cases) {
+        host::DosFile f;
+        EXPECT_EQ(f.OpenExisting(c.path), c.expected) << c.path;
+    }
+}
+
+TEST(RecordReader, ReadsWholeRecordsAndReportsAShortLastOne) {
+    TempDir dir;
+    const size_t size = 674;
+    std::string data;
+    for (int i = 0; i < 200; ++i)
+        data += std::string(size, static_cast<char>('a' + i % 26));
+    WriteText(dir.File("whole"), data);  // 134,800 bytes: crosses the reader's buffer
+    WriteText(dir.File("cut"), data.substr(0, size * 2 + 10));
+    {
+        host::DosFile f;
+        ASSERT_EQ(f.OpenExisting(dir.File("whole")), 0);
+        host::RecordReader reader(f, size);
+        uint8_t record[674];
+        int count = 0;
+        for (bool atEnd = false;;) {
+            ASSERT_EQ(reader.Next(record, atEnd), 0);
+            if (atEnd) break;
+            ASSERT_EQ(record[0], 'a' + count % 26) << count;
+            ASSERT_EQ(record[673], 'a' + count % 26) << count;
+            ++count;
+        }
+        EXPECT_EQ(count, 200);
+    }
+    host::DosFile f;
+    ASSERT_EQ(f.OpenExisting(dir.File("cut")), 0);
+    host::RecordReader reader(f, size);
+    uint8_t record[674];
+    bool atEnd = false;
+    EXPECT_EQ(reader.Next(record, atEnd), 0);
+    EXPECT_EQ(reader.Next(record, atEnd), 0);
+    EXPECT_EQ(reader.Next(record, atEnd), host::DosReadFault);
+}
+
+TEST(ReplacingFile, ReplacesWholeKeepingPermissionsAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    ::chmod(dir.File("OUT.BBS").c_str(), 0640);
+    host::ReplacingFile out;
+    ASSERT_EQ(out.Begin(dir.File("out.bbs")), 0);
+    ASSERT_EQ(out.Write("new content", 11), 0);
+    EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "old");  // untouched until the commit
+    ASSERT_EQ(out.Commit(), 0);
+    EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new content");
+    struct stat st;
+    ::stat(dir.File("OUT.BBS").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"OUT.BBS"});
+}
+
+TEST(ReplacingFile, RefusesReadOnlyTargetsAndMissingDirectoriesBeforeWriting) {
+    TempDir dir;
+    WriteText(dir.File("RO"), "old");
+    ::chmod(dir.File("RO").c_str(), 0444);
+    WriteText(dir.File("file"), "x");
+    const struct {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {dir.File("RO"), host::DosAccessDenied},
+        {dir.Path(), host::DosAccessDenied},
+        {dir.File("nodir/X"), host::DosPathNotFound},
+        {dir.File("file/X"), host::DosPathNotFound},
+    };
+    for (const auto& c : cases) {
+        host::ReplacingFile out;
+        EXPECT_EQ(out.Begin(c.path), c.expected) << c.path;
+    }
+    EXPECT_EQ(testing_support::ReadText(dir.File("RO")), "old");
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), (std::vector<std::string>{"RO", "file"}));
+}
+
+TEST(ReplacingFile, AbandonedReplacementRemovesTheTemporaryFile) {
+    TempDir dir;
+    WriteText(dir.File("X"), "old");
+    {
+        host::ReplacingFile out;
+        ASSERT_EQ(out.Begin(dir.File("X")), 0);
+        ASSERT_EQ(out.Write("partial", 7), 0);
+    }
+    EXPECT_EQ(testing_support::ReadText(dir.File("X")), "old");
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"X"});
+}
+
+// A link to an output stays a link; the file it finally names is replaced where it lies.
+TEST(ReplacingFile, ALinkStaysALinkAndItsTargetIsReplaced) {
+    const struct {
+        const char* what;
+        std::string link;    // the name replaced
+        std::string points;  // what the link holds ("" for none: the chain's middle link)
+        bool targetExists;
+    } cases[] = {
+        {"relative link", "OUT.BBS", "real/OUT.BBS", true},
+        {"absolute link", "OUT.BBS", "", true},  // filled in below
+        {"dangling link", "OUT.BBS", "real/NEW.BBS", false},
+        {"link to a link", "OUT.BBS", "MIDDLE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ::mkdir(dir.File("real").c_str(), 0755);
+        const std::string points = c.points.empty() ? dir.File("real/OUT.BBS") : c.points;
+        if (points == "MIDDLE") {
+            ASSERT_EQ(::symlink("real/OUT.BBS", dir.File("MIDDLE").c_str()), 0);
+        }
+        const std::string target = c.targetExists ? dir.File("real/OUT.BBS") : dir.File(c.points);
+        if (c.targetExists) WriteText(target, "old");
+        ASSERT_EQ(::symlink(points.c_str(), dir.File(c.link).c_str()), 0);
+        ASSERT_EQ(host::ReplaceWholeFile(dir.File(c.link), "new", 3), 0);
+        struct stat st;
+        ASSERT_EQ(::lstat(dir.File(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        char held[4096] = {};
+        EXPECT_EQ(
+            std::string(held, static_cast<size_t>(::readlink(dir.File(c.link).c_str(), held, sizeof held))),
+            points);
+        EXPECT_EQ(testing_support::ReadText(target), "new");
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(testing_support::ListDir(dir.File("real")).size(), 1u);  // no temporary file left
+    }
+}
+
+TEST(ReplacingFile, AnOwnersFileStaysItsOwnersWhenRootReplacesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    ASSERT_EQ(::chown(dir.File("OUT.BBS").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.File("OUT.BBS").c_str(), 0640), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.File("OUT.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new");
+    // A new file is the replacing user's.
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("NEW.BBS"), "new", 3), 0);
+    ASSERT_EQ(::stat(dir.File("NEW.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A process id that no process has any more.
+int DeadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return static_cast<int>(pid);
+}
+
+TEST(ReplacingFile, TemporaryFilesOfDeadRunsOfTheSameTargetAreRemoved) {
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    const std::string dead = std::to_string(DeadPid());
+    const std::vector<std::string> stale = {"OUT.BBS.keelswap-" + dead + "-0.tmp",
+                                            "OUT.BBS.keelswap-" + dead + "-7.tmp"};
+    const std::vector<std::string> kept = {
+        "OUT.BBS.keelswap-1-0.tmp",                                   // a live process
+        "OUT.BBS.keelswap-" + std::to_string(::getpid()) + "-0.tmp",  // this one
+        "OTHER.BBS.keelswap-" + dead + "-0.tmp",                      // another target's
+        "OUT.BBS.keelswap-" + dead + "-0.tmp.bak",                    // not the pattern
+        "OUT.BBS.keelswap-" + dead + ".tmp",
+        "OUT.BBS.keelswap--0.tmp",
+    };
+    for (const auto& name : stale)
+        WriteText(dir.File(name), "partial");
+    for (const auto& name : kept)
+        WriteText(dir.File(name), "someone's");
+    ::mkdir(dir.File("sub").c_str(), 0755);
+    WriteText(dir.File("sub/OUT.BBS.keelswap-" + dead + "-0.tmp"), "another directory's");
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"OUT.BBS", "sub"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), expected);
+    EXPECT_EQ(testing_support::ListDir(dir.File("sub")).size(), 1u);
+}
+
+// The replacement is renamed into place and the directory flushed; a second name of the old
+// file keeps the old bytes, as the replaced file is a new one.
+TEST(ReplacingFile, AHardLinkToTheOldFileKeepsTheOldBytes) {
+    TempDir dir;
+    WriteText(dir.File("OUT.BBS"), "old");
+    ASSERT_EQ(::link(dir.File("OUT.BBS").c_str(), dir.File("SECOND").c_str()), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new");
+    EXPECT_EQ(testing_support::ReadText(dir.File("SECOND")), "old");
+}
+
+}  // namespace
