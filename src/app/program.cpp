@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +15,7 @@
 #include "host/files/dos_error.h"
 #include "host/files/replacing_file.h"
 #include "host/terminal/terminal_backend.h"
+#include "host/terminal/terminal_probe.h"
 
 namespace app {
 namespace {
@@ -28,13 +25,6 @@ constexpr int MinColumns = 80, MinRows = 25;
 // The window corners hold rows in a byte.
 constexpr int MaxRows = 255;
 
-// The terminal to read keys from and to put into raw mode: standard input when it is the
-// terminal, else the controlling terminal; -1 when there is none.
-int OpenKeyboard() {
-    if (::isatty(0)) return 0;
-    return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-}
-
 // The log as plain lines; a terminating signal still removes the files being written.
 void BindPlain() {
     host::RemoveTempFilesOnTerminatingSignals();
@@ -43,10 +33,8 @@ void BindPlain() {
 
 // Binds the console to the backend the run can have; false (with the reason on standard
 // error) when the run needs the screens and cannot have them.
-bool BindBackend(bool setup) {
-    host::TerminalSize size;
-    const int keyboard = ::isatty(1) && host::ReadTerminalSize(1, size) ? OpenKeyboard() : -1;
-    if (keyboard < 0) {
+bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
+    if (!terminal.HasTerminal()) {
         if (setup && config::TheConfig.Configured == 0) {
             std::fprintf(
                 stderr,
@@ -62,6 +50,7 @@ bool BindBackend(bool setup) {
         BindPlain();
         return true;
     }
+    const host::TerminalSize& size = terminal.size;
     if (size.columns < MinColumns || size.rows < MinRows) {
         if (setup) {
             std::fprintf(
@@ -74,7 +63,8 @@ bool BindBackend(bool setup) {
         BindPlain();
         return true;
     }
-    host::BindConsole(std::make_unique<host::TerminalBackend>(keyboard, 1, std::min(size.rows, MaxRows)));
+    host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
+                                                              std::min(size.rows, MaxRows)));
     return true;
 }
 
@@ -131,10 +121,11 @@ int ProgramMain(int argc, char** argv) {
             "a terminal once, or use keelswap-config).\n");
         return 1;
     }
-    ::signal(SIGPIPE, SIG_IGN);
+    host::IgnoreBrokenPipe();
     const bool setup = config::TheConfig.Configured == 0 || args.setup;
     if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
-    if (!BindBackend(setup)) return 1;
+    const host::FoundTerminal terminal = host::FindTerminal();
+    if (!BindBackend(setup, terminal)) return 1;
     std::string changeReport;
     try {
         RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
@@ -142,7 +133,8 @@ int ProgramMain(int argc, char** argv) {
         const int code = EndWith(stop);
         // After the log. On a terminal the cursor stands on the frame's last line (where the
         // shell's prompt would come): the report begins on the line below it.
-        if (code == 0 && args.dryRun) std::printf("%s%s", ::isatty(1) ? "\n" : "", changeReport.c_str());
+        if (code == 0 && args.dryRun)
+            std::printf("%s%s", terminal.outputIsTerminal ? "\n" : "", changeReport.c_str());
         return code;
     } catch (...) {
         ReleaseConsole();

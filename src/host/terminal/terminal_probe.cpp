@@ -1,0 +1,21 @@
+#include "host/terminal/terminal_probe.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace host {
+
+FoundTerminal FindTerminal() {
+    FoundTerminal found;
+    found.outputIsTerminal = ::isatty(found.output) != 0;
+    if (!found.outputIsTerminal || !ReadTerminalSize(found.output, found.size)) return found;
+    found.keyboard = ::isatty(0) ? 0 : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return found;
+}
+
+void IgnoreBrokenPipe() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace host
