@@ -9,9 +9,6 @@
 // given back word by word, sets another copy up the same. It never touches its own file,
 // and it replaces FILE crash-safely, keeping its permissions.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +23,7 @@
 #include "host/files/dos_error.h"
 #include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
+#include "host/files/resolved_path.h"
 
 namespace {
 
@@ -296,13 +294,11 @@ std::string ReplaceFailure(int error) {
 int main(int argc, char** argv) {
     const Invocation inv = ParseArguments(argc, argv);
     const std::string& path = inv.file;
-    char resolved[4096];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
-    struct stat st;
-    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode))
-        Fail(ExitNoInput, path + " is not a program file");
-    if (host::ProgramPath() == resolved) {
+    const host::ResolvedPath resolved = host::ResolveHostPath(path);
+    if (resolved.path.empty())
+        Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(resolved.error));
+    if (!resolved.regularFile) Fail(ExitNoInput, path + " is not a program file");
+    if (host::ProgramPath() == resolved.path) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
     }
 

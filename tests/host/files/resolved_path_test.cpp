@@ -1,0 +1,47 @@
+#include "host/files/resolved_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+TEST(ResolveHostPath, FollowsLinksToWhatThePathFinallyNames) {
+    TempDir dir;
+    testing_support::WriteText(dir.File("keelswap"), "x");
+    ::mkdir(dir.File("board").c_str(), 0755);
+    ASSERT_EQ(::symlink("keelswap", dir.File("link").c_str()), 0);
+    ASSERT_EQ(::symlink("../link", dir.File("board/copy").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", dir.File("dangling").c_str()), 0);
+    const std::string real = std::filesystem::canonical(dir.Path()).string();
+    const struct {
+        std::string given, path;
+        int error;
+        bool regularFile;
+    } cases[] = {
+        {dir.File("keelswap"), real + "/keelswap", 0, true},
+        {dir.File("board/copy"), real + "/keelswap", 0, true},  // a link to a link
+        {dir.File("board/../link"), real + "/keelswap", 0, true},
+        {dir.File("board"), real + "/board", 0, false},  // there, but no file
+        {dir.File("missing"), "", ENOENT, false},
+        {dir.File("dangling"), "", ENOENT, false},
+        {dir.File("keelswap/inside"), "", ENOTDIR, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const host::ResolvedPath resolved = host::ResolveHostPath(c.given);
+        EXPECT_EQ(resolved.path, c.path);
+        EXPECT_EQ(resolved.error, c.error);
+        EXPECT_EQ(resolved.regularFile, c.regularFile);
+    }
+}
+
+}  // namespace
