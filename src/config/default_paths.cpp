@@ -1,5 +1,7 @@
 #include "config/default_paths.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "host/files/program_env.h"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# tools/check-layers on small trees: each case adds one file to a tree that keeps the
+# layering, and the check must pass it or name the file, the line and what is wrong.
+set -uo pipefail
+script="$(cd "$(dirname "$0")/../.." && pwd)/tools/check-layers"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# FILE | its one line | "pass" or what the check must print [| a line of check-layers.known]
+cases=(
+  'src/host/files/raw.cpp|#include <unistd.h>|pass'
+  'src/host/terminal/tty.cpp|#include <sys/ioctl.h>|pass'
+  'src/ui/keys.cpp|#include <termios.h>|src/ui/keys.cpp:1: <termios.h> is a system header'
+  'src/app/program.cpp|#  include <sys/stat.h>|src/app/program.cpp:1: <sys/stat.h> is a system header'
+  'src/convert/pass.cpp|#include <csignal>|src/convert/pass.cpp:1: <csignal> is a system header'
+  'src/base/bytes.h|#include <fcntl.h>|src/base/bytes.h:1: <fcntl.h> is a system header'
+  'tools/tool.cpp|#include <dirent.h>|tools/tool.cpp:1: <dirent.h> is a system header'
+  'tools/tool.cpp|#include "app/main_flow.h"|pass'
+  'src/ui/keys.cpp|#include <string>|pass'
+  'src/app/flow.cpp|#include "convert/pass.h"|pass'
+  'src/ui/keys.cpp|#include "ui/keys.h"|pass'
+  'src/config/save.cpp|#include "base/strings.h"|pass'
+  'src/ui/keys.cpp|#include "config/config_block.h"|src/ui/keys.cpp:1: "config/config_block.h" points up, from ui to config'
+  'src/host/console/log.h|#include "ui/keyboard.h"|src/host/console/log.h:1: "ui/keyboard.h" points up, from host to ui'
+  'src/base/strings.h|#include "host/files/file_failure.h"|points up, from base to host'
+  'src/base/run_stop.h|#include <unistd.h>|src/base/run_stop.h:1: <unistd.h> is a system header'
+  'src/convert/pass.cpp|#include "app/run_end.h"|points up, from convert to app'
+  'src/ui/keys.cpp|#include "keys.h"|src/ui/keys.cpp:1: "keys.h" names no layer'
+  'src/ui/keys.cpp|#include "tests/support/x.h"|"tests/support/x.h" names no layer'
+  'src/misc/extra.cpp|#include <string>|src/misc/extra.cpp: lies in no layer'
+  'src/loose.cpp|#include <string>|src/loose.cpp: lies in no layer'
+  'src/base/run_stop.h|#include "host/files/file_failure.h"|pass|src/base/run_stop.h host/files/file_failure.h'
+  'src/base/strings.h|#include "host/files/file_failure.h"|points up, from base to host|src/base/run_stop.h host/files/file_failure.h'
+  'src/ui/keys.cpp|#include <string>|src/base/run_stop.h no longer includes host/files/file_failure.h|src/base/run_stop.h host/files/file_failure.h'
+)
+
+failed=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line expect known <<<"$c"
+  tree="$work/tree"
+  rm -rf "$tree"
+  mkdir -p "$tree/src/base" "$tree/src/ui" "$tree/tools"
+  printf '#pragma once\n#include <cstdint>\n' >"$tree/src/base/little_endian.h"
+  printf '#include "ui/cursor.h"\n#include "host/console/text_console.h"\n' >"$tree/src/ui/cursor.cpp"
+  [ -z "$known" ] || printf '# for now\n%s\n' "$known" >"$tree/tools/check-layers.known"
+  mkdir -p "$(dirname "$tree/$file")"
+  printf '%s\n' "$line" >>"$tree/$file"
+  output=$("$script" "$tree" 2>&1)
+  status=$?
+  if [ "$expect" = pass ]; then
+    [ $status -eq 0 ] || { echo "FAIL: $file with '$line' should pass, got: $output"; failed=$((failed + 1)); }
+  else
+    if [ $status -eq 0 ] || [[ "$output" != *"$expect"* ]]; then
+      echo "FAIL: $file with '$line' should print '$expect', got (status $status): $output"
+      failed=$((failed + 1))
+    fi
+  fi
+done
+echo "check-layers: ${#cases[@]} cases, $failed failed"
+[ $failed -eq 0 ]
