@@ -1,7 +1,5 @@
 #include "config/default_paths.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "host/files/program_env.h"

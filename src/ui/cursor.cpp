@@ -4,7 +4,6 @@
 
 #include "ui/cursor.h"
 
-#include "config/config_block.h"
 #include "host/console/text_console.h"
 #include "ui/direct_write.h"
 
