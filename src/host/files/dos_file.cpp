@@ -10,19 +10,13 @@
 #include "host/files/dos_error.h"
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
+#include "host/system/io_loops.h"
+#include "host/system/system_calls.h"
 
 namespace host {
 namespace {
 
 constexpr size_t ReaderBufferSize = 1 << 16;
-
-ssize_t ReadSome(int fd, void* data, size_t size) {
-    ssize_t n;
-    do {
-        n = ::read(fd, data, size);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ bool HasNoWriteBits(unsigned mode) {
 }
 
 DosFile::~DosFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) System().Close(fd_);
 }
 
 int DosFile::Open(const std::string& hostPath, Use use) {
@@ -43,7 +37,7 @@ int DosFile::Open(const std::string& hostPath, Use use) {
         return DosFileNotFound;
     }
     struct stat st;
-    if (::stat(hostPath_.c_str(), &st) != 0) {
+    if (System().Stat(hostPath_.c_str(), &st) != 0) {
         NoteFileFailureErrno(verb, hostPath_, errno);
         return DosErrorFromErrno(errno, FileOp::Open);
     }
@@ -57,11 +51,12 @@ int DosFile::Open(const std::string& hostPath, Use use) {
     }
     // Opened for reading only, a file to be replaced must still be one the system would let
     // us write.
-    if (use == Use::Replace && ::access(hostPath_.c_str(), W_OK) != 0) {
+    if (use == Use::Replace && System().Access(hostPath_.c_str(), W_OK) != 0) {
         NoteFileFailureErrno(verb, hostPath_, errno);
         return DosAccessDenied;
     }
-    const int fd = ::open(hostPath_.c_str(), (use == Use::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd =
+        System().Open(hostPath_.c_str(), (use == Use::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
     if (fd < 0) {
         NoteFileFailureErrno(verb, hostPath_, errno);
         return DosErrorFromErrno(errno, FileOp::Open);
@@ -87,34 +82,27 @@ int DosFile::OpenForReading(const std::string& dosPath) {
 }
 
 int DosFile::ReadExact(void* data, size_t size) {
-    auto* bytes = static_cast<uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ReadSome(fd_, bytes + done, size - done);
-        if (n < 0) {
-            NoteFileFailureErrno("read", hostPath_, errno);
-            return DosErrorFromErrno(errno, FileOp::Read);
-        }
-        if (n == 0) {
-            NoteFileFailureText(ShownPath(hostPath_) + " is too short: it ends after " + WithThousands(done) +
-                                " bytes, " + WithThousands(size) + " are needed");
-            return DosReadFault;
-        }
-        done += static_cast<size_t>(n);
+    const IoCount got = ReadAtLeast(fd_, data, size, size);
+    if (got.bytes == size) return DosOk;
+    if (got.err != 0) {
+        NoteFileFailureErrno("read", hostPath_, got.err);
+        return DosErrorFromErrno(got.err, FileOp::Read);
     }
-    return DosOk;
+    NoteFileFailureText(ShownPath(hostPath_) + " is too short: it ends after " + WithThousands(got.bytes) +
+                        " bytes, " + WithThousands(size) + " are needed");
+    return DosReadFault;
 }
 
 int DosFile::ReadRest(std::vector<uint8_t>& out) {
     uint8_t chunk[ReaderBufferSize];
     for (;;) {
-        const ssize_t n = ReadSome(fd_, chunk, sizeof chunk);
-        if (n < 0) {
-            NoteFileFailureErrno("read", hostPath_, errno);
-            return DosErrorFromErrno(errno, FileOp::Read);
+        const IoCount got = ReadAtLeast(fd_, chunk, 1, sizeof chunk);
+        if (got.err != 0) {
+            NoteFileFailureErrno("read", hostPath_, got.err);
+            return DosErrorFromErrno(got.err, FileOp::Read);
         }
-        if (n == 0) return DosOk;
-        out.insert(out.end(), chunk, chunk + n);
+        if (got.bytes == 0) return DosOk;
+        out.insert(out.end(), chunk, chunk + got.bytes);
     }
 }
 
@@ -122,7 +110,7 @@ int DosFile::Close() {
     if (fd_ < 0) return DosOk;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) == 0) return DosOk;
+    if (System().Close(fd) == 0) return DosOk;
     NoteFileFailureErrno("close", hostPath_, errno);
     return DosErrorFromErrno(errno, FileOp::Other);
 }
@@ -136,14 +124,15 @@ int RecordReader::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    while (!eof_ && end_ < recordSize_) {
-        const ssize_t n = ReadSome(file_.fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n < 0) {
-            NoteFileFailureErrno("read", file_.hostPath_, errno);
-            return DosErrorFromErrno(errno, FileOp::Read);
+    if (!eof_ && end_ < recordSize_) {
+        const size_t least = recordSize_ - end_;
+        const IoCount got = ReadAtLeast(file_.fd_, buffer_.data() + end_, least, buffer_.size() - end_);
+        end_ += got.bytes;
+        if (got.err != 0) {
+            NoteFileFailureErrno("read", file_.hostPath_, got.err);
+            return DosErrorFromErrno(got.err, FileOp::Read);
         }
-        if (n == 0) eof_ = true;
-        end_ += static_cast<size_t>(n);
+        if (got.bytes < least) eof_ = true;
     }
     return DosOk;
 }
