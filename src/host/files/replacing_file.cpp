@@ -111,49 +111,46 @@ ReplacingFile::~ReplacingFile() {
     Abort();
 }
 
-int ReplacingFile::Fail(int error) {
+base::DosResult ReplacingFile::Fail(base::DosResult failure) {
     Abort();
-    error_ = error;
-    return error;
+    error_ = failure;
+    return failure;
 }
 
-int ReplacingFile::Fail(int error, std::string_view verb, std::string_view reason) {
-    NoteFileFailure(verb, target_, reason);
-    return Fail(error);
+base::DosResult ReplacingFile::Fail(int code, std::string_view verb, std::string_view reason) {
+    return Fail(FileFailure(code, verb, target_, reason));
 }
 
-int ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
-    const int err = errno;
-    return Fail(DosErrorFromErrno(err, op), verb, ErrnoReason(err));
+base::DosResult ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
+    return Fail(CallFailure(op, verb, target_, errno));
 }
 
-int ReplacingFile::Begin(const std::string& dosPath) {
+base::DosResult ReplacingFile::Begin(const std::string& dosPath) {
     return BeginAt(ResolveDosPath(dosPath));
 }
 
-int ReplacingFile::BeginHostPath(const std::string& hostPath) {
+base::DosResult ReplacingFile::BeginHostPath(const std::string& hostPath) {
     return BeginAt(hostPath);
 }
 
-int ReplacingFile::Check(const std::string& hostPath) {
-    if (const int err = Inspect(hostPath)) return err;
+base::DosResult ReplacingFile::Check(const std::string& hostPath) {
+    if (base::DosResult inspected = Inspect(hostPath); inspected.Failed()) return inspected;
     const std::string dir = DirectoryOf(target_);
     if (System().Access(dir.c_str(), W_OK | X_OK) != 0) {
         const int err = errno;
         return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
                     "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
     }
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::Inspect(const std::string& hostPath) {
+base::DosResult ReplacingFile::Inspect(const std::string& hostPath) {
     Abort();
-    error_ = 0;
+    error_ = {};
     target_ = hostPath;
-    if (target_.empty()) {
-        NoteFileFailureText("cannot create a file without a name: the path is empty");
-        return Fail(DosPathNotFound);
-    }
+    if (target_.empty())
+        return Fail(
+            FileFailureText(DosPathNotFound, "cannot create a file without a name: the path is empty"));
     // A link stays a link: what is replaced is the file it finally points to, where that lies.
     if (!FollowLinks(target_)) return Fail(DosPathNotFound, "replace", "too many levels of symbolic links");
     hasOwner_ = false;
@@ -170,8 +167,7 @@ int ReplacingFile::Inspect(const std::string& hostPath) {
         group_ = st.st_gid;
         hasOwner_ = true;
     } else if (errno != ENOENT) {
-        const int err = errno;
-        return Fail(DosErrorFromErrno(err, FileOp::Create), "create", ErrnoReason(err));
+        return FailErrno(FileOp::Create, "create");
     } else {
         mode_ = 0666 & ~CurrentUmask();
     }
@@ -179,11 +175,11 @@ int ReplacingFile::Inspect(const std::string& hostPath) {
     struct stat dirSt;
     if (System().Stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
         return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::BeginAt(const std::string& hostPath) {
-    if (const int err = Inspect(hostPath)) return err;
+base::DosResult ReplacingFile::BeginAt(const std::string& hostPath) {
+    if (base::DosResult inspected = Inspect(hostPath); inspected.Failed()) return inspected;
     const std::string dir = DirectoryOf(target_);
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
@@ -208,30 +204,30 @@ int ReplacingFile::BeginAt(const std::string& hostPath) {
     }
     buffer_.clear();
     buffer_.reserve(BufferLimit);
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::FlushBuffer() {
+base::DosResult ReplacingFile::FlushBuffer() {
     const IoCount put = WriteAll(fd_, buffer_.data(), buffer_.size());
-    if (put.err != 0) return Fail(DosErrorFromErrno(put.err, FileOp::Write), "write", ErrnoReason(put.err));
+    if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
     if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
     buffer_.clear();
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::Write(const void* data, size_t size) {
-    if (error_ != 0) return error_;
-    if (fd_ < 0) return DosAccessDenied;
+base::DosResult ReplacingFile::Write(const void* data, size_t size) {
+    if (error_.Failed()) return error_;
+    if (fd_ < 0) return {DosAccessDenied};
     const auto* bytes = static_cast<const uint8_t*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     if (buffer_.size() >= BufferLimit) return FlushBuffer();
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::Commit() {
-    if (error_ != 0) return error_;
-    if (fd_ < 0) return DosAccessDenied;
-    if (const int err = FlushBuffer()) return err;
+base::DosResult ReplacingFile::Commit() {
+    if (error_.Failed()) return error_;
+    if (fd_ < 0) return {DosAccessDenied};
+    if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
     if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
@@ -248,35 +244,34 @@ int ReplacingFile::Commit() {
     // The new name is on disk only when the directory is: else a power cut could bring the
     // old file back.
     if (!FlushDirectory(DirectoryOf(target_))) return FailErrno(FileOp::Write, "flush the directory of");
-    return DosOk;
+    return {};
 }
 
 namespace {
 
-int WriteWhole(ReplacingFile& file, int begun, const void* data, size_t size) {
-    int error = begun;
-    if (error == 0) error = file.Write(data, size);
-    if (error == 0) error = file.Commit();
-    return error;
+base::DosResult WriteWhole(ReplacingFile& file, base::DosResult begun, const void* data, size_t size) {
+    if (begun.Failed()) return begun;
+    if (base::DosResult written = file.Write(data, size); written.Failed()) return written;
+    return file.Commit();
 }
 
 }  // namespace
 
-int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
     ReplacingFile file;
     return WriteWhole(file, file.Begin(dosPath), data, size);
 }
 
-int CheckReplaceable(const std::string& dosPath) {
+base::DosResult CheckReplaceable(const std::string& dosPath) {
     return CheckReplaceableHostFile(ResolveDosPath(dosPath));
 }
 
-int CheckReplaceableHostFile(const std::string& hostPath) {
+base::DosResult CheckReplaceableHostFile(const std::string& hostPath) {
     ReplacingFile probe;
     return probe.Check(hostPath);
 }
 
-int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
+base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
     ReplacingFile file;
     return WriteWhole(file, file.BeginHostPath(hostPath), data, size);
 }

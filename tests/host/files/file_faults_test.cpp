@@ -10,7 +10,6 @@
 
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
-#include "host/files/file_failure.h"
 #include "host/files/replacing_file.h"
 #include "support/system_faults.h"
 #include "support/test_support.h"
@@ -24,16 +23,6 @@ using testing_support::ListDir;
 using testing_support::ReadText;
 using testing_support::TempDir;
 using testing_support::WriteText;
-
-// What a file service reported: its DOS number and the note in words.
-struct Outcome {
-    int code;
-    std::string note;
-};
-
-Outcome Of(int code) {
-    return {code, host::TakeFileFailure()};
-}
 
 const std::string OldText = "the old file's bytes";
 const std::string NewText = "the replacement, whole";
@@ -90,10 +79,10 @@ TEST(FileFaults, AReplacementThatFailsAtAnyCallLeavesTheOldFileAndNoTemporaryFil
         const std::string target = dir.File("OUT.BBS");
         WriteText(target, OldText);
         ::chmod(target.c_str(), 0640);
-        Outcome got;
+        base::DosResult got;
         {
             FaultySystem faulty(c.fault);
-            got = Of(host::ReplaceWholeHostFile(target, NewText.data(), NewText.size()));
+            got = host::ReplaceWholeHostFile(target, NewText.data(), NewText.size());
             EXPECT_TRUE(faulty.Hit());
         }
         EXPECT_EQ(got.code, c.code);
@@ -118,14 +107,14 @@ TEST(FileFaults, AWriteThatFailsAfterEarlierOnesLeavesTheOldFile) {
     const std::string target = dir.File("AREAS.BBS");
     WriteText(target, OldText);
     const std::string line(1000, 'x');
-    Outcome got{0, ""};
+    base::DosResult got;
     {
         FaultySystem faulty({Call::Write, 3, ENOSPC});
         host::ReplacingFile out;
-        got = Of(out.BeginHostPath(target));
+        got = out.BeginHostPath(target);
         for (int i = 0; i < 300 && got.code == 0; ++i)
-            got = Of(out.Write(line.data(), line.size()));
-        if (got.code == 0) got = Of(out.Commit());
+            got = out.Write(line.data(), line.size());
+        if (got.code == 0) got = out.Commit();
         EXPECT_EQ(faulty.Count(Call::Write), 3);
     }
     EXPECT_EQ(got.code, host::DosWriteFault);
@@ -170,12 +159,13 @@ const ReadCase ReadCases[] = {
 };
 
 // Reads the file as the case says; the bytes read go to text.
-Outcome ReadAs(Reading how, const std::string& path, std::string& text) {
+base::DosResult ReadAs(Reading how, const std::string& path, std::string& text) {
     host::DosFile file;
-    const int opened = how == Reading::ToReplace ? file.OpenHostToReplace(path) : file.OpenExisting(path);
-    if (opened != 0) return Of(opened);
+    base::DosResult opened =
+        how == Reading::ToReplace ? file.OpenHostToReplace(path) : file.OpenExisting(path);
+    if (opened.Failed()) return opened;
     std::vector<uint8_t> bytes;
-    int error = 0;
+    base::DosResult error;
     switch (how) {
         case Reading::Exact:
             bytes.resize(OldText.size());
@@ -188,17 +178,17 @@ Outcome ReadAs(Reading how, const std::string& path, std::string& text) {
         case Reading::Records: {
             host::RecordReader reader(file, 4);
             uint8_t record[4];
-            for (bool atEnd = false; error == 0;) {
+            for (bool atEnd = false; !error.Failed();) {
                 error = reader.Next(record, atEnd);
                 if (atEnd) break;
-                if (error == 0) bytes.insert(bytes.end(), record, record + 4);
+                if (!error.Failed()) bytes.insert(bytes.end(), record, record + 4);
             }
             break;
         }
     }
-    if (error != 0) return Of(error);
+    if (error.Failed()) return error;
     text.assign(bytes.begin(), bytes.end());
-    return Of(file.Close());
+    return file.Close();
 }
 
 TEST(FileFaults, AReadThatFailsAtAnyCallGivesItsNumberAndNamesTheFile) {
@@ -208,7 +198,7 @@ TEST(FileFaults, AReadThatFailsAtAnyCallGivesItsNumberAndNamesTheFile) {
         const std::string path = dir.File("IMAIL.AR");
         WriteText(path, OldText);
         std::string text;
-        Outcome got;
+        base::DosResult got;
         {
             FaultySystem faulty(c.fault);
             got = ReadAs(c.how, path, text);
