@@ -318,8 +318,9 @@ int main(int argc, char** argv) {
         option->apply(block, given);
     if (!inv.changes.empty()) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
-        const int err = host::ReplaceWholeHostFile(path, file.data(), file.size());
-        if (err != 0) Fail(ExitCannotWrite, "cannot replace " + path + ": " + ReplaceFailure(err));
+        const base::DosResult replaced = host::ReplaceWholeHostFile(path, file.data(), file.size());
+        if (replaced.Failed())
+            Fail(ExitCannotWrite, "cannot replace " + path + ": " + ReplaceFailure(replaced.code));
     }
     if (inv.show) Show(block);
     return 0;

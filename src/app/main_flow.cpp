@@ -14,7 +14,6 @@
 #include "convert/messages_ra.h"
 #include "host/console/log.h"
 #include "host/files/dos_file.h"
-#include "host/files/file_failure.h"
 #include "ui/toolkit_start.h"
 
 namespace app {
@@ -28,8 +27,9 @@ constexpr int NoImailAr = 2;
 void RequireImailAr(const std::string& path) {
     if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
     host::DosFile file;
-    if (file.OpenForReading(path) == 0) return;
-    FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + host::TakeFileFailure());
+    const base::DosResult opened = file.OpenForReading(path);
+    if (!opened.Failed()) return;
+    FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "base/run_stop.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
-#include "host/files/file_failure.h"
 #include "ui/screen_placement.h"
 
 namespace app {
@@ -11,9 +10,9 @@ namespace app {
 bool FileExists(const std::string& name) {
     if (name.empty()) return false;
     host::DosFile file;
-    const bool opened = file.OpenExisting(name) == 0;
-    file.Close();
-    host::TakeFileFailure();  // a failure here is an answer, not an error
+    // A failure here is an answer, not an error.
+    const bool opened = !file.OpenExisting(name).Failed();
+    (void)file.Close();
     return opened;
 }
 
@@ -24,7 +23,7 @@ void ParkScreenForExit() {
 }
 
 void EndRun() {
-    throw base::RunStop{0, ""};
+    throw base::RunStop::NormalEnd();
 }
 
 void FatalStop(std::string_view message, int exitCode, std::string detail) {

@@ -1,13 +1,14 @@
 #pragma once
 // How a run ends early. This is the one exception type of the program: it is thrown by
-// EndRun and the program's own stops, by a failed file operation (through CheckDos) and by
-// the settings save when the block is missing, and it is caught only by the main flow, which
-// restores the screen, prints the run-time error message where there is one and exits with
-// the code.
+// EndRun and the program's own stops, by a failed file operation (through CheckDos), by the
+// settings save when the block is missing and by a key wait that no key can ever answer, and
+// it is caught only by the main flow, which restores the screen, prints the run-time error
+// message where there is one and exits with the code. The host layer below never throws it:
+// it returns its failures as values.
 
 #include <string>
 
-#include "host/files/file_failure.h"
+#include "base/dos_result.h"
 
 namespace base {
 
@@ -16,11 +17,14 @@ struct RunStop {
     const char* place;        // the step that failed, for "Runtime error NNN at PLACE."; empty for
                               // the program's own ends (EndRun, "IMAIL.AR not found!", no block)
     std::string detail = {};  // what failed on which path, in words; empty when nothing to add
+
+    // The end of a run that did all it had to.
+    static RunStop NormalEnd() { return RunStop{0, ""}; }
 };
 
-// Ends the run with a run-time error when error is not 0, with the failure's note.
-inline void CheckDos(int error, const char* place) {
-    if (error != 0) throw RunStop{error, place, host::TakeFileFailure()};
+// Ends the run with a run-time error when the file service failed, with its note.
+inline void CheckDos(DosResult result, const char* place) {
+    if (result.Failed()) throw RunStop{result.code, place, std::move(result.note)};
 }
 
 }  // namespace base

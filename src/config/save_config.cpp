@@ -14,6 +14,7 @@
 #include "config/config_marker.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
 #include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 
@@ -82,8 +83,7 @@ void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded) {
 }
 
 std::string WhyProgramFileCannotBeSaved() {
-    if (host::CheckReplaceableHostFile(host::ProgramPath()) == 0) return {};
-    return host::TakeFileFailure();
+    return host::CheckReplaceableHostFile(host::ProgramPath()).note;
 }
 
 }  // namespace config

@@ -6,6 +6,7 @@
 
 #include "host/console/text_console.h"
 #include "ui/field_editor.h"
+#include "ui/keyboard.h"
 
 namespace config {
 namespace {
@@ -64,10 +65,10 @@ uint8_t AskYesNo(uint8_t defaultAnswer) {
     host::TextConsole& con = host::Console();
     con.Write(defaultAnswer != 0 ? "(Y/n) : " : "(y/N) : ");
     for (;;) {
-        const char c = con.ReadKey();
+        const char c = ui::ReadConsoleKey();
         if (c == 0) {
             // An extended key: its scan code is no answer, whatever character it equals.
-            con.ReadKey();
+            ui::ReadConsoleKey();
             continue;
         }
         if (c != Enter && c != 'Y' && c != 'y' && c != 'N' && c != 'n') continue;

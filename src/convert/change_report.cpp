@@ -103,8 +103,7 @@ std::string ConfigBbsLine() {
 std::vector<uint8_t> OldBytes(const std::string& dosPath) {
     std::vector<uint8_t> bytes;
     host::DosFile file;
-    if (file.OpenExisting(dosPath) == 0) base::CheckDos(file.ReadRest(bytes), "SaveFolderSys");
-    host::TakeFileFailure();
+    if (!file.OpenExisting(dosPath).Failed()) base::CheckDos(file.ReadRest(bytes), "SaveFolderSys");
     return bytes;
 }
 

@@ -9,7 +9,6 @@
 #include "host/console/log.h"
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
-#include "host/files/file_failure.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
@@ -44,10 +43,9 @@ namespace {
 template <typename Emit>
 void EmitNewFolders(Emit emit) {
     host::DosFile old;
-    const int opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
-    if (opened == host::DosFileNotFound) host::TakeFileFailure();  // no old file is no failure
-    if (opened != host::DosFileNotFound) {
-        base::CheckDos(opened, "SaveFolderSys");
+    base::DosResult opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
+    if (opened.code != host::DosFileNotFound) {  // no old file is no failure
+        base::CheckDos(std::move(opened), "SaveFolderSys");
         ForEachFolder(old, "SaveFolderSys", [&emit](const FolderRecord& folder) {
             if (!folder.HasSlot()) emit(folder, true);
         });

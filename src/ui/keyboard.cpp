@@ -5,10 +5,19 @@
 
 #include "ui/keyboard.h"
 
+#include <optional>
+
+#include "base/run_stop.h"
 #include "host/console/text_console.h"
 
 namespace ui {
 namespace {
+
+// A key wait on a console that can never deliver a key (plain output): the screens need a
+// terminal.
+[[noreturn]] void StopForNoKeys() {
+    throw base::RunStop{1, "ReadKey"};
+}
 
 bool mousePresent = false;
 
@@ -37,7 +46,7 @@ bool ExtendedKeyByte(uint8_t scan, KeyByte& result) {
 // Blocks for the next keystroke that has a KeyByte.
 KeyByte ReadKeyboardByte() {
     for (;;) {
-        const uint16_t word = host::Console().ReadKeyWord();
+        const uint16_t word = ReadConsoleKeyWord();
         const auto ch = static_cast<uint8_t>(word & 0xFF);
         const auto scan = static_cast<uint8_t>(word >> 8);
         if (ch != 0) return ch;
@@ -85,8 +94,18 @@ bool MouseEvent(KeyByte& result) {
 
 }  // namespace
 
+char ReadConsoleKey() {
+    if (const std::optional<char> c = host::Console().ReadKey()) return *c;
+    StopForNoKeys();
+}
+
+uint16_t ReadConsoleKeyWord() {
+    if (const std::optional<uint16_t> word = host::Console().ReadKeyWord()) return *word;
+    StopForNoKeys();
+}
+
 KeyCode ReadKeyCode() {
-    return TranslateKeyWord(host::Console().ReadKeyWord());
+    return TranslateKeyWord(ReadConsoleKeyWord());
 }
 
 void InitKeyboard() {

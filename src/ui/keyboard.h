@@ -35,6 +35,12 @@ namespace Mouse {
 constexpr KeyByte Up = 128, Down = 129, Left = 130, Right = 131, RightButton = 132, LeftButton = 133;
 }
 
+// The console's next character (an extended key reads as 0, then its scan code) and its next
+// keystroke as a BIOS word, waiting for it. Without any key to come (plain output: the
+// screens need a terminal) the run ends with error 1 at ReadKey.
+char ReadConsoleKey();
+uint16_t ReadConsoleKeyWord();
+
 // Start-up: break keys reach the program as keys; the reader's tables are the given data.
 void InitKeyReader(const KeyReaderData& data);
 // The KeyCode of a BIOS key word (scan code high, character low).

@@ -1,5 +1,7 @@
 #include "ui/screen_placement.h"
 
+#include "ui/keyboard.h"
+
 namespace ui {
 
 host::WindowCorners FullScreenWindow{0, 0, 79, 24};
@@ -32,7 +34,7 @@ void WaitForKey() {
     con.Write("Hit a key to continue... ");
     // The key is discarded whole: an extended key's scan code is taken too, so that it cannot
     // answer the next prompt.
-    if (con.ReadKey() == 0) con.ReadKey();
+    if (ReadConsoleKey() == 0) ReadConsoleKey();
     con.DelLine();
 }
 

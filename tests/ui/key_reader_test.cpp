@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/run_stop.h"
+#include "host/console/plain_backend.h"
 #include "host/console/text_console.h"
 #include "key_reader_fixture.h"
 #include "support/test_support.h"
 #include "ui/keyboard.h"
+#include "ui/screen_placement.h"
 
 namespace {
 
@@ -220,3 +225,31 @@ TEST(ReadKeyByte, WithoutMouseReportsAreIgnored) {
 }
 
 }  // namespace
+
+// On plain output no key can ever come: the console says so without ending anything, and each
+// of the toolkit's key waits ends the run with error 1 at ReadKey.
+TEST(ReadConsoleKey, AConsoleWithoutKeysEndsTheRunAtReadKey) {
+    host::BindConsole(std::make_unique<host::PlainBackend>(-1));
+    EXPECT_EQ(host::Console().ReadKey(), std::nullopt);
+    EXPECT_EQ(host::Console().ReadKeyWord(), std::nullopt);
+    const struct {
+        const char* what;
+        void (*wait)();
+    } waits[] = {
+        {"ReadConsoleKey", [] { (void)ui::ReadConsoleKey(); }},
+        {"ReadConsoleKeyWord", [] { (void)ui::ReadConsoleKeyWord(); }},
+        {"ReadKeyCode", [] { (void)ui::ReadKeyCode(); }},
+        {"WaitForKey", [] { ui::WaitForKey(); }},
+    };
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.what);
+        try {
+            w.wait();
+            ADD_FAILURE() << "returned";
+        } catch (const base::RunStop& stop) {
+            EXPECT_EQ(stop.exitCode, 1);
+            EXPECT_STREQ(stop.place, "ReadKey");
+        }
+    }
+    host::UnbindConsole();
+}

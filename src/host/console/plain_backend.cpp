@@ -1,12 +1,10 @@
 #include "host/console/plain_backend.h"
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "host/console/cp437.h"
+#include "host/system/clock.h"
+#include "host/system/io_loops.h"
 
 namespace host {
 namespace {
@@ -34,20 +32,12 @@ void PlainBackend::TextLine(std::string_view line) {
 }
 
 void PlainBackend::FlushOutput() {
-    size_t done = 0;
-    while (done < used_) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, used_ - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a closed pipe: the log is lost, the conversion goes on
-        done += static_cast<size_t>(n);
-    }
+    (void)WriteAll(fd_, pending_.data(), used_);  // a closed pipe: the log is lost, the conversion goes on
     used_ = 0;
 }
 
 void PlainBackend::Pause(int ms) {
-    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    SleepMs(ms);
 }
 
 }  // namespace host

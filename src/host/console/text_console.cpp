@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/run_stop.h"
 #include "host/console/byte_scan.h"
 
 namespace host {
@@ -197,26 +196,25 @@ bool TextConsole::KeyPressed() {
     return false;
 }
 
-uint16_t TextConsole::ReadKeyWord() {
+std::optional<uint16_t> TextConsole::ReadKeyWord() {
     while (keys_.empty()) {
-        // A backend that can never deliver a key (plain output) ends the run: the screens
-        // need a terminal.
-        if (!WaitInput(-1)) throw base::RunStop{1, "ReadKey"};
+        if (!WaitInput(-1)) return std::nullopt;
     }
     const uint16_t word = keys_.front();
     keys_.pop_front();
     return word;
 }
 
-char TextConsole::ReadKey() {
+std::optional<char> TextConsole::ReadKey() {
     if (pendingScan_ >= 0) {
         const char scan = static_cast<char>(pendingScan_);
         pendingScan_ = -1;
         return scan;
     }
-    const uint16_t word = ReadKeyWord();
-    const auto ch = static_cast<uint8_t>(word & 0xFF);
-    if (ch == 0) pendingScan_ = word >> 8;
+    const std::optional<uint16_t> word = ReadKeyWord();
+    if (!word) return std::nullopt;
+    const auto ch = static_cast<uint8_t>(*word & 0xFF);
+    if (ch == 0) pendingScan_ = *word >> 8;
     return static_cast<char>(ch);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,11 @@ class TextConsole {
     void DelLine();
 
     // Keys.
-    char ReadKey();          // one character; an extended key reads as 0, then its scan code
-    bool KeyPressed();       // a key is waiting (never blocks)
-    uint16_t ReadKeyWord();  // the next keystroke as a BIOS word, waiting for it
+    // Both wait for the key; neither comes when the backend can never deliver one (plain
+    // output).
+    std::optional<char> ReadKey();          // one character; an extended key reads as 0, then its scan code
+    std::optional<uint16_t> ReadKeyWord();  // the next keystroke as a BIOS word
+    bool KeyPressed();                      // a key is waiting (never blocks)
     // Waits up to timeoutMs (-1: for ever) for input of any kind and takes it in; false when
     // nothing came.
     bool WaitInput(int timeoutMs);

@@ -10,19 +10,13 @@
 #include "host/files/dos_error.h"
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
+#include "host/system/io_loops.h"
+#include "host/system/system_calls.h"
 
 namespace host {
 namespace {
 
 constexpr size_t ReaderBufferSize = 1 << 16;
-
-ssize_t ReadSome(int fd, void* data, size_t size) {
-    ssize_t n;
-    do {
-        n = ::read(fd, data, size);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
 
 }  // namespace
 
@@ -31,139 +25,110 @@ bool HasNoWriteBits(unsigned mode) {
 }
 
 DosFile::~DosFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) System().Close(fd_);
 }
 
-int DosFile::Open(const std::string& hostPath, Use use) {
-    if (fd_ >= 0) Close();
+base::DosResult DosFile::Open(const std::string& hostPath, Use use) {
+    if (fd_ >= 0) (void)Close();
     hostPath_ = hostPath;
     const char* verb = use == Use::Replace ? "replace" : "open";
     if (hostPath_.empty()) {
-        NoteFileFailureText("cannot open a file without a name: the path is empty");
-        return DosFileNotFound;
+        return FileFailureText(DosFileNotFound, "cannot open a file without a name: the path is empty");
     }
     struct stat st;
-    if (::stat(hostPath_.c_str(), &st) != 0) {
-        NoteFileFailureErrno(verb, hostPath_, errno);
-        return DosErrorFromErrno(errno, FileOp::Open);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        NoteFileFailure(verb, hostPath_, "a directory");
-        return DosAccessDenied;
-    }
-    if (use != Use::Read && HasNoWriteBits(st.st_mode)) {
-        NoteFileFailure(verb, hostPath_, "read-only (no write permission bits)");
-        return DosAccessDenied;
-    }
+    if (System().Stat(hostPath_.c_str(), &st) != 0) return CallFailure(FileOp::Open, verb, hostPath_, errno);
+    if (S_ISDIR(st.st_mode)) return FileFailure(DosAccessDenied, verb, hostPath_, "a directory");
+    if (use != Use::Read && HasNoWriteBits(st.st_mode))
+        return FileFailure(DosAccessDenied, verb, hostPath_, "read-only (no write permission bits)");
     // Opened for reading only, a file to be replaced must still be one the system would let
     // us write.
-    if (use == Use::Replace && ::access(hostPath_.c_str(), W_OK) != 0) {
-        NoteFileFailureErrno(verb, hostPath_, errno);
-        return DosAccessDenied;
-    }
-    const int fd = ::open(hostPath_.c_str(), (use == Use::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) {
-        NoteFileFailureErrno(verb, hostPath_, errno);
-        return DosErrorFromErrno(errno, FileOp::Open);
-    }
+    if (use == Use::Replace && System().Access(hostPath_.c_str(), W_OK) != 0)
+        return FileFailureErrno(DosAccessDenied, verb, hostPath_, errno);
+    const int fd =
+        System().Open(hostPath_.c_str(), (use == Use::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
+    if (fd < 0) return CallFailure(FileOp::Open, verb, hostPath_, errno);
     fd_ = fd;
-    return DosOk;
+    return {};
 }
 
-int DosFile::OpenExisting(const std::string& dosPath) {
+base::DosResult DosFile::OpenExisting(const std::string& dosPath) {
     return Open(ResolveDosPath(dosPath), Use::ReadWrite);
 }
 
-int DosFile::OpenToReplace(const std::string& dosPath) {
+base::DosResult DosFile::OpenToReplace(const std::string& dosPath) {
     return Open(ResolveDosPath(dosPath), Use::Replace);
 }
 
-int DosFile::OpenHostToReplace(const std::string& hostPath) {
+base::DosResult DosFile::OpenHostToReplace(const std::string& hostPath) {
     return Open(hostPath, Use::Replace);
 }
 
-int DosFile::OpenForReading(const std::string& dosPath) {
+base::DosResult DosFile::OpenForReading(const std::string& dosPath) {
     return Open(ResolveDosPath(dosPath), Use::Read);
 }
 
-int DosFile::ReadExact(void* data, size_t size) {
-    auto* bytes = static_cast<uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ReadSome(fd_, bytes + done, size - done);
-        if (n < 0) {
-            NoteFileFailureErrno("read", hostPath_, errno);
-            return DosErrorFromErrno(errno, FileOp::Read);
-        }
-        if (n == 0) {
-            NoteFileFailureText(ShownPath(hostPath_) + " is too short: it ends after " + WithThousands(done) +
-                                " bytes, " + WithThousands(size) + " are needed");
-            return DosReadFault;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return DosOk;
+base::DosResult DosFile::ReadExact(void* data, size_t size) {
+    const IoCount got = ReadAtLeast(fd_, data, size, size);
+    if (got.bytes == size) return {};
+    if (got.err != 0) return CallFailure(FileOp::Read, "read", hostPath_, got.err);
+    return FileFailureText(DosReadFault, ShownPath(hostPath_) + " is too short: it ends after " +
+                                             WithThousands(got.bytes) + " bytes, " + WithThousands(size) +
+                                             " are needed");
 }
 
-int DosFile::ReadRest(std::vector<uint8_t>& out) {
+base::DosResult DosFile::ReadRest(std::vector<uint8_t>& out) {
     uint8_t chunk[ReaderBufferSize];
     for (;;) {
-        const ssize_t n = ReadSome(fd_, chunk, sizeof chunk);
-        if (n < 0) {
-            NoteFileFailureErrno("read", hostPath_, errno);
-            return DosErrorFromErrno(errno, FileOp::Read);
-        }
-        if (n == 0) return DosOk;
-        out.insert(out.end(), chunk, chunk + n);
+        const IoCount got = ReadAtLeast(fd_, chunk, 1, sizeof chunk);
+        if (got.err != 0) return CallFailure(FileOp::Read, "read", hostPath_, got.err);
+        if (got.bytes == 0) return {};
+        out.insert(out.end(), chunk, chunk + got.bytes);
     }
 }
 
-int DosFile::Close() {
-    if (fd_ < 0) return DosOk;
+base::DosResult DosFile::Close() {
+    if (fd_ < 0) return {};
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) == 0) return DosOk;
-    NoteFileFailureErrno("close", hostPath_, errno);
-    return DosErrorFromErrno(errno, FileOp::Other);
+    if (System().Close(fd) == 0) return {};
+    return CallFailure(FileOp::Other, "close", hostPath_, errno);
 }
 
 RecordReader::RecordReader(DosFile& file, size_t recordSize)
     : file_(file), recordSize_(recordSize), buffer_(ReaderBufferSize + recordSize) {}
 
-int RecordReader::Fill() {
+base::DosResult RecordReader::Fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    while (!eof_ && end_ < recordSize_) {
-        const ssize_t n = ReadSome(file_.fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n < 0) {
-            NoteFileFailureErrno("read", file_.hostPath_, errno);
-            return DosErrorFromErrno(errno, FileOp::Read);
-        }
-        if (n == 0) eof_ = true;
-        end_ += static_cast<size_t>(n);
+    if (!eof_ && end_ < recordSize_) {
+        const size_t least = recordSize_ - end_;
+        const IoCount got = ReadAtLeast(file_.fd_, buffer_.data() + end_, least, buffer_.size() - end_);
+        end_ += got.bytes;
+        if (got.err != 0) return CallFailure(FileOp::Read, "read", file_.hostPath_, got.err);
+        if (got.bytes < least) eof_ = true;
     }
-    return DosOk;
+    return {};
 }
 
-int RecordReader::Next(uint8_t* record, bool& atEnd) {
+base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
     if (end_ - begin_ < recordSize_) {
-        if (const int err = Fill()) return err;
+        if (base::DosResult filled = Fill(); filled.Failed()) return filled;
     }
     atEnd = (end_ == begin_);
-    if (atEnd) return DosOk;
+    if (atEnd) return {};
     if (end_ - begin_ < recordSize_) {
-        NoteFileFailureText(ShownPath(file_.hostPath_) + " ends in the middle of a record (byte " +
-                            WithThousands(recordsRead_ * recordSize_) + " of " + std::to_string(recordSize_) +
-                            "-byte records)");
-        return DosReadFault;
+        return FileFailureText(DosReadFault, ShownPath(file_.hostPath_) +
+                                                 " ends in the middle of a record (byte " +
+                                                 WithThousands(recordsRead_ * recordSize_) + " of " +
+                                                 std::to_string(recordSize_) + "-byte records)");
     }
     std::memcpy(record, buffer_.data() + begin_, recordSize_);
     begin_ += recordSize_;
     ++recordsRead_;
-    return DosOk;
+    return {};
 }
 
 }  // namespace host

@@ -1,7 +1,7 @@
 #pragma once
-// DOS-style file services over POSIX descriptors. Every operation returns 0 or a DOS error
-// number (host/files/dos_error.h) and notes a failure in words (host/files/file_failure.h); none of
-// them throws or ends the run, the caller decides.
+// DOS-style file services over POSIX descriptors. Every operation returns a base::DosResult:
+// done, or a DOS error number (host/files/dos_error.h) with what failed in words; none of them
+// throws or ends the run, the caller decides.
 //
 // Existing files are always opened for reading and writing, as the old program did, so a
 // read-only file (no write permission bit for anybody, root included, or a refused open)
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/dos_result.h"
 
 namespace host {
 
@@ -22,28 +24,28 @@ class DosFile {
     ~DosFile();
 
     // Opens an existing file (path in DOS style) for reading and writing.
-    int OpenExisting(const std::string& dosPath);
+    base::DosResult OpenExisting(const std::string& dosPath);
     // Opens an existing file that is only read (IMAIL.AR): a file the user may read but not
     // write opens. A directory is refused with 5.
-    int OpenForReading(const std::string& dosPath);
+    base::DosResult OpenForReading(const std::string& dosPath);
     // Opens an existing file that is to be replaced, not written in place, for reading only:
     // a running executable cannot be opened for writing. Refused as OpenExisting refuses a
     // read-only file or a directory, with 5.
-    int OpenToReplace(const std::string& dosPath);
+    base::DosResult OpenToReplace(const std::string& dosPath);
     // The same for a host path (the program's own file), which is never read as a DOS path.
-    int OpenHostToReplace(const std::string& hostPath);
+    base::DosResult OpenHostToReplace(const std::string& hostPath);
     // Reads exactly size bytes; a shorter read is error 100.
-    int ReadExact(void* data, size_t size);
+    base::DosResult ReadExact(void* data, size_t size);
     // Reads whatever is left of the file.
-    int ReadRest(std::vector<uint8_t>& out);
-    int Close();
+    base::DosResult ReadRest(std::vector<uint8_t>& out);
+    base::DosResult Close();
 
     // The host path of the last open, for messages.
     const std::string& HostPath() const { return hostPath_; }
 
   private:
     enum class Use { ReadWrite, Replace, Read };
-    int Open(const std::string& hostPath, Use use);
+    base::DosResult Open(const std::string& hostPath, Use use);
     int fd_ = -1;
     std::string hostPath_;
     friend class RecordReader;
@@ -55,10 +57,10 @@ class RecordReader {
     RecordReader(DosFile& file, size_t recordSize);
     // Sets atEnd when the file has no byte left; otherwise reads one whole record, a
     // record cut short by the end of the file being error 100.
-    int Next(uint8_t* record, bool& atEnd);
+    base::DosResult Next(uint8_t* record, bool& atEnd);
 
   private:
-    int Fill();
+    base::DosResult Fill();
     DosFile& file_;
     size_t recordSize_;
     std::vector<uint8_t> buffer_;

@@ -7,12 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "host/system/system_calls.h"
+
 namespace host {
 namespace {
 
 bool Exists(const std::string& path) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    return System().Lstat(path.c_str(), &st) == 0;
 }
 
 unsigned char FoldAscii(unsigned char c) {

@@ -6,28 +6,22 @@
 #include <cstring>
 
 namespace host {
-namespace {
 
-std::string note;
-
-}  // namespace
-
-void NoteFileFailure(std::string_view verb, const std::string& hostPath, std::string_view reason) {
-    note = "cannot " + std::string(verb) + " " + ShownPath(hostPath) + ": " + std::string(reason);
+base::DosResult FileFailure(int code, std::string_view verb, const std::string& hostPath,
+                            std::string_view reason) {
+    return {code, "cannot " + std::string(verb) + " " + ShownPath(hostPath) + ": " + std::string(reason)};
 }
 
-void NoteFileFailureErrno(std::string_view verb, const std::string& hostPath, int err) {
-    NoteFileFailure(verb, hostPath, ErrnoReason(err));
+base::DosResult FileFailureErrno(int code, std::string_view verb, const std::string& hostPath, int err) {
+    return FileFailure(code, verb, hostPath, ErrnoReason(err));
 }
 
-void NoteFileFailureText(std::string text) {
-    note = std::move(text);
+base::DosResult CallFailure(FileOp op, std::string_view verb, const std::string& hostPath, int err) {
+    return FileFailureErrno(DosErrorFromErrno(err, op), verb, hostPath, err);
 }
 
-std::string TakeFileFailure() {
-    std::string taken;
-    taken.swap(note);
-    return taken;
+base::DosResult FileFailureText(int code, std::string text) {
+    return {code, std::move(text)};
 }
 
 std::string ErrnoReason(int err) {

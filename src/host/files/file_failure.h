@@ -1,25 +1,26 @@
 #pragma once
-// What the last failed file operation was, in words: the line that follows "Runtime error NNN
-// at PLACE." on standard error, e.g. "cannot replace /bbs/ra/MESSAGES.RA: permission denied".
-//
-// Like the DOS error result it stands beside, it is one note for the program: every host file
-// service that fails writes it, CheckDos takes it into the stop, and a failure that is not
-// fatal (FileExists) clears it.
+// The failures of the host file services as values (base::DosResult): the DOS number and
+// what failed in words, e.g. "cannot replace /bbs/ra/MESSAGES.RA: permission denied".
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/dos_result.h"
+#include "host/files/dos_error.h"
+
 namespace host {
 
-// Notes "cannot VERB PATH: REASON", the path shown absolute.
-void NoteFileFailure(std::string_view verb, const std::string& hostPath, std::string_view reason);
+// The failure "cannot VERB PATH: REASON", the path shown absolute.
+base::DosResult FileFailure(int code, std::string_view verb, const std::string& hostPath,
+                            std::string_view reason);
 // As above, the reason in words for an errno.
-void NoteFileFailureErrno(std::string_view verb, const std::string& hostPath, int err);
-// Notes a text of its own.
-void NoteFileFailureText(std::string text);
-// The note, which is then cleared; empty when there is none.
-std::string TakeFileFailure();
+base::DosResult FileFailureErrno(int code, std::string_view verb, const std::string& hostPath, int err);
+// The failure of a call of kind op that set errno err: the DOS number for it, the reason in
+// words.
+base::DosResult CallFailure(FileOp op, std::string_view verb, const std::string& hostPath, int err);
+// A failure with a text of its own.
+base::DosResult FileFailureText(int code, std::string text);
 
 // An errno in words, in lower case ("no such file", "permission denied", "a directory").
 std::string ErrnoReason(int err);

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/system/system_calls.h"
+
 namespace host {
 
 std::string ProgramPath() {
     std::vector<char> buffer(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    const ssize_t n = System().Readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) return {};
     return std::string(buffer.data(), static_cast<size_t>(n));
 }

@@ -16,6 +16,9 @@
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
+#include "host/system/io_loops.h"
+#include "host/system/signals.h"
+#include "host/system/system_calls.h"
 
 namespace host {
 namespace {
@@ -55,9 +58,9 @@ void Forget(const std::string& path) {
 bool FollowLinks(std::string& path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (System().Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         char link[4096];
-        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        const ssize_t n = System().Readlink(path.c_str(), link, sizeof link);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return true;
         const std::string to(link, static_cast<size_t>(n));
         path = to[0] == '/' ? to : DirectoryOf(path) + "/" + to;
@@ -68,11 +71,11 @@ bool FollowLinks(std::string& path) {
 // fsync of a directory; a file system that cannot flush directories does not count as a
 // failure.
 bool FlushDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = System().Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    const bool flushed = System().Fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     const int err = errno;
-    ::close(fd);
+    System().Close(fd);
     errno = err;
     return flushed;
 }
@@ -87,7 +90,7 @@ unsigned CurrentUmask() {
 
 void RemovePendingTempFiles() {
     for (auto& slot : pending) {
-        if (slot.used.load()) ::unlink(slot.path);
+        if (slot.used.load()) System().Unlink(slot.path);
     }
 }
 
@@ -101,99 +104,90 @@ void OnTerminatingSignal(int sig) {
 }  // namespace
 
 void RemoveTempFilesOnTerminatingSignals() {
-    struct sigaction act {};
-    act.sa_handler = OnTerminatingSignal;
-    sigemptyset(&act.sa_mask);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-        sigaddset(&act.sa_mask, sig);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-        ::sigaction(sig, &act, nullptr);
+    InstallTerminatingSignalHandler(OnTerminatingSignal);
 }
 
 ReplacingFile::~ReplacingFile() {
     Abort();
 }
 
-int ReplacingFile::Fail(int error) {
+base::DosResult ReplacingFile::Fail(base::DosResult failure) {
     Abort();
-    error_ = error;
-    return error;
+    error_ = failure;
+    return failure;
 }
 
-int ReplacingFile::Fail(int error, std::string_view verb, std::string_view reason) {
-    NoteFileFailure(verb, target_, reason);
-    return Fail(error);
+base::DosResult ReplacingFile::Fail(int code, std::string_view verb, std::string_view reason) {
+    return Fail(FileFailure(code, verb, target_, reason));
 }
 
-int ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
-    const int err = errno;
-    return Fail(DosErrorFromErrno(err, op), verb, ErrnoReason(err));
+base::DosResult ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
+    return Fail(CallFailure(op, verb, target_, errno));
 }
 
-int ReplacingFile::Begin(const std::string& dosPath) {
+base::DosResult ReplacingFile::Begin(const std::string& dosPath) {
     return BeginAt(ResolveDosPath(dosPath));
 }
 
-int ReplacingFile::BeginHostPath(const std::string& hostPath) {
+base::DosResult ReplacingFile::BeginHostPath(const std::string& hostPath) {
     return BeginAt(hostPath);
 }
 
-int ReplacingFile::Check(const std::string& hostPath) {
-    if (const int err = Inspect(hostPath)) return err;
+base::DosResult ReplacingFile::Check(const std::string& hostPath) {
+    if (base::DosResult inspected = Inspect(hostPath); inspected.Failed()) return inspected;
     const std::string dir = DirectoryOf(target_);
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (System().Access(dir.c_str(), W_OK | X_OK) != 0) {
         const int err = errno;
         return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
                     "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
     }
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::Inspect(const std::string& hostPath) {
+base::DosResult ReplacingFile::Inspect(const std::string& hostPath) {
     Abort();
-    error_ = 0;
+    error_ = {};
     target_ = hostPath;
-    if (target_.empty()) {
-        NoteFileFailureText("cannot create a file without a name: the path is empty");
-        return Fail(DosPathNotFound);
-    }
+    if (target_.empty())
+        return Fail(
+            FileFailureText(DosPathNotFound, "cannot create a file without a name: the path is empty"));
     // A link stays a link: what is replaced is the file it finally points to, where that lies.
     if (!FollowLinks(target_)) return Fail(DosPathNotFound, "replace", "too many levels of symbolic links");
     hasOwner_ = false;
     struct stat st;
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (System().Stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(DosAccessDenied, "replace", "a directory");
         if (HasNoWriteBits(st.st_mode))
             return Fail(DosAccessDenied, "replace", "read-only (no write permission bits)");
         // The system may refuse writing although a bit is set (another owner).
-        if (::access(target_.c_str(), W_OK) != 0) return Fail(DosAccessDenied, "replace", ErrnoReason(errno));
+        if (System().Access(target_.c_str(), W_OK) != 0)
+            return Fail(DosAccessDenied, "replace", ErrnoReason(errno));
         mode_ = st.st_mode & 07777;
         owner_ = st.st_uid;
         group_ = st.st_gid;
         hasOwner_ = true;
     } else if (errno != ENOENT) {
-        const int err = errno;
-        return Fail(DosErrorFromErrno(err, FileOp::Create), "create", ErrnoReason(err));
+        return FailErrno(FileOp::Create, "create");
     } else {
         mode_ = 0666 & ~CurrentUmask();
     }
     const std::string dir = DirectoryOf(target_);
     struct stat dirSt;
-    if (::stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
+    if (System().Stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
         return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::BeginAt(const std::string& hostPath) {
-    if (const int err = Inspect(hostPath)) return err;
+base::DosResult ReplacingFile::BeginAt(const std::string& hostPath) {
+    if (base::DosResult inspected = Inspect(hostPath); inspected.Failed()) return inspected;
     const std::string dir = DirectoryOf(target_);
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
-    ::signal(SIGXFSZ, SIG_IGN);
+    IgnoreSignal(SIGXFSZ);
     RemoveStaleTempFiles(target_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = TempNameFor(target_, static_cast<int>(::getpid()), attempt);
-        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = System().Open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             fd_ = fd;
             Remember(temp_);
@@ -210,93 +204,85 @@ int ReplacingFile::BeginAt(const std::string& hostPath) {
     }
     buffer_.clear();
     buffer_.reserve(BufferLimit);
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::FlushBuffer() {
-    size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            return Fail(DosErrorFromErrno(err, FileOp::Write), "write", ErrnoReason(err));
-        }
-        if (n == 0) return Fail(DosWriteFault, "write", "nothing more could be written");
-        done += static_cast<size_t>(n);
-    }
+base::DosResult ReplacingFile::FlushBuffer() {
+    const IoCount put = WriteAll(fd_, buffer_.data(), buffer_.size());
+    if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
+    if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
     buffer_.clear();
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::Write(const void* data, size_t size) {
-    if (error_ != 0) return error_;
-    if (fd_ < 0) return DosAccessDenied;
+base::DosResult ReplacingFile::Write(const void* data, size_t size) {
+    if (error_.Failed()) return error_;
+    if (fd_ < 0) return {DosAccessDenied};
     const auto* bytes = static_cast<const uint8_t*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     if (buffer_.size() >= BufferLimit) return FlushBuffer();
-    return DosOk;
+    return {};
 }
 
-int ReplacingFile::Commit() {
-    if (error_ != 0) return error_;
-    if (fd_ < 0) return DosAccessDenied;
-    if (const int err = FlushBuffer()) return err;
-    if (::fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
+base::DosResult ReplacingFile::Commit() {
+    if (error_.Failed()) return error_;
+    if (fd_ < 0) return {DosAccessDenied};
+    if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
+    if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
     // replacement. Before the mode, which a change of owner may clear bits of.
-    if (hasOwner_ && ::fchown(fd_, owner_, group_) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), group_);
-    if (::fchmod(fd_, mode_) != 0) return FailErrno(FileOp::Other, "replace");
+    if (hasOwner_ && System().Fchown(fd_, owner_, group_) != 0)
+        (void)System().Fchown(fd_, static_cast<uid_t>(-1), group_);
+    if (System().Fchmod(fd_, mode_) != 0) return FailErrno(FileOp::Other, "replace");
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return FailErrno(FileOp::Write, "write");
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return FailErrno(FileOp::Other, "replace");
+    if (System().Close(fd) != 0) return FailErrno(FileOp::Write, "write");
+    if (System().Rename(temp_.c_str(), target_.c_str()) != 0) return FailErrno(FileOp::Other, "replace");
     Forget(temp_);
     temp_.clear();
     // The new name is on disk only when the directory is: else a power cut could bring the
     // old file back.
     if (!FlushDirectory(DirectoryOf(target_))) return FailErrno(FileOp::Write, "flush the directory of");
-    return DosOk;
+    return {};
 }
 
 namespace {
 
-int WriteWhole(ReplacingFile& file, int begun, const void* data, size_t size) {
-    int error = begun;
-    if (error == 0) error = file.Write(data, size);
-    if (error == 0) error = file.Commit();
-    return error;
+base::DosResult WriteWhole(ReplacingFile& file, base::DosResult begun, const void* data, size_t size) {
+    if (begun.Failed()) return begun;
+    if (base::DosResult written = file.Write(data, size); written.Failed()) return written;
+    return file.Commit();
 }
 
 }  // namespace
 
-int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
     ReplacingFile file;
     return WriteWhole(file, file.Begin(dosPath), data, size);
 }
 
-int CheckReplaceable(const std::string& dosPath) {
+base::DosResult CheckReplaceable(const std::string& dosPath) {
     return CheckReplaceableHostFile(ResolveDosPath(dosPath));
 }
 
-int CheckReplaceableHostFile(const std::string& hostPath) {
+base::DosResult CheckReplaceableHostFile(const std::string& hostPath) {
     ReplacingFile probe;
     return probe.Check(hostPath);
 }
 
-int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
+base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
     ReplacingFile file;
     return WriteWhole(file, file.BeginHostPath(hostPath), data, size);
 }
 
 void ReplacingFile::Abort() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        System().Close(fd_);
         fd_ = -1;
     }
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        System().Unlink(temp_.c_str());
         Forget(temp_);
         temp_.clear();
     }

@@ -9,8 +9,8 @@
 // (host/temp_names.h). A replaced file is a new file: another hard link to the old one keeps
 // the old bytes.
 //
-// Every call returns 0 or a DOS error number, and notes a failure in words
-// (host/files/file_failure.h); the first failure sticks.
+// Every call returns a base::DosResult: done, or a DOS error number with what failed in
+// words; the first failure sticks.
 
 #include <sys/types.h>
 
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/dos_result.h"
 #include "host/files/dos_error.h"
 
 namespace host {
@@ -34,29 +35,30 @@ class ReplacingFile {
     // Prepares the replacement of the file at dosPath (or its creation). A read-only
     // existing target is refused with 5, a missing directory with 3, before anything is
     // written.
-    int Begin(const std::string& dosPath);
+    base::DosResult Begin(const std::string& dosPath);
     // The same for a host path (the program's own file), which is never read as a DOS path.
-    int BeginHostPath(const std::string& hostPath);
-    int Write(const void* data, size_t size);
-    int Commit();
+    base::DosResult BeginHostPath(const std::string& hostPath);
+    base::DosResult Write(const void* data, size_t size);
+    base::DosResult Commit();
     void Abort();
 
     // Makes the checks of BeginHostPath and no file: a read-only or unwritable target, a
     // missing directory, a directory in which no file may be made or renamed.
-    int Check(const std::string& hostPath);
+    base::DosResult Check(const std::string& hostPath);
 
   private:
     // The target's checks shared by Begin and Check; sets target_ and what the new file keeps.
-    int Inspect(const std::string& hostPath);
-    int BeginAt(const std::string& hostPath);
-    int FlushBuffer();
-    int Fail(int error);
-    // Fails noting "cannot VERB TARGET: REASON".
-    int Fail(int error, std::string_view verb, std::string_view reason);
+    base::DosResult Inspect(const std::string& hostPath);
+    base::DosResult BeginAt(const std::string& hostPath);
+    base::DosResult FlushBuffer();
+    // Removes what was begun and keeps the failure, which every later call returns.
+    base::DosResult Fail(base::DosResult failure);
+    // Fails with "cannot VERB TARGET: REASON".
+    base::DosResult Fail(int code, std::string_view verb, std::string_view reason);
     // Fails with the errno of the call that just failed.
-    int FailErrno(FileOp op, std::string_view verb);
+    base::DosResult FailErrno(FileOp op, std::string_view verb);
     int fd_ = -1;
-    int error_ = 0;
+    base::DosResult error_;
     unsigned mode_ = 0666;
     bool hasOwner_ = false;  // an old file was there: its owner and group are kept
     uid_t owner_ = 0;
@@ -67,14 +69,14 @@ class ReplacingFile {
 };
 
 // Replaces (or creates) the file at dosPath with exactly these bytes, as above.
-int ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
 // The same for a host path.
-int ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size);
+base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size);
 // Whether the file at dosPath could be replaced (or created), as ReplacingFile::Check,
 // with its note; nothing is created.
-int CheckReplaceable(const std::string& dosPath);
+base::DosResult CheckReplaceable(const std::string& dosPath);
 // The same for a host path.
-int CheckReplaceableHostFile(const std::string& hostPath);
+base::DosResult CheckReplaceableHostFile(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();

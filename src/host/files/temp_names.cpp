@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/files/dos_path.h"
+#include "host/system/system_calls.h"
 
 namespace host {
 namespace {
@@ -59,7 +60,7 @@ void RemoveStaleTempFiles(const std::string& target) {
         if (pid <= 0 || pid == ::getpid() || !ProcessIsGone(pid)) continue;
         const std::string path = dir + "/" + e->d_name;
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+        if (System().Lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) System().Unlink(path.c_str());
     }
     ::closedir(d);
 }

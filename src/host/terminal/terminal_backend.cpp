@@ -2,8 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,22 +9,15 @@
 #include <vector>
 
 #include "host/files/program_env.h"
+#include "host/system/clock.h"
+#include "host/system/io_loops.h"
+#include "host/system/system_calls.h"
 #include "host/terminal/terminal_session.h"
 
 namespace host {
 namespace {
 
 constexpr long LogFrameUs = 1000000 / 60;
-
-long NowUs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000L + ts.tv_nsec / 1000L;
-}
-
-long NowMs() {
-    return NowUs() / 1000;
-}
 
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -63,13 +54,7 @@ TerminalBackend::~TerminalBackend() {
 }
 
 void TerminalBackend::Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(outFd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone; the run goes on
-        done += static_cast<size_t>(n);
-    }
+    (void)WriteAll(outFd_, bytes.data(), bytes.size());  // a terminal that is gone: the run goes on
 }
 
 bool TerminalBackend::RedrawIfAsked() {
@@ -87,12 +72,12 @@ void TerminalBackend::Flush(const ScreenCells& cells) {
     Send(out_);
     out_.clear();
     held_ = false;
-    lastFlushUs_ = NowUs();
+    lastFlushUs_ = MonotonicUs();
 }
 
 void TerminalBackend::Show(const ScreenCells& cells, bool urgent) {
     lastCells_ = &cells;
-    if (!urgent && NowUs() - lastFlushUs_ < LogFrameUs) {
+    if (!urgent && MonotonicUs() - lastFlushUs_ < LogFrameUs) {
         held_ = true;
         return;
     }
@@ -100,7 +85,7 @@ void TerminalBackend::Show(const ScreenCells& cells, bool urgent) {
 }
 
 bool TerminalBackend::NextEvent(InputEvent& event, int timeoutMs) {
-    const long start = NowMs();
+    const long start = MonotonicMs();
     std::vector<InputEvent> decoded;
     for (;;) {
         if (!queued_.empty()) {
@@ -110,7 +95,7 @@ bool TerminalBackend::NextEvent(InputEvent& event, int timeoutMs) {
         }
         if (RedrawIfAsked() && lastCells_ != nullptr) Flush(*lastCells_);
         if (inputClosed_) return false;
-        const long now = NowMs();
+        const long now = MonotonicMs();
         long wait = timeoutMs < 0 ? -1 : std::max(0L, start + timeoutMs - now);
         const bool escWaiting = decoder_.Waiting();
         if (escWaiting) {
@@ -124,30 +109,29 @@ bool TerminalBackend::NextEvent(InputEvent& event, int timeoutMs) {
             if (wait < 0 || escLeft < wait) wait = escLeft;
         }
         pollfd p{termFd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(wait));
+        const int r = System().Poll(&p, 1, static_cast<int>(wait));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             inputClosed_ = true;
             continue;
         }
         if (r == 0) {
-            if (escWaiting && NowMs() >= escSinceMs_ + escDelayMs_) continue;
+            if (escWaiting && MonotonicMs() >= escSinceMs_ + escDelayMs_) continue;
             return false;
         }
         char buf[4096];
-        const ssize_t n = ::read(termFd_, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+        const IoCount got = ReadAtLeast(termFd_, buf, 1, sizeof buf);
+        if (got.bytes == 0) {
             inputClosed_ = true;
             continue;
         }
-        decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
+        decoder_.Feed(std::string_view(buf, got.bytes), decoded);
         queued_.insert(queued_.end(), decoded.begin(), decoded.end());
         decoded.clear();
         if (!decoder_.Waiting()) {
             escSinceMs_ = -1;
         } else if (!escWaiting) {
-            escSinceMs_ = NowMs();
+            escSinceMs_ = MonotonicMs();
         }
     }
 }
@@ -161,10 +145,9 @@ void TerminalBackend::Tone(int hz, int ms) {
 }
 
 void TerminalBackend::Pause(int ms) {
-    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    SleepMs(ms, [this] {
         if (RedrawIfAsked() && lastCells_ != nullptr) Flush(*lastCells_);
-    }
+    });
 }
 
 }  // namespace host

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,10 @@
 #include <cstdio>
 
 #include "host/files/replacing_file.h"
+#include "host/system/clock.h"
+#include "host/system/io_loops.h"
+#include "host/system/signals.h"
+#include "host/system/system_calls.h"
 
 namespace host {
 namespace {
@@ -37,8 +40,6 @@ constexpr char NewLine[] = "\r\n";
 constexpr char StatusRequest[] = "\x1b[6n";
 constexpr int DrainLimitMs = 200;
 
-constexpr int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 int termFd_ = -1;
 int outFd_ = -1;
 TerminalKind kind_;
@@ -49,42 +50,31 @@ size_t parkSize_ = 0;
 std::atomic<bool> active{false};
 std::atomic<bool> redraw{false};
 
-void WriteAll(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(outFd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+// A terminal that is gone takes nothing more; the way out goes on regardless.
+void Send(const char* data, size_t size) {
+    (void)WriteAll(outFd_, data, size);
 }
 
 template <size_t N>
 void Send(const char (&text)[N]) {
-    WriteAll(text, N - 1);
-}
-
-long NowMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+    Send(text, N - 1);
 }
 
 // Reads and discards input until the answer to a status request (CSI row;col R) has come,
 // so that keys and reports still on their way do not reach the shell.
 void DrainInput() {
     Send(StatusRequest);
-    const long end = NowMs() + DrainLimitMs;
+    const long end = MonotonicMs() + DrainLimitMs;
     char buf[256];
     int state = 0;  // 0 elsewhere, 1 after ESC, 2 inside ESC [ digits and ';'
-    for (long left = DrainLimitMs; left > 0; left = end - NowMs()) {
+    for (long left = DrainLimitMs; left > 0; left = end - MonotonicMs()) {
         pollfd p{termFd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
+        const int r = System().Poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
-        const ssize_t n = ::read(termFd_, buf, sizeof buf);
-        if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
+        const IoCount got = ReadAtLeast(termFd_, buf, 1, sizeof buf);
+        if (got.bytes == 0) break;
+        for (size_t i = 0; i < got.bytes; ++i) {
             const char c = buf[i];
             if (state == 2 && c == 'R') {
                 ::tcflush(termFd_, TCIFLUSH);
@@ -104,7 +94,7 @@ void SwitchOn() {
 }
 
 void OnTerminatingSignal(int sig) {
-    if (active.load()) WriteAll(park_, parkSize_);
+    if (active.load()) Send(park_, parkSize_);
     EndTerminalSession();
     RemovePendingTempFiles();
     ::_exit(128 + sig);
@@ -137,11 +127,7 @@ void OnStop(int) {
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
     // Here again after SIGCONT.
-    struct sigaction act {};
-    act.sa_handler = OnStop;
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESTART;
-    ::sigaction(SIGTSTP, &act, nullptr);
+    InstallSignalHandler(SIGTSTP, OnStop, SA_RESTART);
     if (wasActive) {
         SwitchOn();
         redraw.store(true);
@@ -151,17 +137,6 @@ void OnStop(int) {
 
 void OnResize(int) {
     redraw.store(true);
-}
-
-void Install(int sig, void (*handler)(int), int flags) {
-    struct sigaction act {};
-    act.sa_handler = handler;
-    sigemptyset(&act.sa_mask);
-    for (int s : TerminatingSignals)
-        sigaddset(&act.sa_mask, s);
-    sigaddset(&act.sa_mask, SIGTSTP);
-    act.sa_flags = flags;
-    ::sigaction(sig, &act, nullptr);
 }
 
 }  // namespace
@@ -181,10 +156,9 @@ bool BeginTerminalSession(int termFd, int outFd, int rows, TerminalKind kind) {
     raw_.c_cflag |= CS8;
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
-    for (int s : TerminatingSignals)
-        Install(s, OnTerminatingSignal, 0);
-    Install(SIGTSTP, OnStop, SA_RESTART);
-    Install(SIGWINCH, OnResize, SA_RESTART);
+    InstallTerminatingSignalHandler(OnTerminatingSignal);
+    InstallSignalHandler(SIGTSTP, OnStop, SA_RESTART);
+    InstallSignalHandler(SIGWINCH, OnResize, SA_RESTART);
     SwitchOn();
     return true;
 }

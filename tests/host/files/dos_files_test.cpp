@@ -61,7 +61,7 @@ TEST(DosFile, ExistingFilesOpenForReadingAndWritingOnly) {
     };
     for (const auto& c : cases) {
         host::DosFile f;
-        EXPECT_EQ(f.OpenExisting(c.path), c.expected) << c.path;
+        EXPECT_EQ(f.OpenExisting(c.path).code, c.expected) << c.path;
     }
 }
 
@@ -75,12 +75,12 @@ TEST(RecordReader, ReadsWholeRecordsAndReportsAShortLastOne) {
     WriteText(dir.File("cut"), data.substr(0, size * 2 + 10));
     {
         host::DosFile f;
-        ASSERT_EQ(f.OpenExisting(dir.File("whole")), 0);
+        ASSERT_EQ(f.OpenExisting(dir.File("whole")).code, 0);
         host::RecordReader reader(f, size);
         uint8_t record[674];
         int count = 0;
         for (bool atEnd = false;;) {
-            ASSERT_EQ(reader.Next(record, atEnd), 0);
+            ASSERT_EQ(reader.Next(record, atEnd).code, 0);
             if (atEnd) break;
             ASSERT_EQ(record[0], 'a' + count % 26) << count;
             ASSERT_EQ(record[673], 'a' + count % 26) << count;
@@ -89,13 +89,13 @@ TEST(RecordReader, ReadsWholeRecordsAndReportsAShortLastOne) {
         EXPECT_EQ(count, 200);
     }
     host::DosFile f;
-    ASSERT_EQ(f.OpenExisting(dir.File("cut")), 0);
+    ASSERT_EQ(f.OpenExisting(dir.File("cut")).code, 0);
     host::RecordReader reader(f, size);
     uint8_t record[674];
     bool atEnd = false;
-    EXPECT_EQ(reader.Next(record, atEnd), 0);
-    EXPECT_EQ(reader.Next(record, atEnd), 0);
-    EXPECT_EQ(reader.Next(record, atEnd), host::DosReadFault);
+    EXPECT_EQ(reader.Next(record, atEnd).code, 0);
+    EXPECT_EQ(reader.Next(record, atEnd).code, 0);
+    EXPECT_EQ(reader.Next(record, atEnd).code, host::DosReadFault);
 }
 
 TEST(ReplacingFile, ReplacesWholeKeepingPermissionsAndLeavesNoTemporaryFile) {
@@ -103,10 +103,10 @@ TEST(ReplacingFile, ReplacesWholeKeepingPermissionsAndLeavesNoTemporaryFile) {
     WriteText(dir.File("OUT.BBS"), "old");
     ::chmod(dir.File("OUT.BBS").c_str(), 0640);
     host::ReplacingFile out;
-    ASSERT_EQ(out.Begin(dir.File("out.bbs")), 0);
-    ASSERT_EQ(out.Write("new content", 11), 0);
+    ASSERT_EQ(out.Begin(dir.File("out.bbs")).code, 0);
+    ASSERT_EQ(out.Write("new content", 11).code, 0);
     EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "old");  // untouched until the commit
-    ASSERT_EQ(out.Commit(), 0);
+    ASSERT_EQ(out.Commit().code, 0);
     EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new content");
     struct stat st;
     ::stat(dir.File("OUT.BBS").c_str(), &st);
@@ -130,7 +130,7 @@ TEST(ReplacingFile, RefusesReadOnlyTargetsAndMissingDirectoriesBeforeWriting) {
     };
     for (const auto& c : cases) {
         host::ReplacingFile out;
-        EXPECT_EQ(out.Begin(c.path), c.expected) << c.path;
+        EXPECT_EQ(out.Begin(c.path).code, c.expected) << c.path;
     }
     EXPECT_EQ(testing_support::ReadText(dir.File("RO")), "old");
     EXPECT_EQ(testing_support::ListDir(dir.Path()), (std::vector<std::string>{"RO", "file"}));
@@ -141,8 +141,8 @@ TEST(ReplacingFile, AbandonedReplacementRemovesTheTemporaryFile) {
     WriteText(dir.File("X"), "old");
     {
         host::ReplacingFile out;
-        ASSERT_EQ(out.Begin(dir.File("X")), 0);
-        ASSERT_EQ(out.Write("partial", 7), 0);
+        ASSERT_EQ(out.Begin(dir.File("X")).code, 0);
+        ASSERT_EQ(out.Write("partial", 7).code, 0);
     }
     EXPECT_EQ(testing_support::ReadText(dir.File("X")), "old");
     EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"X"});
@@ -172,7 +172,7 @@ TEST(ReplacingFile, ALinkStaysALinkAndItsTargetIsReplaced) {
         const std::string target = c.targetExists ? dir.File("real/OUT.BBS") : dir.File(c.points);
         if (c.targetExists) WriteText(target, "old");
         ASSERT_EQ(::symlink(points.c_str(), dir.File(c.link).c_str()), 0);
-        ASSERT_EQ(host::ReplaceWholeFile(dir.File(c.link), "new", 3), 0);
+        ASSERT_EQ(host::ReplaceWholeFile(dir.File(c.link), "new", 3).code, 0);
         struct stat st;
         ASSERT_EQ(::lstat(dir.File(c.link).c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -193,7 +193,7 @@ TEST(ReplacingFile, AnOwnersFileStaysItsOwnersWhenRootReplacesIt) {
     WriteText(dir.File("OUT.BBS"), "old");
     ASSERT_EQ(::chown(dir.File("OUT.BBS").c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(dir.File("OUT.BBS").c_str(), 0640), 0);
-    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3).code, 0);
     struct stat st;
     ASSERT_EQ(::stat(dir.File("OUT.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -201,7 +201,7 @@ TEST(ReplacingFile, AnOwnersFileStaysItsOwnersWhenRootReplacesIt) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new");
     // A new file is the replacing user's.
-    ASSERT_EQ(host::ReplaceWholeFile(dir.File("NEW.BBS"), "new", 3), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("NEW.BBS"), "new", 3).code, 0);
     ASSERT_EQ(::stat(dir.File("NEW.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
 }
@@ -234,7 +234,7 @@ TEST(ReplacingFile, TemporaryFilesOfDeadRunsOfTheSameTargetAreRemoved) {
         WriteText(dir.File(name), "someone's");
     ::mkdir(dir.File("sub").c_str(), 0755);
     WriteText(dir.File("sub/OUT.BBS.keelswap-" + dead + "-0.tmp"), "another directory's");
-    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3).code, 0);
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), {"OUT.BBS", "sub"});
     std::sort(expected.begin(), expected.end());
@@ -248,7 +248,7 @@ TEST(ReplacingFile, AHardLinkToTheOldFileKeepsTheOldBytes) {
     TempDir dir;
     WriteText(dir.File("OUT.BBS"), "old");
     ASSERT_EQ(::link(dir.File("OUT.BBS").c_str(), dir.File("SECOND").c_str()), 0);
-    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3), 0);
+    ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3).code, 0);
     EXPECT_EQ(testing_support::ReadText(dir.File("OUT.BBS")), "new");
     EXPECT_EQ(testing_support::ReadText(dir.File("SECOND")), "old");
 }

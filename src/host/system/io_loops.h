@@ -1,0 +1,24 @@
+#pragma once
+// The loops around read and write that every user of a descriptor needs: an interrupted call
+// (EINTR) is made again, a short count goes on with the rest. Both go through System() and
+// are async-signal-safe.
+
+#include <cstddef>
+
+namespace host {
+
+// How far a loop came: the bytes moved and, where it stopped before the goal, the errno of
+// the call that failed; err 0 then means a call moved nothing (the end of the file on a
+// read, a write that took no byte).
+struct IoCount {
+    size_t bytes = 0;
+    int err = 0;
+};
+
+// Writes all size bytes.
+IoCount WriteAll(int fd, const void* data, size_t size);
+// Reads into room bytes at data until at least least bytes have come; stops short at the
+// end of the file or a failed call. With least 1 it is one successful read.
+IoCount ReadAtLeast(int fd, void* data, size_t least, size_t room);
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#pragma once
+// The one door to the operating system for the file services and the terminal. Every call
+// they make that can fail, be cut short or be interrupted goes through the table in use
+// (System()), so that a test can put its own in place (UseSystemCalls) and make any call fail
+// with any errno, move fewer bytes or come back interrupted, without a broken disk.
+//
+// The system's own table forwards each call unchanged; it keeps no state, so calling it from
+// a signal handler is as safe as the call itself.
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstddef>
+
+namespace host {
+
+class SystemCalls {
+  public:
+    virtual ~SystemCalls() = default;
+
+    virtual int Open(const char* path, int flags, mode_t mode);
+    virtual ssize_t Read(int fd, void* data, size_t size);
+    virtual ssize_t Write(int fd, const void* data, size_t size);
+    virtual int Fsync(int fd);
+    virtual int Fchmod(int fd, mode_t mode);
+    virtual int Fchown(int fd, uid_t owner, gid_t group);
+    virtual int Close(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Unlink(const char* path);
+    virtual int Stat(const char* path, struct stat* st);
+    virtual int Lstat(const char* path, struct stat* st);
+    virtual ssize_t Readlink(const char* path, char* text, size_t size);
+    virtual int Access(const char* path, int mode);
+    virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs);
+    virtual int Nanosleep(const timespec* wanted, timespec* left);
+    // CLOCK_MONOTONIC.
+    virtual timespec MonotonicNow();
+};
+
+// The table in use: the system's own unless a test has put another in place.
+SystemCalls& System();
+// Puts calls in place of the system's own; nullptr puts the system's own back.
+void UseSystemCalls(SystemCalls* calls);
+
+}  // namespace host

@@ -1,0 +1,77 @@
+#pragma once
+// Faults in the system calls of the file services and the terminal: while a FaultySystem
+// lives, it stands in for the system's own calls (host::UseSystemCalls) and passes each call
+// on, except the one a test has marked: the nth call of a kind fails with any errno (EINTR
+// for an interrupted call) having done nothing, or, for read and write, moves only part of
+// the bytes.
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+
+#include "host/system/system_calls.h"
+
+namespace testing_support {
+
+enum class Call {
+    Open,
+    Read,
+    Write,
+    Fsync,
+    Fchmod,
+    Fchown,
+    Close,
+    Rename,
+    Unlink,
+    Stat,
+    Lstat,
+    Readlink,
+    Access
+};
+constexpr size_t CallKinds = static_cast<size_t>(Call::Access) + 1;
+std::ostream& operator<<(std::ostream& out, Call call);
+
+// One marked call: the nth (1 the first after the FaultySystem was made) of its kind fails
+// with err, or, with err 0, moves half the bytes asked (at least one).
+struct CallFault {
+    Call call;
+    int nth;
+    int err;
+};
+std::ostream& operator<<(std::ostream& out, const CallFault& fault);
+
+class FaultySystem : public host::SystemCalls {
+  public:
+    explicit FaultySystem(CallFault fault);
+    ~FaultySystem() override;
+    FaultySystem(const FaultySystem&) = delete;
+    FaultySystem& operator=(const FaultySystem&) = delete;
+
+    // How many calls of the kind were made, the marked one among them.
+    int Count(Call call) const { return counts_[static_cast<size_t>(call)]; }
+    // Whether the marked call came.
+    bool Hit() const { return Count(fault_.call) >= fault_.nth; }
+
+    int Open(const char* path, int flags, mode_t mode) override;
+    ssize_t Read(int fd, void* data, size_t size) override;
+    ssize_t Write(int fd, const void* data, size_t size) override;
+    int Fsync(int fd) override;
+    int Fchmod(int fd, mode_t mode) override;
+    int Fchown(int fd, uid_t owner, gid_t group) override;
+    int Close(int fd) override;
+    int Rename(const char* from, const char* to) override;
+    int Unlink(const char* path) override;
+    int Stat(const char* path, struct stat* st) override;
+    int Lstat(const char* path, struct stat* st) override;
+    ssize_t Readlink(const char* path, char* text, size_t size) override;
+    int Access(const char* path, int mode) override;
+
+  private:
+    enum class Due { No, Fail, Shorten };
+    // Counts the call and says what it is to do; errno is set for a failure.
+    Due Next(Call call);
+    CallFault fault_;
+    std::array<int, CallKinds> counts_{};
+};
+
+}  // namespace testing_support
