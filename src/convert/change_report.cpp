@@ -7,11 +7,7 @@
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "convert/areas_bbs.h"
-#include "convert/config_bbs.h"
-#include "convert/folder_sys.h"
-#include "convert/messages_ra.h"
-#include "host/console/log.h"
+#include "convert/conversion.h"
 #include "host/files/dos_file.h"
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
@@ -19,11 +15,6 @@
 
 namespace convert {
 namespace {
-
-// The tables as loaded, before the pass changed them.
-RaBoardTable oldRaBoards;
-ConfigBbsImage oldConfigBbs;
-FolderSlots oldFolderSlots;
 
 // "1-3, 7, 9-12".
 std::string NumberList(const std::vector<int>& numbers) {
@@ -83,20 +74,20 @@ std::string BoardsLine(const char* name, const std::string& dosPath, const std::
     return line;
 }
 
-std::string MessagesRaLine() {
-    host::LogLine(" \xFE Comparing NEW areas with MESSAGES.RA");
+std::string MessagesRaLine(Conversion& run, const BoardTables& loaded) {
+    run.Log.Line(" \xFE Comparing NEW areas with MESSAGES.RA");
     const std::string path = config::TheConfig.MessagesRaPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveMessagesRa");
-    return BoardsLine("MESSAGES.RA", path, ChangedRecords(oldRaBoards, TheRaBoardTable, 1),
-                      sizeof TheRaBoardTable);
+    const RaBoardTable& now = run.Tables.RaBoards;
+    return BoardsLine("MESSAGES.RA", path, ChangedRecords(loaded.RaBoards, now, 1), sizeof now);
 }
 
-std::string ConfigBbsLine() {
-    host::LogLine(" \xFE Comparing NEW areas with CONFIG.BBS");
+std::string ConfigBbsLine(Conversion& run, const BoardTables& loaded) {
+    run.Log.Line(" \xFE Comparing NEW areas with CONFIG.BBS");
     const std::string path = config::TheConfig.ConfigBbsPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveConfigBbs");
-    return BoardsLine("CONFIG.BBS", path, ChangedRecords(oldConfigBbs.Boards, TheConfigBbsImage.Boards, 1),
-                      sizeof TheConfigBbsImage);
+    const ConfigBbsImage& now = run.Tables.ConfigBbs;
+    return BoardsLine("CONFIG.BBS", path, ChangedRecords(loaded.ConfigBbs.Boards, now.Boards, 1), sizeof now);
 }
 
 // The old file's bytes, empty when there is none; read as the save reads it.
@@ -108,17 +99,17 @@ std::vector<uint8_t> OldBytes(const std::string& dosPath) {
     return bytes;
 }
 
-std::string FolderSysLine() {
-    host::LogLine(" \xFE Comparing NEW areas with FOLDER.SYS ");
+std::string FolderSysLine(Conversion& run, const BoardTables& loaded) {
+    run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
     const std::string path = config::TheConfig.FolderSysPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveFolderSys");
     size_t others = 0;
-    const std::vector<uint8_t> bytes = MakeFolderSysBytes(others);
+    const std::vector<uint8_t> bytes = MakeFolderSysBytes(run.Tables.Folders, others);
     std::vector<int> added, changed;
     size_t kept = 0;
     for (int n = 0; n <= HighestBoard; ++n) {
-        const FolderRecord& now = TheFolderSlots[n];
-        const FolderRecord& before = oldFolderSlots[n];
+        const FolderRecord& now = run.Tables.Folders[n];
+        const FolderRecord& before = loaded.Folders[n];
         if (now.TitleEmpty()) continue;
         if (before.TitleEmpty()) {
             added.push_back(n);
@@ -143,8 +134,8 @@ std::string FolderSysLine() {
     return line + "; " + std::to_string(kept) + " stay as they are, and " + otherFolders;
 }
 
-std::string AreasBbsLine() {
-    const AreasBbsComparison& c = AreasBbsCompared();
+std::string AreasBbsLine(const Conversion& run) {
+    const AreasBbsComparison& c = run.AreasBbs.compared;
     const std::string line = Heading("AREAS.BBS", config::TheConfig.AreasBbsPath.Get());
     const std::string lines = std::to_string(c.lines) + " lines";
     if (!c.oldExists) return line + "would be created with " + lines;
@@ -153,20 +144,14 @@ std::string AreasBbsLine() {
 
 }  // namespace
 
-void KeepOldOutputs() {
-    oldRaBoards = TheRaBoardTable;
-    oldConfigBbs = TheConfigBbsImage;
-    oldFolderSlots = TheFolderSlots;
-}
-
-std::string ReportChanges() {
+std::string ReportChanges(Conversion& run, const BoardTables& loaded) {
     const config::ConfigBlock& cfg = config::TheConfig;
     std::string report = "Dry run: nothing was written. What a run would do:\n";
     const size_t heading = report.size();
-    if (cfg.MakeMessagesRa != 0) report += MessagesRaLine() + "\n";
-    if (cfg.MakeConfigBbs != 0) report += ConfigBbsLine() + "\n";
-    if (cfg.MakeFolderSys != 0) report += FolderSysLine() + "\n";
-    if (cfg.MakeAreasBbs != 0) report += AreasBbsLine() + "\n";
+    if (cfg.MakeMessagesRa != 0) report += MessagesRaLine(run, loaded) + "\n";
+    if (cfg.MakeConfigBbs != 0) report += ConfigBbsLine(run, loaded) + "\n";
+    if (cfg.MakeFolderSys != 0) report += FolderSysLine(run, loaded) + "\n";
+    if (cfg.MakeAreasBbs != 0) report += AreasBbsLine(run) + "\n";
     if (report.size() == heading) report += "  nothing: every output is switched off\n";
     return report;
 }
