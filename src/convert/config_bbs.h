@@ -54,7 +54,7 @@ static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
 // The board record an area makes, every byte set (zeros after the name).
 QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
 
-struct Conversion;
+struct Conversion;  // the run these work on (convert/conversion.h)
 // Replaces the run's image with the first 9,711 bytes of the file at ConfigBbsPath.
 void LoadConfigBbs(Conversion& run);
 // Fills board Board of the board table from the area (boards 1 to 200; others change nothing).

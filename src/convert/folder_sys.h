@@ -67,7 +67,7 @@ static_assert(sizeof(FolderSlots) == 24522);
 // Writes what the area gives into a board folder (bytes 1 to 64 keep their values).
 void FillFolderRecord(FolderRecord& folder, const ImailArea& area);
 
-struct Conversion;
+struct Conversion;  // the run these work on (convert/conversion.h)
 // Loads the board folders of the file at FolderSysPath into the run's slots.
 void LoadFolderSys(Conversion& run);
 // Fills the slot of the area's board (0 to 200; others change nothing).

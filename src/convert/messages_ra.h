@@ -60,7 +60,7 @@ static_assert(sizeof(RaBoardTable) == 25600);
 // The board record an area makes, every byte set (zeros after the counted texts).
 RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
 
-struct Conversion;
+struct Conversion;  // the run these work on (convert/conversion.h)
 // Replaces the run's table with the first 25,600 bytes of the file at MessagesRaPath.
 void LoadMessagesRa(Conversion& run);
 // Fills board Board of the table from the area (boards 1 to 200; others change nothing).
