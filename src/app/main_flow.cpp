@@ -47,6 +47,7 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
     if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
     if (changeReport != nullptr) {
+        // A dry run: the tables as loaded are kept for the report, and nothing is written.
         const convert::BoardTables loaded = conversion.Tables;
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
