@@ -1,18 +1,16 @@
 #include "app/main_flow.h"
 
+#include "app/console_log.h"
 #include "app/introduction.h"
 #include "app/run_end.h"
 #include "app/screen_frame.h"
 #include "app/startup.h"
 #include "config/config_block.h"
 #include "config/setup_dialog.h"
-#include "convert/areas_bbs.h"
 #include "convert/change_report.h"
-#include "convert/config_bbs.h"
+#include "convert/conversion.h"
 #include "convert/convert_areas.h"
-#include "convert/folder_sys.h"
-#include "convert/messages_ra.h"
-#include "host/console/log.h"
+#include "host/console/text_console.h"
 #include "host/files/dos_file.h"
 #include "ui/toolkit_start.h"
 
@@ -37,27 +35,30 @@ void RequireImailAr(const std::string& path) {
 void RunConversion(bool setupAsked, std::string* changeReport) {
     ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
-    StartupDefaults();
+    ConsoleLog log;
+    convert::Conversion conversion(log);
+    StartupDefaults(conversion.Tables);
     DrawScreenFrame();
     const bool setup = cfg.Configured == 0 || setupAsked;
     if (cfg.Configured == 0) ShowIntroduction();
     if (setup) config::RunSetup();
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa();
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs();
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys();
-    const bool dryRun = changeReport != nullptr;
-    if (dryRun) convert::KeepOldOutputs();
-    convert::CompareAreasBbsInstead(dryRun);
-    convert::ConvertAreas();
-    if (dryRun) {
-        *changeReport = convert::ReportChanges();
+    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
+    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
+    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
+    if (changeReport != nullptr) {
+        // A dry run: the tables as loaded are kept for the report, and nothing is written.
+        const convert::BoardTables loaded = conversion.Tables;
+        convert::CompareAreasBbsInstead(conversion.AreasBbs);
+        convert::ConvertAreas(conversion);
+        *changeReport = convert::ReportChanges(conversion, loaded);
     } else {
-        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa();
-        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs();
-        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys();
+        convert::ConvertAreas(conversion);
+        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
+        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
+        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
     }
-    host::LogText(" \xFE Finito!");
+    host::Console().Write(" \xFE Finito!");
     EndRun();
 }
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "host/console/log.h"
-#include "host/files/dos_path.h"
+#include "host/files/dos_error.h"
+#include "host/files/file_failure.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
@@ -19,38 +17,28 @@ constexpr size_t BoardFieldWidth = 5;
 constexpr size_t TagFieldWidth = 21;
 constexpr const char* LineEnd = "\r\n";
 
-host::ReplacingFile areasFile;
-
-// The dry run's side: the old file, read along as the new text is made.
-bool comparing = false;
-AreasBbsComparison compared;
-std::FILE* oldFile = nullptr;
-std::vector<char> oldBytes;
-
-void CloseOld() {
-    if (oldFile != nullptr) std::fclose(oldFile);
-    oldFile = nullptr;
-}
-
-void Compare(std::string_view text) {
-    for (char c : text)
-        compared.lines += c == '\n';
-    if (!compared.same) return;
-    oldBytes.resize(text.size());
-    const bool equal = oldFile != nullptr &&
-                       std::fread(oldBytes.data(), 1, text.size(), oldFile) == text.size() &&
-                       std::equal(text.begin(), text.end(), oldBytes.begin());
-    if (!equal) compared.same = false;
-}
-
-void FinishCompare() {
-    if (compared.same && (oldFile == nullptr || std::fgetc(oldFile) != EOF)) compared.same = false;
-    CloseOld();
-}
-
 // The longest line: the two fields, the blank after a full tag, 60 links of
 // "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
+
+// The dry run's side: the old file read along as the new text is made. A read that fails
+// or comes short counts as a difference, not as a failure of the run.
+void Compare(AreasBbsFile& file, std::string_view text) {
+    AreasBbsComparison& compared = file.compared;
+    for (char c : text)
+        compared.lines += c == '\n';
+    if (!compared.same) return;
+    char old[LongestLine];
+    compared.same = text.size() <= sizeof old && !file.old.ReadExact(old, text.size()).Failed() &&
+                    std::equal(text.begin(), text.end(), old);
+}
+
+void FinishCompare(AreasBbsFile& file) {
+    // The same only when the old file ends here too.
+    char more = 0;
+    if (file.compared.same && !file.old.ReadExact(&more, 1).Failed()) file.compared.same = false;
+    static_cast<void>(file.old.Close());
+}
 
 // The digits of 0 to 999, from the left of four bytes, and how many there are: most node
 // numbers are that small, and one copy of four bytes writes them.
@@ -121,9 +109,9 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
     return out;
 }
 
-void WriteText(std::string_view text) {
-    if (comparing) return Compare(text);
-    base::CheckDos(areasFile.Write(text.data(), text.size()), "WriteAreasLine");
+void WriteText(AreasBbsFile& file, std::string_view text) {
+    if (file.comparing) return Compare(file, text);
+    base::CheckDos(file.out.Write(text.data(), text.size()), "WriteAreasLine");
 }
 
 }  // namespace
@@ -133,47 +121,44 @@ void MakeAreasLine(const ImailArea& area, std::string& line) {
     line.assign(text, FormatAreasLine(area, text));
 }
 
-void CompareAreasBbsInstead(bool compare) {
-    comparing = compare;
+void CompareAreasBbsInstead(AreasBbsFile& file) {
+    file.comparing = true;
 }
 
-const AreasBbsComparison& AreasBbsCompared() {
-    return compared;
-}
-
-void StartAreasBbs() {
+void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
     const std::string path = config::TheConfig.AreasBbsPath.Get();
-    if (comparing) {
+    if (file.comparing) {
         base::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
-        CloseOld();
-        compared = {};
-        oldFile = std::fopen(host::ResolveDosPath(path).c_str(), "rb");
-        compared.oldExists = oldFile != nullptr;
+        file.compared = {};
+        // Read only: an old file that may be read is compared, whatever its write bits.
+        // No old file (or one that cannot be read) is no failure: the file would change.
+        file.compared.oldExists = !file.old.OpenForReading(path).Failed();
+        file.compared.same = file.compared.oldExists;
     } else {
-        base::CheckDos(areasFile.Begin(path), "StartAreasBbs");
+        base::CheckDos(file.out.Begin(path), "StartAreasBbs");
     }
-    WriteText(LineEnd);
-    host::LogLine(std::string(comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
-    WriteText(AreasBbsComment);
-    WriteText(LineEnd);
+    WriteText(file, LineEnd);
+    log.Line(std::string(file.comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
+    WriteText(file, AreasBbsComment);
+    WriteText(file, LineEnd);
 }
 
-void WriteAreasLine(const ImailArea& area) {
+void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
     char line[LongestLine];
     char* end = FormatAreasLine(area, line);
     *end++ = '\r';
     *end++ = '\n';
-    WriteText(std::string_view(line, static_cast<size_t>(end - line)));
+    WriteText(file, std::string_view(line, static_cast<size_t>(end - line)));
 }
 
-void CloseAreasBbs() {
-    if (comparing) return FinishCompare();
-    base::CheckDos(areasFile.Commit(), "CloseAreasBbs");
+void CloseAreasBbs(AreasBbsFile& file) {
+    if (file.comparing) return FinishCompare(file);
+    base::CheckDos(file.out.Commit(), "CloseAreasBbs");
 }
 
-void AbandonAreasBbs() {
-    CloseOld();
-    areasFile.Abort();
+void AbandonAreasBbs(AreasBbsFile& file) {
+    static_cast<void>(file.old.Close());
+    file.out.Abort();
 }
 
 }  // namespace convert

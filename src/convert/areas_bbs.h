@@ -5,6 +5,9 @@
 #include <string>
 
 #include "convert/imail_area.h"
+#include "convert/log_sink.h"
+#include "host/files/dos_file.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 
@@ -25,18 +28,26 @@ struct AreasBbsComparison {
     size_t lines = 0;        // lines of the new file
 };
 
-// Switches the next pass between writing AREAS.BBS (false, the normal run) and comparing.
-void CompareAreasBbsInstead(bool compare);
-// The comparison of the last pass made with comparing on.
-const AreasBbsComparison& AreasBbsCompared();
+// AREAS.BBS of one pass: the new file being written, or, when comparing (a dry run), the old
+// file read along with the text the pass makes. Only the functions below touch its parts.
+struct AreasBbsFile {
+    bool comparing = false;
+    host::ReplacingFile out;  // the new file, while writing
+    // While comparing: the old file, read along with the new text, and what was found.
+    host::DosFile old;
+    AreasBbsComparison compared;
+};
+
+// Switches the file's pass from writing AREAS.BBS (the normal run) to comparing.
+void CompareAreasBbsInstead(AreasBbsFile& file);
 
 // Begins the new file and writes its first two lines (and the log line between them). When
 // comparing, it makes the checks that beginning the file makes, with the same errors.
-void StartAreasBbs();
-void WriteAreasLine(const ImailArea& area);
+void StartAreasBbs(AreasBbsFile& file, LogSink& log);
+void WriteAreasLine(AreasBbsFile& file, const ImailArea& area);
 // Puts the finished file in place.
-void CloseAreasBbs();
+void CloseAreasBbs(AreasBbsFile& file);
 // Drops an unfinished file; the old one stays.
-void AbandonAreasBbs();
+void AbandonAreasBbs(AreasBbsFile& file);
 
 }  // namespace convert

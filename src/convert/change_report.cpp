@@ -1,17 +1,12 @@
 #include "convert/change_report.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "convert/areas_bbs.h"
-#include "convert/config_bbs.h"
-#include "convert/folder_sys.h"
-#include "convert/messages_ra.h"
-#include "host/console/log.h"
+#include "convert/conversion.h"
 #include "host/files/dos_file.h"
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
@@ -19,11 +14,6 @@
 
 namespace convert {
 namespace {
-
-// The tables as loaded, before the pass changed them.
-RaBoardTable oldRaBoards;
-ConfigBbsImage oldConfigBbs;
-FolderSlots oldFolderSlots;
 
 // "1-3, 7, 9-12".
 std::string NumberList(const std::vector<int>& numbers) {
@@ -45,13 +35,6 @@ std::string Heading(const char* name, const std::string& dosPath) {
     return "  " + std::string(name) + " (" + host::ShownPath(host::ResolveDosPath(dosPath)) + "): ";
 }
 
-// The size of the existing file at dosPath, or -1 when there is none.
-long long FileSize(const std::string& dosPath) {
-    struct stat st;
-    const std::string path = host::ResolveDosPath(dosPath);
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
 template <typename Table>
 std::vector<int> ChangedRecords(const Table& before, const Table& after, int first) {
     std::vector<int> changed;
@@ -66,37 +49,36 @@ std::vector<int> ChangedRecords(const Table& before, const Table& after, int fir
 std::string BoardsLine(const char* name, const std::string& dosPath, const std::vector<int>& changed,
                        size_t fileSize) {
     std::string line = Heading(name, dosPath);
-    const long long oldSize = FileSize(dosPath);
+    const std::optional<uint64_t> oldSize = host::DosFileSize(dosPath);
     const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
-    if (oldSize < 0 && changed.empty()) return line + "would be created, every board empty";
-    if (oldSize < 0)
+    if (!oldSize && changed.empty()) return line + "would be created, every board empty";
+    if (!oldSize)
         return line + "would be created; boards " + NumberList(changed) + " filled, " + stay + " empty";
-    if (changed.empty() && oldSize == static_cast<long long>(fileSize))
-        return line + "would stay as it is; no board would change";
+    if (changed.empty() && *oldSize == fileSize) return line + "would stay as it is; no board would change";
     line += "would change; ";
     line += changed.empty() ? "no board would change" : "boards " + NumberList(changed) + " would change";
     line += ", " + stay + " stay as they are";
-    if (oldSize > static_cast<long long>(fileSize)) {
-        line += "; the file would be cut from " + host::WithThousands(static_cast<uint64_t>(oldSize)) +
-                " to " + host::WithThousands(fileSize) + " bytes";
+    if (*oldSize > fileSize) {
+        line += "; the file would be cut from " + host::WithThousands(*oldSize) + " to " +
+                host::WithThousands(fileSize) + " bytes";
     }
     return line;
 }
 
-std::string MessagesRaLine() {
-    host::LogLine(" \xFE Comparing NEW areas with MESSAGES.RA");
+std::string MessagesRaLine(Conversion& run, const BoardTables& loaded) {
+    run.Log.Line(" \xFE Comparing NEW areas with MESSAGES.RA");
     const std::string path = config::TheConfig.MessagesRaPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveMessagesRa");
-    return BoardsLine("MESSAGES.RA", path, ChangedRecords(oldRaBoards, TheRaBoardTable, 1),
-                      sizeof TheRaBoardTable);
+    const RaBoardTable& now = run.Tables.RaBoards;
+    return BoardsLine("MESSAGES.RA", path, ChangedRecords(loaded.RaBoards, now, 1), sizeof now);
 }
 
-std::string ConfigBbsLine() {
-    host::LogLine(" \xFE Comparing NEW areas with CONFIG.BBS");
+std::string ConfigBbsLine(Conversion& run, const BoardTables& loaded) {
+    run.Log.Line(" \xFE Comparing NEW areas with CONFIG.BBS");
     const std::string path = config::TheConfig.ConfigBbsPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveConfigBbs");
-    return BoardsLine("CONFIG.BBS", path, ChangedRecords(oldConfigBbs.Boards, TheConfigBbsImage.Boards, 1),
-                      sizeof TheConfigBbsImage);
+    const ConfigBbsImage& now = run.Tables.ConfigBbs;
+    return BoardsLine("CONFIG.BBS", path, ChangedRecords(loaded.ConfigBbs.Boards, now.Boards, 1), sizeof now);
 }
 
 // The old file's bytes, empty when there is none; read as the save reads it.
@@ -107,17 +89,17 @@ std::vector<uint8_t> OldBytes(const std::string& dosPath) {
     return bytes;
 }
 
-std::string FolderSysLine() {
-    host::LogLine(" \xFE Comparing NEW areas with FOLDER.SYS ");
+std::string FolderSysLine(Conversion& run, const BoardTables& loaded) {
+    run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
     const std::string path = config::TheConfig.FolderSysPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveFolderSys");
     size_t others = 0;
-    const std::vector<uint8_t> bytes = MakeFolderSysBytes(others);
+    const std::vector<uint8_t> bytes = MakeFolderSysBytes(run.Tables.Folders, others);
     std::vector<int> added, changed;
     size_t kept = 0;
     for (int n = 0; n <= HighestBoard; ++n) {
-        const FolderRecord& now = TheFolderSlots[n];
-        const FolderRecord& before = oldFolderSlots[n];
+        const FolderRecord& now = run.Tables.Folders[n];
+        const FolderRecord& before = loaded.Folders[n];
         if (now.TitleEmpty()) continue;
         if (before.TitleEmpty()) {
             added.push_back(n);
@@ -129,8 +111,9 @@ std::string FolderSysLine() {
     }
     std::string line = Heading("FOLDER.SYS", path);
     const std::string otherFolders = "the operator's " + std::to_string(others) + " other folders stay";
-    if (FileSize(path) < 0 && added.empty()) return line + "would be created, holding no folder";
-    if (FileSize(path) < 0) return line + "would be created; board folders " + NumberList(added) + " added";
+    const bool exists = host::DosFileSize(path).has_value();
+    if (!exists && added.empty()) return line + "would be created, holding no folder";
+    if (!exists) return line + "would be created; board folders " + NumberList(added) + " added";
     if (bytes == OldBytes(path)) {
         return line + "would stay as it is; " + std::to_string(kept) + " board folders and " + otherFolders;
     }
@@ -142,8 +125,8 @@ std::string FolderSysLine() {
     return line + "; " + std::to_string(kept) + " stay as they are, and " + otherFolders;
 }
 
-std::string AreasBbsLine() {
-    const AreasBbsComparison& c = AreasBbsCompared();
+std::string AreasBbsLine(const Conversion& run) {
+    const AreasBbsComparison& c = run.AreasBbs.compared;
     const std::string line = Heading("AREAS.BBS", config::TheConfig.AreasBbsPath.Get());
     const std::string lines = std::to_string(c.lines) + " lines";
     if (!c.oldExists) return line + "would be created with " + lines;
@@ -152,20 +135,14 @@ std::string AreasBbsLine() {
 
 }  // namespace
 
-void KeepOldOutputs() {
-    oldRaBoards = TheRaBoardTable;
-    oldConfigBbs = TheConfigBbsImage;
-    oldFolderSlots = TheFolderSlots;
-}
-
-std::string ReportChanges() {
+std::string ReportChanges(Conversion& run, const BoardTables& loaded) {
     const config::ConfigBlock& cfg = config::TheConfig;
     std::string report = "Dry run: nothing was written. What a run would do:\n";
     const size_t heading = report.size();
-    if (cfg.MakeMessagesRa != 0) report += MessagesRaLine() + "\n";
-    if (cfg.MakeConfigBbs != 0) report += ConfigBbsLine() + "\n";
-    if (cfg.MakeFolderSys != 0) report += FolderSysLine() + "\n";
-    if (cfg.MakeAreasBbs != 0) report += AreasBbsLine() + "\n";
+    if (cfg.MakeMessagesRa != 0) report += MessagesRaLine(run, loaded) + "\n";
+    if (cfg.MakeConfigBbs != 0) report += ConfigBbsLine(run, loaded) + "\n";
+    if (cfg.MakeFolderSys != 0) report += FolderSysLine(run, loaded) + "\n";
+    if (cfg.MakeAreasBbs != 0) report += AreasBbsLine(run) + "\n";
     if (report.size() == heading) report += "  nothing: every output is switched off\n";
     return report;
 }

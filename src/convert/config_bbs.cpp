@@ -1,14 +1,10 @@
 #include "convert/config_bbs.h"
 
-#include <cstring>
-
 #include "convert/area_values.h"
+#include "convert/conversion.h"
 #include "convert/whole_file.h"
-#include "host/console/log.h"
 
 namespace convert {
-
-ConfigBbsImage TheConfigBbsImage;
 
 QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access) {
     QbbsBoard board{};
@@ -21,24 +17,20 @@ QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access
     return board;
 }
 
-void ClearConfigBbs() {
-    std::memset(&TheConfigBbsImage, 0, sizeof TheConfigBbsImage);
+void LoadConfigBbs(Conversion& run) {
+    run.Log.Line(" \xFE Reading old areas from CONFIG.BBS ");
+    ConfigBbsImage& image = run.Tables.ConfigBbs;
+    LoadWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "LoadConfigBbs");
 }
 
-void LoadConfigBbs() {
-    host::LogLine(" \xFE Reading old areas from CONFIG.BBS ");
-    LoadWholeFile(config::TheConfig.ConfigBbsPath.Get(), &TheConfigBbsImage, sizeof TheConfigBbsImage,
-                  "LoadConfigBbs");
+void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area) {
+    image.Boards.Put(area.Board(), MakeQbbsBoard(area, AreaAccess(config::TheConfig, area)));
 }
 
-void FillQbbsBoard(const ImailArea& area) {
-    TheConfigBbsImage.Boards.Put(area.Board(), MakeQbbsBoard(area, AreaAccess(config::TheConfig, area)));
-}
-
-void SaveConfigBbs() {
-    host::LogLine(" \xFE Writing NEW areas to CONFIG.BBS");
-    SaveWholeFile(config::TheConfig.ConfigBbsPath.Get(), &TheConfigBbsImage, sizeof TheConfigBbsImage,
-                  "SaveConfigBbs");
+void SaveConfigBbs(Conversion& run) {
+    run.Log.Line(" \xFE Writing NEW areas to CONFIG.BBS");
+    const ConfigBbsImage& image = run.Tables.ConfigBbs;
+    SaveWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "SaveConfigBbs");
 }
 
 }  // namespace convert

@@ -51,18 +51,15 @@ struct ConfigBbsImage {
 static_assert(sizeof(ConfigBbsImage) == 9711);
 static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
 
-// The image of this run.
-extern ConfigBbsImage TheConfigBbsImage;
-
 // The board record an area makes, every byte set (zeros after the name).
 QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
 
-void ClearConfigBbs();
-// Replaces the image with the first 9,711 bytes of the file at ConfigBbsPath.
-void LoadConfigBbs();
+struct Conversion;  // the run these work on (convert/conversion.h)
+// Replaces the run's image with the first 9,711 bytes of the file at ConfigBbsPath.
+void LoadConfigBbs(Conversion& run);
 // Fills board Board of the board table from the area (boards 1 to 200; others change nothing).
-void FillQbbsBoard(const ImailArea& area);
-// Replaces CONFIG.BBS with the image.
-void SaveConfigBbs();
+void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area);
+// Replaces CONFIG.BBS with the run's image.
+void SaveConfigBbs(Conversion& run);
 
 }  // namespace convert

@@ -1,11 +1,11 @@
 #pragma once
 // The conversion pass: IMAIL.AR read once from start to end, every area logged and put into
-// each switched-on output.
+// each switched-on output of the run.
+
+#include "convert/conversion.h"
 
 namespace convert {
 
-// The three board tables as a run starts: all zero.
-void ClearBoardTables();
-void ConvertAreas();
+void ConvertAreas(Conversion& run);
 
 }  // namespace convert

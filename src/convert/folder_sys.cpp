@@ -6,7 +6,7 @@
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "host/console/log.h"
+#include "convert/conversion.h"
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
@@ -31,17 +31,11 @@ void WriteFolder(host::ReplacingFile& out, const FolderRecord& folder) {
     base::CheckDos(out.Write(&folder, sizeof folder), "SaveFolderSys");
 }
 
-}  // namespace
-
-FolderSlots TheFolderSlots;
-
-namespace {
-
 // The new file's records in order, each with whether it is one of the old file's other
 // folders: those (and board folders without a slot) first, read from the old file where it
 // stands (a missing one gives none), then the slots in use in board order.
 template <typename Emit>
-void EmitNewFolders(Emit emit) {
+void EmitNewFolders(const FolderSlots& slots, Emit emit) {
     host::DosFile old;
     base::DosResult opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
     if (opened.code != host::DosFileNotFound) {  // no old file is no failure
@@ -51,7 +45,7 @@ void EmitNewFolders(Emit emit) {
         });
         base::CheckDos(old.Close(), "SaveFolderSys");
     }
-    for (const FolderRecord& slot : TheFolderSlots.Records) {
+    for (const FolderRecord& slot : slots.Records) {
         if (!slot.TitleEmpty()) emit(slot, false);
     }
 }
@@ -70,37 +64,35 @@ void FillFolderRecord(FolderRecord& folder, const ImailArea& area) {
     folder.Board.Set(area.Board());
 }
 
-void ClearFolderSlots() {
-    std::memset(&TheFolderSlots, 0, sizeof TheFolderSlots);
-}
-
-void LoadFolderSys() {
-    host::LogLine(" \xFE Reading old areas from FOLDER.SYS ");
+void LoadFolderSys(Conversion& run) {
+    run.Log.Line(" \xFE Reading old areas from FOLDER.SYS ");
+    FolderSlots& slots = run.Tables.Folders;
     host::DosFile file;
     base::CheckDos(file.OpenExisting(config::TheConfig.FolderSysPath.Get()), "LoadFolderSys");
-    ForEachFolder(file, "LoadFolderSys", [](const FolderRecord& folder) {
-        if (folder.HasSlot()) TheFolderSlots.Put(folder.Board.Get(), folder);
+    ForEachFolder(file, "LoadFolderSys", [&slots](const FolderRecord& folder) {
+        if (folder.HasSlot()) slots.Put(folder.Board.Get(), folder);
     });
     base::CheckDos(file.Close(), "LoadFolderSys");
 }
 
-void FillFolder(const ImailArea& area) {
+void FillFolder(FolderSlots& slots, const ImailArea& area) {
     const int n = area.Board();
-    if (FolderSlots::Holds(n)) FillFolderRecord(TheFolderSlots[n], area);
+    if (FolderSlots::Holds(n)) FillFolderRecord(slots[n], area);
 }
 
-void SaveFolderSys() {
-    host::LogLine(" \xFE Writing NEW areas to FOLDER.SYS ");
+void SaveFolderSys(Conversion& run) {
+    run.Log.Line(" \xFE Writing NEW areas to FOLDER.SYS ");
     host::ReplacingFile out;
     base::CheckDos(out.Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
-    EmitNewFolders([&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
+    EmitNewFolders(run.Tables.Folders,
+                   [&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
     base::CheckDos(out.Commit(), "SaveFolderSys");
 }
 
-std::vector<uint8_t> MakeFolderSysBytes(size_t& otherFolders) {
+std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders) {
     std::vector<uint8_t> bytes;
     otherFolders = 0;
-    EmitNewFolders([&](const FolderRecord& folder, bool other) {
+    EmitNewFolders(slots, [&](const FolderRecord& folder, bool other) {
         const auto* p = reinterpret_cast<const uint8_t*>(&folder);
         bytes.insert(bytes.end(), p, p + sizeof folder);
         otherFolders += other;

@@ -64,22 +64,19 @@ static_assert(offsetof(FolderRecord, Board) == 120);
 using FolderSlots = NumberedRecords<FolderRecord, 0, HighestBoard>;
 static_assert(sizeof(FolderSlots) == 24522);
 
-// The slots of this run.
-extern FolderSlots TheFolderSlots;
-
 // Writes what the area gives into a board folder (bytes 1 to 64 keep their values).
 void FillFolderRecord(FolderRecord& folder, const ImailArea& area);
 
-void ClearFolderSlots();
-// Loads the board folders of the file at FolderSysPath into their slots.
-void LoadFolderSys();
+struct Conversion;  // the run these work on (convert/conversion.h)
+// Loads the board folders of the file at FolderSysPath into the run's slots.
+void LoadFolderSys(Conversion& run);
 // Fills the slot of the area's board (0 to 200; others change nothing).
-void FillFolder(const ImailArea& area);
+void FillFolder(FolderSlots& slots, const ImailArea& area);
 // Replaces FOLDER.SYS (or creates it): the old file's other folders in their order, then the
-// slots in use in board order.
-void SaveFolderSys();
-// The bytes SaveFolderSys would write, read and made the same way (the same errors), and how
-// many of the records are the old file's other folders.
-std::vector<uint8_t> MakeFolderSysBytes(size_t& otherFolders);
+// run's slots in use in board order.
+void SaveFolderSys(Conversion& run);
+// The bytes SaveFolderSys would write for these slots, read and made the same way (the same
+// errors), and how many of the records are the old file's other folders.
+std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders);
 
 }  // namespace convert

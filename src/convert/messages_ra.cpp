@@ -1,14 +1,10 @@
 #include "convert/messages_ra.h"
 
-#include <cstring>
-
 #include "convert/area_values.h"
+#include "convert/conversion.h"
 #include "convert/whole_file.h"
-#include "host/console/log.h"
 
 namespace convert {
-
-RaBoardTable TheRaBoardTable;
 
 RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access) {
     RaBoard board{};
@@ -25,24 +21,20 @@ RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access) {
     return board;
 }
 
-void ClearMessagesRa() {
-    std::memset(&TheRaBoardTable, 0, sizeof TheRaBoardTable);
+void LoadMessagesRa(Conversion& run) {
+    run.Log.Line(" \xFE Reading old areas from MESSAGES.RA ");
+    RaBoardTable& table = run.Tables.RaBoards;
+    LoadWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "LoadMessagesRa");
 }
 
-void LoadMessagesRa() {
-    host::LogLine(" \xFE Reading old areas from MESSAGES.RA ");
-    LoadWholeFile(config::TheConfig.MessagesRaPath.Get(), &TheRaBoardTable, sizeof TheRaBoardTable,
-                  "LoadMessagesRa");
+void FillRaBoard(RaBoardTable& table, const ImailArea& area) {
+    table.Put(area.Board(), MakeRaBoard(area, AreaAccess(config::TheConfig, area)));
 }
 
-void FillRaBoard(const ImailArea& area) {
-    TheRaBoardTable.Put(area.Board(), MakeRaBoard(area, AreaAccess(config::TheConfig, area)));
-}
-
-void SaveMessagesRa() {
-    host::LogLine(" \xFE Writing NEW areas to MESSAGES.RA");
-    SaveWholeFile(config::TheConfig.MessagesRaPath.Get(), &TheRaBoardTable, sizeof TheRaBoardTable,
-                  "SaveMessagesRa");
+void SaveMessagesRa(Conversion& run) {
+    run.Log.Line(" \xFE Writing NEW areas to MESSAGES.RA");
+    const RaBoardTable& table = run.Tables.RaBoards;
+    SaveWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "SaveMessagesRa");
 }
 
 }  // namespace convert

@@ -57,18 +57,15 @@ static_assert(offsetof(RaBoard, AddressIndex) == 127);
 using RaBoardTable = NumberedRecords<RaBoard, 1, HighestBoard>;
 static_assert(sizeof(RaBoardTable) == 25600);
 
-// The table of this run.
-extern RaBoardTable TheRaBoardTable;
-
 // The board record an area makes, every byte set (zeros after the counted texts).
 RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
 
-void ClearMessagesRa();
-// Replaces the table with the first 25,600 bytes of the file at MessagesRaPath.
-void LoadMessagesRa();
+struct Conversion;  // the run these work on (convert/conversion.h)
+// Replaces the run's table with the first 25,600 bytes of the file at MessagesRaPath.
+void LoadMessagesRa(Conversion& run);
 // Fills board Board of the table from the area (boards 1 to 200; others change nothing).
-void FillRaBoard(const ImailArea& area);
-// Replaces MESSAGES.RA with the table.
-void SaveMessagesRa();
+void FillRaBoard(RaBoardTable& table, const ImailArea& area);
+// Replaces MESSAGES.RA with the run's table.
+void SaveMessagesRa(Conversion& run);
 
 }  // namespace convert

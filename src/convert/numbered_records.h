@@ -12,6 +12,7 @@ struct NumberedRecords {
 
     static constexpr bool Holds(int n) { return n >= First && n <= Last; }
     Record& operator[](int n) { return Records[n - First]; }
+    const Record& operator[](int n) const { return Records[n - First]; }
     // Writes a record at number n; a number outside the table changes nothing.
     void Put(int n, const Record& record) {
         if (Holds(n)) (*this)[n] = record;

@@ -12,10 +12,6 @@ namespace ui {
 uint16_t VideoSegment = ColourSegment;
 bool WaitForRetrace = false;
 
-uint8_t MakeAttr(uint8_t foreground, uint8_t background) {
-    return static_cast<uint8_t>((foreground | background * 16) & 0xFF);
-}
-
 void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text) {
     if (text.empty()) return;
     host::ScreenCells& cells = host::Console().Cells();

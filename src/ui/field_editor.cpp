@@ -11,8 +11,8 @@
 namespace ui {
 namespace {
 
-uint8_t fieldAttr = 0x70;
-uint8_t labelAttr = 0x0F;
+constexpr uint8_t FieldAttr = MakeAttr(0, 7);   // black on light grey
+constexpr uint8_t LabelAttr = MakeAttr(15, 0);  // bright white on black
 
 constexpr size_t MaxLabel = 80;
 constexpr int LastColumn = 80;
@@ -33,7 +33,7 @@ FieldPlace PlaceField(int column, int row, int length, const std::string& label)
     // begin on the row's first cell.
     if (column + labelLength + length > LastColumn) column = std::max(1, LastColumn - labelLength - length);
     if (!label.empty())
-        WriteDirect(static_cast<uint8_t>(column), static_cast<uint8_t>(row), labelAttr, label);
+        WriteDirect(static_cast<uint8_t>(column), static_cast<uint8_t>(row), LabelAttr, label);
     return {column + labelLength, row, length};
 }
 
@@ -41,7 +41,7 @@ void PaintField(const FieldPlace& place, const std::string& text) {
     std::string cells = text;
     if (cells.size() < static_cast<size_t>(place.length))
         cells.append(static_cast<size_t>(place.length) - cells.size(), static_cast<char>(FieldFill));
-    WriteDirect(static_cast<uint8_t>(place.column), static_cast<uint8_t>(place.row), fieldAttr, cells);
+    WriteDirect(static_cast<uint8_t>(place.column), static_cast<uint8_t>(place.row), FieldAttr, cells);
 }
 
 void PlaceCursor(const FieldPlace& place, const FieldEdit& edit) {
@@ -101,11 +101,6 @@ void EditInPlace(uint8_t column, uint8_t row, uint8_t length, const std::string&
 }
 
 }  // namespace
-
-void InitFieldEditor() {
-    fieldAttr = MakeAttr(0, 7);
-    labelAttr = MakeAttr(15, 0);
-}
 
 void EditField(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value) {
     EditInPlace(column, row, length, label, value, false);

@@ -8,8 +8,6 @@ namespace ui {
 
 constexpr uint8_t FieldFill = 250;  // "·", the cells after the text
 
-// Start-up: the editor's constants (after the video detection).
-void InitFieldEditor();
 // Draws label and field at column, row (1-based, whole screen) and edits value; Enter stores
 // the edited text in value, Esc leaves it as it was. The cursor's place and shape are those
 // it had before the call.

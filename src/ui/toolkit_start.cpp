@@ -2,7 +2,6 @@
 
 #include "ui/cursor.h"
 #include "ui/direct_write.h"
-#include "ui/field_editor.h"
 #include "ui/keyboard.h"
 
 namespace ui {
@@ -12,7 +11,6 @@ void StartToolkit(const KeyReaderData& keyReader) {
     DetectVideo();
     InitKeyboard();
     InitCursor();
-    InitFieldEditor();
 }
 
 }  // namespace ui

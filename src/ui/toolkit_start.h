@@ -5,7 +5,7 @@
 namespace ui {
 
 // The toolkit's start-up steps, in order: the key reader with its data, the video detection,
-// the mouse, the cursor's ScreenRows, the field editor's constants.
+// the mouse, the cursor's ScreenRows. (The field editor's colours are constants.)
 void StartToolkit(const KeyReaderData& keyReader);
 
 }  // namespace ui

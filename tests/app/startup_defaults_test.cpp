@@ -8,9 +8,7 @@
 #include "app/startup.h"
 #include "config/config_block.h"
 #include "config/shipped_config.h"
-#include "convert/config_bbs.h"
-#include "convert/folder_sys.h"
-#include "convert/messages_ra.h"
+#include "convert/conversion.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,11 +22,16 @@ class StartupDefaultsTest : public ::testing::Test {
         for (const char* v : {"IMAIL", "QUICKBBS", "RA", "FD"})
             ::unsetenv(v);
     }
+    // StartupDefaults on a run's tables of its own.
+    void StartUp() { app::StartupDefaults(tables_); }
     void TearDown() override {
         config::TheConfig = config::ShippedConfigBlock();
         for (const char* v : {"IMAIL", "QUICKBBS", "RA", "FD"})
             ::unsetenv(v);
     }
+
+  private:
+    convert::BoardTables tables_;
 };
 
 // The first run's paths: each file in its variable's directory, joined with "/" unless the
@@ -60,7 +63,7 @@ TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironmentOrTheCu
                 ::setenv(v, c.value, 1);
             }
         }
-        app::StartupDefaults();
+        StartUp();
         const std::string dir = c.imailAr.substr(0, c.imailAr.size() - 8);  // without "IMAIL.AR"
         EXPECT_EQ(config::TheConfig.ImailArPath.Get(), c.imailAr);
         EXPECT_EQ(config::TheConfig.ConfigBbsPath.Get(), dir + "CONFIG.BBS");
@@ -73,7 +76,7 @@ TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironmentOrTheCu
 TEST_F(StartupDefaultsTest, LongValueIsCutTo127Characters) {
     const std::string dir(130, 'd');
     ::setenv("IMAIL", dir.c_str(), 1);
-    app::StartupDefaults();
+    StartUp();
     EXPECT_EQ(config::TheConfig.ImailArPath.Get(), (dir + "/IMAIL.AR").substr(0, 127));
 }
 
@@ -84,14 +87,14 @@ TEST_F(StartupDefaultsTest, ConfiguredRunKeepsTheStoredPaths) {
     ::setenv("RA", "/elsewhere", 1);
     ::setenv("QUICKBBS", "/elsewhere", 1);
     ::setenv("FD", "/elsewhere", 1);
-    app::StartupDefaults();
+    StartUp();
     EXPECT_EQ(config::TheConfig.ImailArPath.Get(), "/stored/IMAIL.AR");
     EXPECT_EQ(config::TheConfig.MessagesRaPath.Get(), "MESSAGES.RA");
     EXPECT_EQ(config::TheConfig.ConfigBbsPath.Get(), "CONFIG.BBS");
     EXPECT_EQ(config::TheConfig.FolderSysPath.Get(), "FOLDER.SYS");
 }
 
-// What a run loaded or filled must not reach the next one: every run starts from zeros.
+// What tables held before must not reach the run: every run's tables start from zeros.
 TEST_F(StartupDefaultsTest, BoardTablesAreZeroAtEveryStartConfiguredOrNot) {
     const auto allZero = [](const void* bytes, size_t size) {
         const auto* p = static_cast<const uint8_t*>(bytes);
@@ -101,13 +104,14 @@ TEST_F(StartupDefaultsTest, BoardTablesAreZeroAtEveryStartConfiguredOrNot) {
     };
     for (const int configured : {0, 1}) {
         config::TheConfig.Configured = static_cast<uint8_t>(configured);
-        std::memset(&convert::TheRaBoardTable, 0xA5, sizeof convert::TheRaBoardTable);
-        std::memset(&convert::TheConfigBbsImage, 0xA5, sizeof convert::TheConfigBbsImage);
-        std::memset(&convert::TheFolderSlots, 0xA5, sizeof convert::TheFolderSlots);
-        app::StartupDefaults();
-        EXPECT_TRUE(allZero(&convert::TheRaBoardTable, sizeof convert::TheRaBoardTable)) << configured;
-        EXPECT_TRUE(allZero(&convert::TheConfigBbsImage, sizeof convert::TheConfigBbsImage)) << configured;
-        EXPECT_TRUE(allZero(&convert::TheFolderSlots, sizeof convert::TheFolderSlots)) << configured;
+        convert::BoardTables tables;
+        std::memset(&tables.RaBoards, 0xA5, sizeof tables.RaBoards);
+        std::memset(&tables.ConfigBbs, 0xA5, sizeof tables.ConfigBbs);
+        std::memset(&tables.Folders, 0xA5, sizeof tables.Folders);
+        app::StartupDefaults(tables);
+        EXPECT_TRUE(allZero(&tables.RaBoards, sizeof tables.RaBoards)) << configured;
+        EXPECT_TRUE(allZero(&tables.ConfigBbs, sizeof tables.ConfigBbs)) << configured;
+        EXPECT_TRUE(allZero(&tables.Folders, sizeof tables.Folders)) << configured;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/log_sink.h"
 #include "convert/output_run.h"
 
 namespace {
@@ -126,6 +127,58 @@ TEST(AreasBbsRun, AListThatCannotBeCreatedStopsBeforeTheFirstArea) {
         EXPECT_EQ(run.log.back(), " \xFE Reading area configuration from IMAIL.AR") << c.what;
         EXPECT_EQ(testing_support::ListDir(run.Dir()), before) << c.what;
         EXPECT_EQ(ReadText(run.File("AREAS.BBS")), "old\r\n") << c.what;
+    }
+}
+
+// The log lines of a pass, kept.
+struct KeptLog final : convert::LogSink {
+    void Line(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// A dry run's comparison of the new list with the old one, on a writer of its own: only the
+// same bytes, no more and no fewer, are "the same"; the old file is only read.
+TEST(AreasBbsComparison, SameOnlyForExactlyTheOldBytes) {
+    const std::vector<convert::ImailArea> areas = {
+        MakeArea(AreaSpec(3, "ONE")), MakeArea(AreaSpec(4, "TWO", "", 'A', "", 0, 0, {{1, 2, 3, 0}}))};
+    const std::string made = Head + "3    ONE                  \r\n4    TWO                  1:2/3.0 \r\n";
+    std::string otherByte = made;
+    otherByte[made.size() - 3] = '~';
+    const struct {
+        const char* what;
+        bool exists;  // an old file is there, holding old
+        std::string old;
+        bool same;
+    } cases[] = {
+        {"the same bytes", true, made, true},
+        {"no old file", false, "", false},
+        {"one byte more", true, made + "x", false},
+        {"one byte fewer", true, made.substr(0, made.size() - 1), false},
+        {"one byte other", true, otherByte, false},
+        {"an empty old file", true, "", false},
+    };
+    for (const auto& c : cases) {
+        OutputRun run(output_test::AreasBbs);
+        if (c.exists) testing_support::WriteText(run.File("AREAS.BBS"), c.old);
+        const auto before = testing_support::ListDir(run.Dir());
+
+        KeptLog log;
+        convert::AreasBbsFile file;
+        convert::CompareAreasBbsInstead(file);
+        convert::StartAreasBbs(file, log);
+        for (const auto& area : areas)
+            convert::WriteAreasLine(file, area);
+        convert::CloseAreasBbs(file);
+
+        EXPECT_EQ(file.compared.oldExists, c.exists) << c.what;
+        EXPECT_EQ(file.compared.same, c.same) << c.what;
+        EXPECT_EQ(file.compared.lines, 4u) << c.what;
+        EXPECT_EQ(log.lines, std::vector<std::string>{" \xFE Comparing areas with " + run.File("AREAS.BBS")})
+            << c.what;
+        EXPECT_EQ(testing_support::ListDir(run.Dir()), before) << c.what;
+        if (c.exists) {
+            EXPECT_EQ(ReadText(run.File("AREAS.BBS")), c.old) << c.what;
+        }
     }
 }
 

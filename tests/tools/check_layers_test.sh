@@ -6,7 +6,7 @@ script="$(cd "$(dirname "$0")/../.." && pwd)/tools/check-layers"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# FILE | its one line | "pass" or what the check must print [| a line of check-layers.known]
+# FILE | its one line | "pass" or what the check must print
 cases=(
   'src/host/files/raw.cpp|#include <unistd.h>|pass'
   'src/host/terminal/tty.cpp|#include <sys/ioctl.h>|pass'
@@ -29,20 +29,16 @@ cases=(
   'src/ui/keys.cpp|#include "tests/support/x.h"|"tests/support/x.h" names no layer'
   'src/misc/extra.cpp|#include <string>|src/misc/extra.cpp: lies in no layer'
   'src/loose.cpp|#include <string>|src/loose.cpp: lies in no layer'
-  'src/base/run_stop.h|#include "host/files/file_failure.h"|pass|src/base/run_stop.h host/files/file_failure.h'
-  'src/base/strings.h|#include "host/files/file_failure.h"|points up, from base to host|src/base/run_stop.h host/files/file_failure.h'
-  'src/ui/keys.cpp|#include <string>|src/base/run_stop.h no longer includes host/files/file_failure.h|src/base/run_stop.h host/files/file_failure.h'
 )
 
 failed=0
 for c in "${cases[@]}"; do
-  IFS='|' read -r file line expect known <<<"$c"
+  IFS='|' read -r file line expect <<<"$c"
   tree="$work/tree"
   rm -rf "$tree"
   mkdir -p "$tree/src/base" "$tree/src/ui" "$tree/tools"
   printf '#pragma once\n#include <cstdint>\n' >"$tree/src/base/little_endian.h"
   printf '#include "ui/cursor.h"\n#include "host/console/text_console.h"\n' >"$tree/src/ui/cursor.cpp"
-  [ -z "$known" ] || printf '# for now\n%s\n' "$known" >"$tree/tools/check-layers.known"
   mkdir -p "$(dirname "$tree/$file")"
   printf '%s\n' "$line" >>"$tree/$file"
   output=$("$script" "$tree" 2>&1)

@@ -24,22 +24,24 @@ TEST(MakeAttr, ForegroundLowBackgroundHigh) {
             << int(c.foreground) << " on " << int(c.background);
 }
 
-TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCase) {
-    testing_support::UseHeadlessConsole().monochrome = true;
-    ui::VideoSegment = ui::ColourSegment;
-    ui::WaitForRetrace = true;
-    ui::DetectVideo();
-    EXPECT_EQ(ui::VideoSegment, ui::MonoSegment);
-    EXPECT_FALSE(ui::WaitForRetrace);
-}
-
-TEST(DetectVideo, ColourWithoutRetraceWait) {
-    testing_support::UseHeadlessConsole();
-    ui::VideoSegment = ui::MonoSegment;
-    ui::WaitForRetrace = true;
-    ui::DetectVideo();
-    EXPECT_EQ(ui::VideoSegment, ui::ColourSegment);
-    EXPECT_FALSE(ui::WaitForRetrace);
+// The terminal decides the case, whatever the segment held before; there is never a retrace
+// wait.
+TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase) {
+    const struct {
+        bool monochrome;
+        uint16_t before, segment;
+    } cases[] = {
+        {true, ui::ColourSegment, ui::MonoSegment},
+        {false, ui::MonoSegment, ui::ColourSegment},
+    };
+    for (const auto& c : cases) {
+        testing_support::UseHeadlessConsole().monochrome = c.monochrome;
+        ui::VideoSegment = c.before;
+        ui::WaitForRetrace = true;
+        ui::DetectVideo();
+        EXPECT_EQ(ui::VideoSegment, c.segment) << c.monochrome;
+        EXPECT_FALSE(ui::WaitForRetrace) << c.monochrome;
+    }
 }
 
 TEST(WriteDirect, CellsWithAttributeCursorUntouched) {

@@ -19,21 +19,36 @@ bool HoldsControl(uint64_t word) {
            (AnyByteIs(word, '\r') || AnyByteIs(word, '\n') || AnyByteIs(word, '\b') || AnyByteIs(word, '\a'));
 }
 
-std::unique_ptr<TextConsole> theConsole;
+// The backend of a console that nothing is bound to: a screen of 25 rows that is never
+// shown, no text lines, no keys, no mouse, no sound, and no time passing.
+class NullBackend final : public Backend {
+  public:
+    int Rows() const override { return 25; }
+    void Show(const ScreenCells&, bool) override {}
+    bool NextEvent(InputEvent&, int) override { return false; }
+    bool HasMouse() const override { return false; }
+    void Tone(int, int) override {}
+    void Pause(int) override {}
+    void TextLine(std::string_view) override {}
+    bool Draws() const override { return false; }
+};
+
+std::unique_ptr<TextConsole>& TheConsole() {
+    static std::unique_ptr<TextConsole> console =
+        std::make_unique<TextConsole>(std::make_unique<NullBackend>());
+    return console;
+}
 
 }  // namespace
 
 TextConsole& Console() {
-    return *theConsole;
+    return *TheConsole();
 }
 void BindConsole(std::unique_ptr<Backend> backend) {
-    theConsole = std::make_unique<TextConsole>(std::move(backend));
+    TheConsole() = std::make_unique<TextConsole>(std::move(backend));
 }
 void UnbindConsole() {
-    theConsole.reset();
-}
-bool ConsoleBound() {
-    return theConsole != nullptr;
+    TheConsole() = std::make_unique<TextConsole>(std::make_unique<NullBackend>());
 }
 
 TextConsole::TextConsole(std::unique_ptr<Backend> backend)
@@ -135,14 +150,6 @@ void TextConsole::Write(std::string_view text) {
 void TextConsole::WriteLn(std::string_view text) {
     Write(text);
     Write("\r\n");
-}
-
-void TextConsole::WriteRight(std::string_view text, int width) {
-    if (static_cast<int>(text.size()) < width) {
-        Write(std::string(static_cast<size_t>(width) - text.size(), ' ') + std::string(text));
-    } else {
-        Write(text);
-    }
 }
 
 void TextConsole::ClrScr() {

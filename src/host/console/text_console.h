@@ -10,6 +10,8 @@
 // button presses counted per button.
 //
 // There is one console per run (Console()); the main flow binds it to a backend at start.
+// Until then, and once it is unbound again, it has a backend that shows nothing and delivers
+// no key.
 
 #include <cstdint>
 #include <deque>
@@ -55,7 +57,6 @@ class TextConsole {
     // Output of code page 437 text.
     void Write(std::string_view text);
     void WriteLn(std::string_view text = {});
-    void WriteRight(std::string_view text, int width);  // right-aligned in a field of width
     void ClrScr();
     void ClrEol();
     void DelLine();
@@ -110,8 +111,8 @@ class TextConsole {
 // The console of this run; BindConsole sets it up (the main flow, or a test).
 TextConsole& Console();
 void BindConsole(std::unique_ptr<Backend> backend);
-// Ends the console and its backend (a terminal is given back as it was found).
+// Ends the console and its backend (a terminal is given back as it was found); the console
+// is then the one that shows nothing again.
 void UnbindConsole();
-bool ConsoleBound();
 
 }  // namespace host

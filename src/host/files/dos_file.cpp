@@ -131,4 +131,11 @@ base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
     return {};
 }
 
+std::optional<uint64_t> DosFileSize(const std::string& dosPath) {
+    const std::string path = ResolveDosPath(dosPath);
+    struct stat st;
+    if (path.empty() || System().Stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
 }  // namespace host

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,8 @@ class RecordReader {
 
 // True when no write permission bit is set (the DOS read-only attribute).
 bool HasNoWriteBits(unsigned mode);
+
+// The size in bytes of the file at dosPath, or nothing when there is none.
+std::optional<uint64_t> DosFileSize(const std::string& dosPath);
 
 }  // namespace host

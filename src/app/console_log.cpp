@@ -1,0 +1,11 @@
+#include "app/console_log.h"
+
+#include "host/console/text_console.h"
+
+namespace app {
+
+void ConsoleLog::Line(std::string_view text) {
+    host::Console().WriteLn(text);
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// What one run converts into. The main flow makes one Conversion per run and hands it to the
+// loads, the pass, the saves and a dry run's change report; nothing of it outlives the run.
+
+#include "convert/areas_bbs.h"
+#include "convert/config_bbs.h"
+#include "convert/folder_sys.h"
+#include "convert/log_sink.h"
+#include "convert/messages_ra.h"
+
+namespace convert {
+
+// The three board tables: all zero as a run starts, the old files loaded into them before the
+// pass, changed by it, and written after it.
+struct BoardTables {
+    RaBoardTable RaBoards{};     // MESSAGES.RA
+    ConfigBbsImage ConfigBbs{};  // CONFIG.BBS
+    FolderSlots Folders{};       // FOLDER.SYS
+};
+
+struct Conversion {
+    explicit Conversion(LogSink& log) : Log(log) {}
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    LogSink& Log;  // the progress lines
+    BoardTables Tables;
+    AreasBbsFile AreasBbs;  // open only during the pass
+};
+
+}  // namespace convert

@@ -1,0 +1,43 @@
+// The console when no backend is bound (before the main flow binds one, or after it is given
+// back): everything the run may call on it works and shows nothing, and no key ever comes.
+#include <gtest/gtest.h>
+
+#include "base/run_stop.h"
+#include "host/console/text_console.h"
+#include "ui/keyboard.h"
+#include "ui/toolkit_start.h"
+
+namespace {
+
+TEST(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
+    host::UnbindConsole();
+    host::TextConsole& con = host::Console();
+    EXPECT_EQ(con.Rows(), 25);
+    ui::StartToolkit({});
+    con.SetWindow({0, 2, 79, 19});
+    con.GotoXY(3, 4);
+    con.Write("text\r\n\b\a");
+    con.WriteLn("more");
+    con.ClrEol();
+    con.DelLine();
+    con.ClrScr();
+    con.Sound(440);
+    con.Delay(10);
+    con.NoSound();
+    con.Finish();
+    EXPECT_FALSE(con.MousePresent());
+    EXPECT_FALSE(con.TakeButtonPresses(0));
+    EXPECT_FALSE(con.WaitInput(0));
+    EXPECT_FALSE(con.KeyPressed());
+    EXPECT_FALSE(con.ReadKey().has_value()) << "a key came from no backend";
+    // The toolkit's key wait turns that into the run's stop.
+    try {
+        ui::ReadConsoleKey();
+        ADD_FAILURE() << "a key came from no backend";
+    } catch (const base::RunStop& stop) {
+        EXPECT_EQ(stop.exitCode, 1);
+        EXPECT_STREQ(stop.place, "ReadKey");
+    }
+}
+
+}  // namespace
