@@ -70,22 +70,48 @@ const std::string Rule = [] {
     return r;
 }();
 
-// Waits until the run has taken every byte fed into the IMAIL.AR pipe and has begun its new
-// AREAS.BBS: then it is in the middle of its pass for sure, waiting for more input. (The
-// screen is no witness: output held back for the frame rate waits for the next write.)
-void WaitUntilThePipeIsTaken(int feed, const std::string& dir) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        int unread = -1;
-        ::ioctl(feed, FIONREAD, &unread);
-        const auto names = testing_support::ListDir(dir);
-        const bool begun = std::any_of(names.begin(), names.end(), [](const std::string& n) {
-            return n.find(".keelswap-") != std::string::npos;
-        });
-        if ((unread == 0 && begun) || std::chrono::steady_clock::now() > end) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// IMAIL.AR as a pipe that holds 40 areas at a time and then nothing more, so that a run is
+// caught in the middle of its pass for sure; the pass ends when the pipe is closed.
+class ImailArPipe {
+  public:
+    explicit ImailArPipe(const testing_support::TempDir& dir) : dir_(dir) {
+        testing_support::MakeSampleAreas(dir.File("sample"), 40);
+        areas_ = testing_support::ReadBytes(dir.File("sample"));
+        ::unlink(dir.File("sample").c_str());
+        if (::mkfifo(dir.File("IMAIL.AR").c_str(), 0644) == 0)
+            feed_ = ::open(dir.File("IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
     }
-}
+    ~ImailArPipe() { Close(); }
+    bool Feed() {
+        return feed_ >= 0 &&
+               ::write(feed_, areas_.data(), areas_.size()) == static_cast<ssize_t>(areas_.size());
+    }
+    void Close() {
+        if (feed_ >= 0) ::close(feed_);
+        feed_ = -1;
+    }
+    // Waits until the run has taken every byte fed and has begun its new AREAS.BBS: then it
+    // is mid-pass, waiting for more. (The screen is no witness: output held back for the
+    // frame rate waits for the next write.)
+    void WaitUntilTaken() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            int unread = -1;
+            ::ioctl(feed_, FIONREAD, &unread);
+            const auto names = testing_support::ListDir(dir_.Path());
+            const bool begun = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+                return n.find(".keelswap-") != std::string::npos;
+            });
+            if ((unread == 0 && begun) || std::chrono::steady_clock::now() > end) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+  private:
+    const testing_support::TempDir& dir_;
+    std::vector<uint8_t> areas_;
+    int feed_ = -1;
+};
 
 class TerminalRun : public testing::Test {
   protected:
@@ -208,21 +234,14 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
 }
 
 TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile) {
-    // IMAIL.AR is a pipe that holds a few areas and then nothing more, so the run is caught
-    // in the middle of its pass for sure, its new AREAS.BBS half written.
-    testing_support::MakeSampleAreas(dir_.File("sample"), 40);
-    const auto areas = testing_support::ReadBytes(dir_.File("sample"));
-    ::unlink(dir_.File("sample").c_str());
-    ASSERT_EQ(::mkfifo(dir_.File("IMAIL.AR").c_str(), 0644), 0);
-    const int feed = ::open(dir_.File("IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(feed, 0);
+    // Caught mid-pass, its new AREAS.BBS half written.
+    ImailArPipe imailAr(dir_);
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
-        ASSERT_EQ(::write(feed, areas.data(), areas.size()), static_cast<ssize_t>(areas.size()));
+        ASSERT_TRUE(imailAr.Feed());
         TmuxPane pane(dir_.Path(), 25);
         pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
-        // Mid-pass: every area in the pipe taken, the new AREAS.BBS begun beside the old place.
-        WaitUntilThePipeIsTaken(feed, dir_.Path());
+        imailAr.WaitUntilTaken();
         const pid_t pid = pane.ShellChild();
         ASSERT_GT(pid, 0);
         ::kill(pid, sig);
@@ -236,22 +255,15 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
         EXPECT_EQ(testing_support::ListDir(dir_.Path()),
                   (std::vector<std::string>{"IMAIL.AR", "before", "keelswap"}));
     }
-    ::close(feed);
 }
 
 TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
-    // IMAIL.AR is a pipe, as for the signals, so the run is stopped mid-pass for sure; the
-    // pass ends when the pipe is closed after the resume.
-    testing_support::MakeSampleAreas(dir_.File("sample"), 40);
-    const auto areas = testing_support::ReadBytes(dir_.File("sample"));
-    ::unlink(dir_.File("sample").c_str());
-    ASSERT_EQ(::mkfifo(dir_.File("IMAIL.AR").c_str(), 0644), 0);
-    const int feed = ::open(dir_.File("IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(feed, 0);
-    ASSERT_EQ(::write(feed, areas.data(), areas.size()), static_cast<ssize_t>(areas.size()));
+    // Stopped mid-pass for sure; the pass ends when the pipe is closed after the resume.
+    ImailArPipe imailAr(dir_);
+    ASSERT_TRUE(imailAr.Feed());
     TmuxPane pane(dir_.Path(), 25, TmuxPane::JobControl);
     pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
-    WaitUntilThePipeIsTaken(feed, dir_.Path());
+    imailAr.WaitUntilTaken();
     const pid_t pid = pane.ShellChild();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGTSTP);
@@ -265,7 +277,7 @@ TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
     pane.Type("fg; printf EXIT=$?");
-    ::close(feed);
+    imailAr.Close();
     // The line the stop gave (EXIT=148) may still stand on the screen: wait for the end's.
     screen = pane.WaitFor([](const auto& s) { return Row(s, 25).rfind("EXIT=", 0) == 0; });
     // The shell's lines scrolled the screen while the program was stopped; it is whole again.
