@@ -10,7 +10,6 @@
 namespace ui {
 
 uint16_t VideoSegment = ColourSegment;
-bool WaitForRetrace = false;
 
 void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text) {
     if (text.empty()) return;
@@ -26,17 +25,7 @@ void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_vie
 }
 
 void DetectVideo() {
-    if (host::Console().Output().Monochrome()) {
-        VideoSegment = MonoSegment;
-        WaitForRetrace = false;
-        return;
-    }
-    VideoSegment = ColourSegment;
-    WaitForRetrace = !IsEgaOrBetter();
-}
-
-bool IsEgaOrBetter() {
-    return true;
+    VideoSegment = host::Console().Output().Monochrome() ? MonoSegment : ColourSegment;
 }
 
 }  // namespace ui

@@ -9,8 +9,6 @@ namespace ui {
 
 constexpr uint16_t MonoSegment = 0xB000, ColourSegment = 0xB800;
 extern uint16_t VideoSegment;
-// Whether a write waits for the adapter's retrace; never on this host.
-extern bool WaitForRetrace;
 
 constexpr uint8_t MakeAttr(uint8_t foreground, uint8_t background) {
     return static_cast<uint8_t>((foreground | background * 16) & 0xFF);
@@ -18,9 +16,7 @@ constexpr uint8_t MakeAttr(uint8_t foreground, uint8_t background) {
 // 1-based whole-screen column and row; a text past column 80 goes on in the next row.
 void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text);
 // Start-up: the monochrome case (B000h) on a terminal known to be monochrome, otherwise the
-// colour case (B800h); never a retrace wait (no PC adapter stands behind the cells).
+// colour case (B800h). There is no retrace to wait for: no PC adapter stands behind the cells.
 void DetectVideo();
-// Every terminal counts as an EGA or better: there is no CGA whose retrace must be awaited.
-bool IsEgaOrBetter();
 
 }  // namespace ui

@@ -24,8 +24,7 @@ TEST(MakeAttr, ForegroundLowBackgroundHigh) {
             << int(c.foreground) << " on " << int(c.background);
 }
 
-// The terminal decides the case, whatever the segment held before; there is never a retrace
-// wait.
+// The terminal decides the case, whatever the segment held before.
 TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase) {
     const struct {
         bool monochrome;
@@ -37,10 +36,8 @@ TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase)
     for (const auto& c : cases) {
         testing_support::UseHeadlessConsole().monochrome = c.monochrome;
         ui::VideoSegment = c.before;
-        ui::WaitForRetrace = true;
         ui::DetectVideo();
         EXPECT_EQ(ui::VideoSegment, c.segment) << c.monochrome;
-        EXPECT_FALSE(ui::WaitForRetrace) << c.monochrome;
     }
 }
 
