@@ -34,8 +34,7 @@ class NullBackend final : public Backend {
 };
 
 std::unique_ptr<TextConsole>& TheConsole() {
-    static std::unique_ptr<TextConsole> console =
-        std::make_unique<TextConsole>(std::make_unique<NullBackend>());
+    static std::unique_ptr<TextConsole> console = std::make_unique<TextConsole>(nullptr);
     return console;
 }
 
@@ -48,11 +47,11 @@ void BindConsole(std::unique_ptr<Backend> backend) {
     TheConsole() = std::make_unique<TextConsole>(std::move(backend));
 }
 void UnbindConsole() {
-    TheConsole() = std::make_unique<TextConsole>(std::make_unique<NullBackend>());
+    TheConsole() = std::make_unique<TextConsole>(nullptr);
 }
 
 TextConsole::TextConsole(std::unique_ptr<Backend> backend)
-    : backend_(std::move(backend)),
+    : backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()),
       cells_(backend_->Rows()),
       window_{0, 0, ScreenCells::Columns - 1, static_cast<uint8_t>(backend_->Rows() - 1)},
       draws_(backend_->Draws()) {}

@@ -32,6 +32,7 @@ struct WindowCorners {
 
 class TextConsole {
   public:
+    // Without a backend (nullptr) the console has the one that shows nothing.
     explicit TextConsole(std::unique_ptr<Backend> backend);
 
     Backend& Output() { return *backend_; }

@@ -9,8 +9,16 @@
 
 namespace {
 
-TEST(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
-    host::UnbindConsole();
+// Given back, or bound to no backend at all: either way the console is the one that shows
+// nothing.
+class UnboundConsole : public testing::TestWithParam<bool> {};
+
+TEST_P(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
+    if (GetParam()) {
+        host::UnbindConsole();
+    } else {
+        host::BindConsole(nullptr);
+    }
     host::TextConsole& con = host::Console();
     EXPECT_EQ(con.Rows(), 25);
     ui::StartToolkit({});
@@ -39,5 +47,7 @@ TEST(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
         EXPECT_STREQ(stop.place, "ReadKey");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GivenBackOrBoundToNone, UnboundConsole, testing::Bool());
 
 }  // namespace
