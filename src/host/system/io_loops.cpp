@@ -1,5 +1,6 @@
 #include "host/system/io_loops.h"
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -35,6 +36,16 @@ IoCount WriteAll(int fd, const void* data, size_t size) {
 IoCount ReadAtLeast(int fd, void* data, size_t least, size_t room) {
     auto* bytes = static_cast<char*>(data);
     return Loop(least, [&](size_t done) { return System().Read(fd, bytes + done, room - done); });
+}
+
+Arrival ReadWhenReady(int fd, void* data, size_t room, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = System().Poll(&p, 1, timeoutMs);
+    if (r < 0) return {errno == EINTR ? Arrival::Interrupted : Arrival::Closed};
+    if (r == 0) return {Arrival::Timeout};
+    const IoCount got = ReadAtLeast(fd, data, 1, room);
+    if (got.bytes == 0) return {Arrival::Closed};
+    return {Arrival::Data, got.bytes};
 }
 
 }  // namespace host

@@ -21,4 +21,13 @@ IoCount WriteAll(int fd, const void* data, size_t size);
 // end of the file or a failed call. With least 1 it is one successful read.
 IoCount ReadAtLeast(int fd, void* data, size_t least, size_t room);
 
+// One wait of at most timeoutMs (-1: no limit) for input on fd, then one read of what came.
+// An interruption is handed back rather than waited through, so that the caller can act on
+// the signal (a redraw) before it waits again.
+struct Arrival {
+    enum Kind { Data, Timeout, Interrupted, Closed } kind;
+    size_t bytes = 0;  // with Data
+};
+Arrival ReadWhenReady(int fd, void* data, size_t room, int timeoutMs);
+
 }  // namespace host

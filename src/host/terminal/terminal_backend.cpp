@@ -1,10 +1,8 @@
 #include "host/terminal/terminal_backend.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -108,22 +106,16 @@ bool TerminalBackend::NextEvent(InputEvent& event, int timeoutMs) {
             }
             if (wait < 0 || escLeft < wait) wait = escLeft;
         }
-        pollfd p{termFd_, POLLIN, 0};
-        const int r = System().Poll(&p, 1, static_cast<int>(wait));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
+        char buf[4096];
+        const Arrival got = ReadWhenReady(termFd_, buf, sizeof buf, static_cast<int>(wait));
+        if (got.kind == Arrival::Interrupted) continue;
+        if (got.kind == Arrival::Closed) {
             inputClosed_ = true;
             continue;
         }
-        if (r == 0) {
+        if (got.kind == Arrival::Timeout) {
             if (escWaiting && MonotonicMs() >= escSinceMs_ + escDelayMs_) continue;
             return false;
-        }
-        char buf[4096];
-        const IoCount got = ReadAtLeast(termFd_, buf, 1, sizeof buf);
-        if (got.bytes == 0) {
-            inputClosed_ = true;
-            continue;
         }
         decoder_.Feed(std::string_view(buf, got.bytes), decoded);
         queued_.insert(queued_.end(), decoded.begin(), decoded.end());

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "host/system/signals.h"
+
 namespace host {
 
 FoundTerminal FindTerminal() {
@@ -15,7 +17,7 @@ FoundTerminal FindTerminal() {
 }
 
 void IgnoreBrokenPipe() {
-    ::signal(SIGPIPE, SIG_IGN);
+    IgnoreSignal(SIGPIPE);
 }
 
 }  // namespace host

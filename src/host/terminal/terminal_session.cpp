@@ -1,6 +1,5 @@
 #include "host/terminal/terminal_session.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,12 +67,9 @@ void DrainInput() {
     char buf[256];
     int state = 0;  // 0 elsewhere, 1 after ESC, 2 inside ESC [ digits and ';'
     for (long left = DrainLimitMs; left > 0; left = end - MonotonicMs()) {
-        pollfd p{termFd_, POLLIN, 0};
-        const int r = System().Poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        const IoCount got = ReadAtLeast(termFd_, buf, 1, sizeof buf);
-        if (got.bytes == 0) break;
+        const Arrival got = ReadWhenReady(termFd_, buf, sizeof buf, static_cast<int>(left));
+        if (got.kind == Arrival::Interrupted) continue;
+        if (got.kind != Arrival::Data) break;
         for (size_t i = 0; i < got.bytes; ++i) {
             const char c = buf[i];
             if (state == 2 && c == 'R') {
