@@ -29,6 +29,13 @@ cases=(
   'src/ui/keys.cpp|#include "tests/support/x.h"|"tests/support/x.h" names no layer'
   'src/misc/extra.cpp|#include <string>|src/misc/extra.cpp: lies in no layer'
   'src/loose.cpp|#include <string>|src/loose.cpp: lies in no layer'
+  'src/host/terminal/tty.cpp|#include "host/console/backend.h"|pass'
+  'src/host/console/cells.cpp|#include "host/terminal/key_decoder.h"|pass'
+  'src/host/files/raw.cpp|#include "host/system/io_loops.h"|pass'
+  'src/host/files/raw.cpp|#include "host/console/backend.h"|src/host/files/raw.cpp:1: "host/console/backend.h" points up, from host/files to host/console'
+  'src/host/system/calls.cpp|#include "host/files/dos_error.h"|points up, from host/system to host/files'
+  'src/host/loose.cpp|#include <string>|src/host/loose.cpp: lies in no part of the host'
+  'src/host/files/raw.cpp|#include "host/dos_file.h"|"host/dos_file.h" names no part of the host'
 )
 
 failed=0
