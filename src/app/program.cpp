@@ -86,11 +86,13 @@ void ReleaseConsole() {
     host::UnbindConsole();
 }
 
-// The program's own ends (no place) park the screen as EndRun does; a failed step is
-// reported as "Runtime error NNN at PLACE.". Either may add a line that says what failed.
+// Every end parks the screen as EndRun does, so that what follows on a terminal (the
+// messages on standard error, the shell's prompt) comes below the frame, not over it. A failed
+// step is reported as "Runtime error NNN at PLACE."; either may add a line that says what
+// failed.
 int EndWith(const base::RunStop& stop) {
     const bool ownEnd = stop.place[0] == '\0';
-    if (ownEnd) ParkScreenForExit();
+    ParkScreenForExit();
     ReleaseConsole();
     if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
     if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
@@ -131,10 +133,8 @@ int ProgramMain(int argc, char** argv) {
         RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
     } catch (const base::RunStop& stop) {
         const int code = EndWith(stop);
-        // After the log. On a terminal the cursor stands on the frame's last line (where the
-        // shell's prompt would come): the report begins on the line below it.
-        if (code == 0 && args.dryRun)
-            std::printf("%s%s", terminal.outputIsTerminal ? "\n" : "", changeReport.c_str());
+        // After the log; on a terminal below the frame, where the shell's prompt would come.
+        if (code == 0 && args.dryRun) std::fputs(changeReport.c_str(), stdout);
         return code;
     } catch (...) {
         ReleaseConsole();

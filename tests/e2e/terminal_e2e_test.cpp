@@ -171,6 +171,38 @@ TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
     pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
+
+    // With standard error on the terminal, the messages come below the frame, which stays
+    // whole: they scroll it up, they do not write over its last rows.
+    pane.Type("clear; ./keelswap; echo EXIT=$?");
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    const auto message = std::find(screen.begin(), screen.end(), "Runtime error 100 at ConvertAreas.");
+    ASSERT_NE(message, screen.end()) << testing_support::DumpScreen(screen);
+    const int row = static_cast<int>(message - screen.begin()) + 1;
+    ASSERT_GT(row, 4) << testing_support::DumpScreen(screen);
+    EXPECT_EQ(Row(screen, row - 4), Rule) << testing_support::DumpScreen(screen);
+    EXPECT_EQ(Row(screen, row - 3).rfind("    KEELSWAP converter II is written by", 0), 0u);
+    EXPECT_EQ(Row(screen, row - 2).rfind("   Questions and reports reach", 0), 0u);
+    EXPECT_EQ(Row(screen, row - 1), Rule);
+    EXPECT_EQ(Row(screen, row + 1).rfind("keelswap: ", 0), 0u) << testing_support::DumpScreen(screen);
+}
+
+// A dry run's report follows the frame on the rows below it, where the shell's prompt would
+// have come, and the frame stays whole above it.
+TEST_F(TerminalRun, ADryRunReportsBelowTheFrame) {
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 30);
+    TmuxPane pane(dir_.Path(), 25);
+    pane.Type("clear; ./keelswap --dry-run; echo EXIT=$?");
+    const auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    const auto report =
+        std::find(screen.begin(), screen.end(), "Dry run: nothing was written. What a run would do:");
+    ASSERT_NE(report, screen.end()) << testing_support::DumpScreen(screen);
+    const int row = static_cast<int>(report - screen.begin()) + 1;
+    ASSERT_GT(row, 4) << testing_support::DumpScreen(screen);
+    EXPECT_EQ(Row(screen, row - 1), Rule) << testing_support::DumpScreen(screen);
+    EXPECT_EQ(Row(screen, row - 2).rfind("   Questions and reports reach", 0), 0u);
+    EXPECT_EQ(Row(screen, row + 1).rfind("  MESSAGES.RA (", 0), 0u) << testing_support::DumpScreen(screen);
+    EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing_support::DumpScreen(screen);
 }
 
 TEST_F(TerminalRun, ASmallTerminalGetsThePlainLogOrRefusesTheSetup) {
