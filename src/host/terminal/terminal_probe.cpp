@@ -4,13 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "host/system/system_calls.h"
+
 namespace host {
 
 FoundTerminal FindTerminal() {
     FoundTerminal found;
     found.outputIsTerminal = ::isatty(found.output) != 0;
     if (!found.outputIsTerminal || !ReadTerminalSize(found.output, found.size)) return found;
-    found.keyboard = ::isatty(0) ? 0 : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    found.keyboard = ::isatty(0) ? 0 : System().Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
     return found;
 }
 
