@@ -73,6 +73,9 @@ void SetPath(const Given& g, base::CountedString<config::PathCapacity>& field) {
                         std::to_string(g.value.size()));
     }
     field.Set(g.value);
+    // The setup leaves an old longer text's bytes after a new one; here they are cleared, so
+    // that two copies given the same options hold the same block.
+    std::memset(field.text + field.length, 0, sizeof field.text - field.length);
 }
 
 // LEVEL[/A/B/C/D] into an access set.

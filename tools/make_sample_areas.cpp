@@ -89,7 +89,8 @@ void Usage(std::FILE* to) {
     std::fprintf(to,
                  "Usage: make-sample-areas FILE N [SEED]\n"
                  "Writes a generated IMAIL.AR of N areas (0 to %ld) into FILE; the same SEED (a\n"
-                 "whole number, 1993 when left out) always gives the same file.\n",
+                 "whole number, 1993 when left out) always gives the same file. A FILE whose\n"
+                 "name begins with '-' is given as ./NAME.\n",
                  MaxAreas);
 }
 
@@ -116,6 +117,14 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         Usage(stdout);
         return 0;
+    }
+    // A word that begins with '-' is an option this tool does not have, not a file to make;
+    // a minus and a digit where a number goes is a number out of range, said as such below.
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') continue;
+        const bool negativeNumber = i >= 2 && arg[1] >= '0' && arg[1] <= '9';
+        if (!negativeNumber) UsageError(std::string("unknown option '") + arg + "'");
     }
     if (argc < 3 || argc > 4) UsageError("FILE and N are needed, SEED may follow");
     // Both numbers are checked before FILE is touched.

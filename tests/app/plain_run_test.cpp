@@ -81,6 +81,7 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         AreasUnreadable,
         AreasOtherUsersReadOnly,
         ReadOnlyOutput,
+        OtherUsersOutputInStickyDirectory,
         ShortOutput
     };
     struct Case {
@@ -109,6 +110,11 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 005 at SaveMessagesRa.\n"
          "keelswap: cannot replace D/MESSAGES.RA: read-only (no write permission bits)\n"},
+        {"another user's output in a sticky directory", OtherUsersOutputInStickyDirectory, "D/IMAIL.AR",
+         "D/MESSAGES.RA", 5, " \xE2\x96\xA0 Reading old areas from MESSAGES.RA \n",
+         "Runtime error 005 at SaveMessagesRa.\n"
+         "keelswap: cannot replace D/MESSAGES.RA: the directory D is sticky and the file belongs to "
+         "another user\n"},
         {"old output cut short", ShortOutput, "D/IMAIL.AR", "D/MESSAGES.RA", 100,
          " \xE2\x96\xA0 Reading old areas from MESSAGES.RA \n",
          "Runtime error 100 at LoadMessagesRa.\n"
@@ -125,8 +131,12 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
             for (size_t at = text.find("D/"); at != std::string::npos;
                  at = text.find("D/", at + dir.Path().size()))
                 text.replace(at, 1, dir.Path());
+            if (const size_t at = text.find(" D "); at != std::string::npos)
+                text.replace(at + 1, 1, dir.Path());
             return text;
         };
+        if (c.prepare == OtherUsersOutputInStickyDirectory && !testing_support::NonOwnerIsAnotherUser())
+            continue;
         ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
         ::mkdir(dir.File("sub").c_str(), 0755);
         const std::string areas = dir.File("IMAIL.AR");
@@ -143,6 +153,11 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         if (c.prepare == ShortOutput) {
             testing_support::WriteBytes(dir.File("MESSAGES.RA"), std::vector<uint8_t>(100, 7));
             ASSERT_EQ(::chmod(dir.File("MESSAGES.RA").c_str(), 0666), 0);  // the non-owner's to write
+        }
+        if (c.prepare == OtherUsersOutputInStickyDirectory) {
+            testing_support::WriteBytes(dir.File("MESSAGES.RA"), std::vector<uint8_t>(25600, 7));
+            ASSERT_EQ(::chmod(dir.File("MESSAGES.RA").c_str(), 0666), 0);
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
         }
         if (c.prepare == ReadOnlyOutput) {
             testing_support::WriteBytes(dir.File("MESSAGES.RA"), std::vector<uint8_t>(25600, 7));
@@ -212,7 +227,7 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
     const std::string advice = "keelswap: copy keelswap to a directory you can write and run the copy.\n";
     const std::string intro =
         "keelswap: the setup cannot save its settings into this program file: cannot replace ";
-    enum Blocker { ReadOnlyFile, UnwritableDirectory };
+    enum Blocker { ReadOnlyFile, UnwritableDirectory, StickyDirectory };
     struct Case {
         const char* what;
         bool configured;
@@ -235,10 +250,18 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
          UnwritableDirectory,
          5,
          ": no new file can be made in D: permission denied"},
+        // Both writable for everyone, but neither the running user's: the rename would fail.
+        {"/C, another user's file in a sticky directory",
+         true,
+         {"/C"},
+         StickyDirectory,
+         5,
+         ": the directory D is sticky and the file belongs to another user"},
         {"configured run, read-only file", true, {}, ReadOnlyFile, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.blocker == StickyDirectory && !testing_support::NonOwnerIsAnotherUser()) continue;
         TempDir dir;
         MakeSampleAreas(dir.File("IMAIL.AR"), 2);
         std::string exe = dir.File("keelswap");
@@ -250,6 +273,9 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
         if (c.blocker == ReadOnlyFile) {
             ASSERT_EQ(::chmod(exe.c_str(), 0555), 0);
             ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        } else if (c.blocker == StickyDirectory) {
+            ASSERT_EQ(::chmod(exe.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
         } else {
             ASSERT_EQ(::chmod(exe.c_str(), 0755), 0);
             // The program file is the running user's to write; its directory is not.
@@ -271,8 +297,9 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
             EXPECT_NE(r.out.find("Finito"), std::string::npos) << r.out;
         } else {
             std::string reason = c.reason;
-            if (const size_t at = reason.find(" D:"); at != std::string::npos)
-                reason.replace(at + 1, 1, dir.Path());
+            for (const char* shown : {" D:", " D "})
+                if (const size_t at = reason.find(shown); at != std::string::npos)
+                    reason.replace(at + 1, 1, dir.Path());
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, intro + exe + reason + "\n" + advice);
         }

@@ -139,7 +139,14 @@ TEST(KeelswapConfig, ShowReplayedOntoAFreshCopyGivesTheSameProgramFile) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("old"));
     std::filesystem::create_directory(dir.File("new"));
-    const std::string old = testing_support::ConfiguredCopy(dir.File("old"), EverySetting());
+    // Each path first set longer: what is left of it after the shorter text must not count.
+    std::vector<std::string> settings;
+    for (const char* path :
+         {"--imail-ar", "--messages-ra-path", "--config-bbs-path", "--areas-bbs-path", "--folder-sys-path"})
+        settings.push_back(std::string(path) + "=" + std::string(120, 'x'));
+    const std::vector<std::string> every = EverySetting();
+    settings.insert(settings.end(), every.begin(), every.end());
+    const std::string old = testing_support::ConfiguredCopy(dir.File("old"), settings);
     const std::string fresh = testing_support::ConfiguredCopy(dir.File("new"), {});
     ASSERT_NE(ReadBytes(old), ReadBytes(fresh));
 

@@ -1,5 +1,5 @@
-// make-sample-areas checks its numbers before it opens FILE: a bad call leaves an existing
-// file as it was.
+// make-sample-areas checks its arguments before it opens FILE: a bad call leaves an existing
+// file as it was and makes no other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,7 @@
 namespace {
 
 struct SampleCall {
-    std::vector<std::string> args;  // after FILE
+    std::vector<std::string> args;  // "FILE" standing for the file
     std::string message;
 };
 
@@ -26,22 +26,32 @@ TEST_P(SampleAreasRefusal, LeavesTheFileAsItWas) {
     testing_support::TempDir dir;
     const std::string file = dir.File("IMAIL.AR");
     testing_support::WriteText(file, "the operator's areas");
-    std::vector<std::string> argv = {SAMPLE_AREAS_EXE, file};
-    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-    const auto r = testing_support::Run(argv);
+    std::vector<std::string> argv = {SAMPLE_AREAS_EXE};
+    for (const std::string& a : GetParam().args)
+        argv.push_back(a == "FILE" ? file : a);
+    const auto r = testing_support::Run(argv, dir.Path());
     EXPECT_EQ(r.exitCode, 64);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(see make-sample-areas --help)"), std::string::npos) << r.err;
     EXPECT_EQ(testing_support::ReadText(file), "the operator's areas");
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"IMAIL.AR"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, SampleAreasRefusal,
-                         testing::Values(SampleCall{{"-5"},
-                                                    "N is a whole number from 0 to 1000000, not '-5'"},
-                                         SampleCall{{"abc"}, "not 'abc'"}, SampleCall{{"12x"}, "not '12x'"},
-                                         SampleCall{{""}, "not ''"}, SampleCall{{"1000001"}, "not '1000001'"},
-                                         SampleCall{{"3", "seed"}, "SEED is a whole number"},
-                                         SampleCall{{}, "FILE and N are needed"},
-                                         SampleCall{{"3", "1", "2"}, "FILE and N are needed"}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, SampleAreasRefusal,
+    testing::Values(SampleCall{{"FILE", "-5"}, "N is a whole number from 0 to 1000000, not '-5'"},
+                    SampleCall{{"FILE", "abc"}, "not 'abc'"}, SampleCall{{"FILE", "12x"}, "not '12x'"},
+                    SampleCall{{"FILE", ""}, "not ''"}, SampleCall{{"FILE", "1000001"}, "not '1000001'"},
+                    SampleCall{{"FILE", "3", "seed"}, "SEED is a whole number"},
+                    SampleCall{{"FILE"}, "FILE and N are needed"},
+                    SampleCall{{"FILE", "3", "1", "2"}, "FILE and N are needed"}));
+
+// An option the tool does not have, wherever it stands, is not taken for FILE.
+INSTANTIATE_TEST_SUITE_P(Options, SampleAreasRefusal,
+                         testing::Values(SampleCall{{"--bogus", "3"}, "unknown option '--bogus'"},
+                                         SampleCall{{"-x", "3", "7"}, "unknown option '-x'"},
+                                         SampleCall{{"-", "3"}, "unknown option '-'"},
+                                         SampleCall{{"FILE", "3", "--seed"}, "unknown option '--seed'"}));
 
 TEST(SampleAreas, HelpGoesToStandardOutputAndZeroAreasIsAnEmptyFile) {
     const auto help = testing_support::Run({SAMPLE_AREAS_EXE, "--help"});

@@ -175,6 +175,12 @@ base::DosResult ReplacingFile::Inspect(const std::string& hostPath) {
     struct stat dirSt;
     if (System().Stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
         return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
+    // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
+    // rename over the file, however writable both are.
+    const uid_t user = ::geteuid();
+    if (hasOwner_ && (dirSt.st_mode & S_ISVTX) != 0 && user != 0 && user != owner_ && user != dirSt.st_uid)
+        return Fail(DosAccessDenied, "replace",
+                    "the directory " + ShownPath(dir) + " is sticky and the file belongs to another user");
     return {};
 }
 

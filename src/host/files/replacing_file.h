@@ -33,8 +33,8 @@ class ReplacingFile {
     ~ReplacingFile();
 
     // Prepares the replacement of the file at dosPath (or its creation). A read-only
-    // existing target is refused with 5, a missing directory with 3, before anything is
-    // written.
+    // existing target, or one of another user in a sticky directory not the running user's,
+    // is refused with 5, a missing directory with 3, before anything is written.
     base::DosResult Begin(const std::string& dosPath);
     // The same for a host path (the program's own file), which is never read as a DOS path.
     base::DosResult BeginHostPath(const std::string& hostPath);
@@ -43,7 +43,8 @@ class ReplacingFile {
     void Abort();
 
     // Makes the checks of BeginHostPath and no file: a read-only or unwritable target, a
-    // missing directory, a directory in which no file may be made or renamed.
+    // missing directory, a directory in which no file may be made or renamed (a sticky one
+    // for another user's file among them).
     base::DosResult Check(const std::string& hostPath);
 
   private:

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/system/system_calls.h"
+
 namespace host {
 
 ResolvedPath ResolveHostPath(const std::string& hostPath) {
@@ -17,7 +19,7 @@ ResolvedPath ResolveHostPath(const std::string& hostPath) {
     resolved.path = absolute;
     std::free(absolute);
     struct stat st;
-    resolved.regularFile = ::stat(resolved.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    resolved.regularFile = System().Stat(resolved.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return resolved;
 }
 

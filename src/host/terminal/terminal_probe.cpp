@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "host/system/signals.h"
+#include "host/system/system_calls.h"
 
 namespace host {
 
@@ -12,7 +13,7 @@ FoundTerminal FindTerminal() {
     FoundTerminal found;
     found.outputIsTerminal = ::isatty(found.output) != 0;
     if (!found.outputIsTerminal || !ReadTerminalSize(found.output, found.size)) return found;
-    found.keyboard = ::isatty(0) ? 0 : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    found.keyboard = ::isatty(0) ? 0 : System().Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
     return found;
 }
 

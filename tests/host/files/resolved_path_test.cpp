@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/system_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -42,6 +43,19 @@ TEST(ResolveHostPath, FollowsLinksToWhatThePathFinallyNames) {
         EXPECT_EQ(resolved.error, c.error);
         EXPECT_EQ(resolved.regularFile, c.regularFile);
     }
+}
+
+// A file whose kind cannot be read is not taken for a regular file; its path still stands.
+TEST(ResolveHostPath, AFileThatCannotBeStatedIsNoRegularFile) {
+    TempDir dir;
+    testing_support::WriteText(dir.File("keelswap"), "x");
+    const std::string real = std::filesystem::canonical(dir.Path()).string();
+    testing_support::FaultySystem faulty({testing_support::Call::Stat, 1, EIO});
+    const host::ResolvedPath resolved = host::ResolveHostPath(dir.File("keelswap"));
+    EXPECT_TRUE(faulty.Hit());
+    EXPECT_EQ(resolved.path, real + "/keelswap");
+    EXPECT_EQ(resolved.error, 0);
+    EXPECT_FALSE(resolved.regularFile);
 }
 
 }  // namespace

@@ -10,7 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
+
+#include "support/system_faults.h"
+
 namespace {
+
+using testing_support::Call;
+using testing_support::CallFault;
 
 enum class Input { Terminal, DevNull };
 enum class Output { Terminal, Pipe };
@@ -24,8 +32,8 @@ struct Seen {
 };
 
 // Runs FindTerminal in a new session whose controlling terminal is a pseudo-terminal of
-// 100x40, with standard input and output as given.
-Seen FindIn(Input input, Output output) {
+// 100x40, with standard input and output as given, and the system call fault if any.
+Seen FindIn(Input input, Output output, std::optional<CallFault> fault = std::nullopt) {
     int report[2];
     if (::pipe(report) != 0) ADD_FAILURE() << "pipe";
     int master = -1, slave = -1;
@@ -40,6 +48,8 @@ Seen FindIn(Input input, Output output) {
         if (::pipe(sink) != 0) ::_exit(2);
         ::dup2(input == Input::Terminal ? slave : ::open("/dev/null", O_RDONLY), 0);
         ::dup2(output == Output::Terminal ? slave : sink[1], 1);
+        std::optional<testing_support::FaultySystem> faulty;
+        if (fault) faulty.emplace(*fault);
         const host::FoundTerminal found = host::FindTerminal();
         const Seen seen{found.outputIsTerminal, found.keyboard,
                         found.keyboard >= 0 && ::isatty(found.keyboard) != 0, found.size.columns,
@@ -75,6 +85,12 @@ TEST(FindTerminal, FindsTheKeyboardAndTheSizeOrNoTerminal) {
         EXPECT_TRUE(seen.keyboardIsTerminal);
         EXPECT_EQ(seen.columns, 100);
         EXPECT_EQ(seen.rows, 40);
+    }
+    {
+        SCOPED_TRACE("input redirected and the controlling terminal cannot be opened: no keyboard");
+        const Seen seen = FindIn(Input::DevNull, Output::Terminal, CallFault{Call::Open, 1, ENXIO});
+        EXPECT_TRUE(seen.outputIsTerminal);
+        EXPECT_EQ(seen.keyboard, -1);
     }
     {
         SCOPED_TRACE("output into a pipe: no screens, whatever the input");
