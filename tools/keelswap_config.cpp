@@ -139,36 +139,53 @@ void ApplyGroupsFromDefault(ConfigBlock& b, const Given&) {
         config::SetGroupAccess(b, g, config::DefaultAccess(b));
 }
 
+const char* SwitchText(uint8_t value) {
+    return value != 0 ? "on" : "off";
+}
+
 struct Option {
     const char* name;
     const char* value;  // what it takes, for the help and the messages; nullptr: no value
     const char* help;
     void (*apply)(ConfigBlock&, const Given&);  // nullptr: --show, which changes nothing
+    // The setting's value as --show prints it and apply takes it back; nullptr for the
+    // options of the access, which --show prints kind by kind.
+    std::string (*shown)(const ConfigBlock&) = nullptr;
 };
 
 // One line each in --help, in this order.
 const Option Options[] = {
     {"--show", nullptr, "print the settings, one option a line", nullptr},
     {"--configured", "0|1", "1: FILE runs without the setup screens",
-     [](ConfigBlock& b, const Given& g) { b.Configured = ParseSwitch(g); }},
+     [](ConfigBlock& b, const Given& g) { b.Configured = ParseSwitch(g); },
+     [](const ConfigBlock& b) { return std::string(b.Configured != 0 ? "1" : "0"); }},
     {"--imail-ar", "PATH", "where IMAIL.AR is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ImailArPath); }},
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ImailArPath); },
+     [](const ConfigBlock& b) { return b.ImailArPath.Get(); }},
     {"--messages-ra", "on|off", "write MESSAGES.RA",
-     [](ConfigBlock& b, const Given& g) { b.MakeMessagesRa = ParseSwitch(g); }},
+     [](ConfigBlock& b, const Given& g) { b.MakeMessagesRa = ParseSwitch(g); },
+     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeMessagesRa)); }},
     {"--messages-ra-path", "PATH", "where MESSAGES.RA is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.MessagesRaPath); }},
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.MessagesRaPath); },
+     [](const ConfigBlock& b) { return b.MessagesRaPath.Get(); }},
     {"--config-bbs", "on|off", "update the boards of CONFIG.BBS",
-     [](ConfigBlock& b, const Given& g) { b.MakeConfigBbs = ParseSwitch(g); }},
+     [](ConfigBlock& b, const Given& g) { b.MakeConfigBbs = ParseSwitch(g); },
+     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeConfigBbs)); }},
     {"--config-bbs-path", "PATH", "where CONFIG.BBS is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ConfigBbsPath); }},
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ConfigBbsPath); },
+     [](const ConfigBlock& b) { return b.ConfigBbsPath.Get(); }},
     {"--areas-bbs", "on|off", "write AREAS.BBS",
-     [](ConfigBlock& b, const Given& g) { b.MakeAreasBbs = ParseSwitch(g); }},
+     [](ConfigBlock& b, const Given& g) { b.MakeAreasBbs = ParseSwitch(g); },
+     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeAreasBbs)); }},
     {"--areas-bbs-path", "PATH", "where AREAS.BBS goes",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.AreasBbsPath); }},
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.AreasBbsPath); },
+     [](const ConfigBlock& b) { return b.AreasBbsPath.Get(); }},
     {"--folder-sys", "on|off", "rewrite the board folders of FOLDER.SYS",
-     [](ConfigBlock& b, const Given& g) { b.MakeFolderSys = ParseSwitch(g); }},
+     [](ConfigBlock& b, const Given& g) { b.MakeFolderSys = ParseSwitch(g); },
+     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeFolderSys)); }},
     {"--folder-sys-path", "PATH", "where FOLDER.SYS is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.FolderSysPath); }},
+     [](ConfigBlock& b, const Given& g) { SetPath(g, b.FolderSysPath); },
+     [](const ConfigBlock& b) { return b.FolderSysPath.Get(); }},
     {"--default", "KIND=LEVEL[/A/B/C/D]", "default access; KIND read, write, sysop", ApplyDefault},
     {"--group", "LETTER:KIND=LEVEL[/A/B/C/D]", "the access of group A to Z", ApplyGroup},
     {"--groups-from-default", nullptr, "give all 26 groups the default access", ApplyGroupsFromDefault},
@@ -247,10 +264,6 @@ Invocation ParseArguments(int argc, char** argv) {
     return inv;
 }
 
-const char* SwitchText(uint8_t value) {
-    return value != 0 ? "on" : "off";
-}
-
 std::string AccessText(const config::AccessSet& a) {
     return std::to_string(static_cast<int16_t>(a.Security)) + "/" + std::to_string(a.Flags[0]) + "/" +
            std::to_string(a.Flags[1]) + "/" + std::to_string(a.Flags[2]) + "/" + std::to_string(a.Flags[3]);
@@ -263,16 +276,9 @@ void PrintAccess(const std::string& prefix, const config::GroupAccess& a) {
 }
 
 void Show(const ConfigBlock& b) {
-    std::printf("--configured=%u\n", b.Configured != 0 ? 1u : 0u);
-    std::printf("--imail-ar=%s\n", b.ImailArPath.Get().c_str());
-    std::printf("--messages-ra=%s\n", SwitchText(b.MakeMessagesRa));
-    std::printf("--messages-ra-path=%s\n", b.MessagesRaPath.Get().c_str());
-    std::printf("--config-bbs=%s\n", SwitchText(b.MakeConfigBbs));
-    std::printf("--config-bbs-path=%s\n", b.ConfigBbsPath.Get().c_str());
-    std::printf("--areas-bbs=%s\n", SwitchText(b.MakeAreasBbs));
-    std::printf("--areas-bbs-path=%s\n", b.AreasBbsPath.Get().c_str());
-    std::printf("--folder-sys=%s\n", SwitchText(b.MakeFolderSys));
-    std::printf("--folder-sys-path=%s\n", b.FolderSysPath.Get().c_str());
+    for (const Option& o : Options) {
+        if (o.shown != nullptr) std::printf("%s=%s\n", o.name, o.shown(b).c_str());
+    }
     PrintAccess("--default=", config::DefaultAccess(b));
     for (int g = 1; g <= config::GroupCount; ++g)
         PrintAccess(std::string("--group=") + static_cast<char>('A' + g - 1) + ":",
