@@ -6,8 +6,6 @@
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "host/files/dos_error.h"
-#include "host/files/file_failure.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
