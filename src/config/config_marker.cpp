@@ -1,7 +1,5 @@
 #include "config/config_marker.h"
 
-#include <vector>
-
 namespace config {
 
 std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const uint8_t (&marker)[5]) {
@@ -17,14 +15,19 @@ std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const u
     }
 }
 
-std::optional<size_t> FindSettingsBlock(const uint8_t* data, size_t size, const uint8_t (&marker)[5],
-                                        size_t settingsSize) {
-    std::vector<size_t> found;  // every occurrence, nearest the end first
+std::vector<size_t> ConfigMarkers(const uint8_t* data, size_t size, const uint8_t (&marker)[5]) {
+    std::vector<size_t> found;
     size_t end = size;
     while (const auto at = FindConfigMarker(data, end, marker)) {
         found.push_back(*at);
         end = *at - sizeof marker;
     }
+    return found;
+}
+
+std::optional<size_t> FindSettingsBlock(const uint8_t* data, size_t size, const uint8_t (&marker)[5],
+                                        size_t settingsSize) {
+    const std::vector<size_t> found = ConfigMarkers(data, size, marker);
     for (size_t i = 0; i < found.size(); ++i) {
         // Inside the settings of the occurrence before it: part of a block, not a marker.
         if (i + 1 < found.size() && found[i] - sizeof marker < found[i + 1] + settingsSize) continue;

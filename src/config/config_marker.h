@@ -7,11 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace config {
 
 // The position just past the marker (where Configured lies), or nothing.
 std::optional<size_t> FindConfigMarker(const uint8_t* data, size_t size, const uint8_t (&marker)[5]);
+
+// Every position the backward scan finds, nearest the end first: after each find, the scan
+// goes on before that marker's first byte.
+std::vector<size_t> ConfigMarkers(const uint8_t* data, size_t size, const uint8_t (&marker)[5]);
 
 // The block of a program file that is not running (keelswap-config's copy): the occurrence
 // nearest the end whose marker does not lie inside the settings that follow an earlier

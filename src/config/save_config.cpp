@@ -43,12 +43,10 @@ std::vector<uint8_t> ReadProgramFile(const std::string& hostPath) {
 // The backward marker scan, taking only an occurrence followed by the loaded block; an
 // occurrence followed by anything else is passed over and the scan goes on before it.
 std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const SavedBytes& loaded) {
-    size_t end = bytes.size();
-    while (const auto found = FindConfigMarker(bytes.data(), end, TheConfig.ConfigMarker.text)) {
-        if (bytes.size() - *found >= SavedSize &&
-            std::equal(loaded.begin(), loaded.end(), bytes.begin() + static_cast<long>(*found)))
+    for (const size_t found : ConfigMarkers(bytes.data(), bytes.size(), TheConfig.ConfigMarker.text)) {
+        if (bytes.size() - found >= SavedSize &&
+            std::equal(loaded.begin(), loaded.end(), bytes.begin() + static_cast<long>(found)))
             return found;
-        end = *found - sizeof TheConfig.ConfigMarker.text;  // the marker's first byte
     }
     return std::nullopt;
 }
