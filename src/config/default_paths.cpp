@@ -9,8 +9,8 @@ namespace {
 
 // The file's path in the directory that variable names (none: the current directory). An
 // unset or empty variable means the current directory, as an absolute path, so that a later
-// run from elsewhere (cron) finds the same file. The name is joined with "/", or with "\" when the value uses only
-// that separator; a value that ends in either gets none added.
+// run from elsewhere (cron) finds the same file. The name is joined with "/", or with "\"
+// when the value uses only that separator; a value that ends in either gets none added.
 std::string InDirectoryOf(const char* variable, const char* name) {
     std::string dir = variable != nullptr ? host::EnvironmentValue(variable) : std::string();
     if (dir.empty()) dir = host::CurrentDirectory();
