@@ -21,6 +21,7 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "host/files/dos_error.h"
+#include "host/files/installed_copy.h"
 #include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
@@ -309,6 +310,12 @@ int main(int argc, char** argv) {
     if (!resolved.regularFile) Fail(ExitNoInput, path + " is not a program file");
     if (host::ProgramPath() == resolved.path) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
+    }
+    if (!inv.changes.empty() && host::IsInstalledCopy(resolved.path)) {
+        Fail(host::DosAccessDenied,
+             path + " is the installed program, which its package owns; it is never set up itself.\n"
+                    "Make the board's own copy and set that up (BBSDIR: a directory of the board):\n"
+                    "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...");
     }
 
     std::ifstream in(path, std::ios::binary);

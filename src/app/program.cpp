@@ -12,6 +12,8 @@
 #include "host/console/plain_backend.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_error.h"
+#include "host/files/installed_copy.h"
+#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 #include "host/terminal/terminal_backend.h"
 #include "host/terminal/terminal_probe.h"
@@ -20,9 +22,10 @@ namespace app {
 namespace {
 
 constexpr const char* Version = "2.5";
-constexpr int MinColumns = 80, MinRows = 25;
-// The window corners hold rows in a byte.
-constexpr int MaxRows = 255;
+constexpr int MinColumns = 80, MinRows = 24;
+// The screens are laid out for 25 rows at least; on a terminal of 24 the 25th row, which the
+// layout leaves blank, is not shown. The window corners hold rows in a byte.
+constexpr int LayoutRows = 25, MaxRows = 255;
 
 // The log as plain lines; a terminating signal still removes the files being written.
 void BindPlain() {
@@ -34,6 +37,13 @@ void BindPlain() {
 // error) when the run needs the screens and cannot have them.
 bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
     if (!terminal.HasTerminal()) {
+        if (setup && terminal.inputIsTerminal) {
+            std::fprintf(stderr,
+                         "keelswap: standard output is not the terminal (it is redirected to a file or a pipe),\n"
+                         "and the setup screens are drawn on it: start keelswap%s without redirecting it.\n",
+                         config::TheConfig.Configured == 0 ? "" : " /C");
+            return false;
+        }
         if (setup && config::TheConfig.Configured == 0) {
             std::fprintf(
                 stderr,
@@ -63,7 +73,21 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
         return true;
     }
     host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
-                                                              std::min(size.rows, MaxRows)));
+                                                              std::clamp(size.rows, LayoutRows, MaxRows)));
+    return true;
+}
+
+// The installed program belongs to its package: a save into it would be undone by the next
+// upgrade and reported by the package manager's checks. Refused before any screen, with the
+// command that makes a board's own copy.
+bool InstalledCopyRefused() {
+    const std::string program = host::ProgramPath();
+    if (!host::IsInstalledCopy(program)) return false;
+    std::fprintf(stderr,
+                 "keelswap: %s is the installed program, which its package owns; it is never set up\n"
+                 "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):\n"
+                 "  cp %s BBSDIR/keelswap && BBSDIR/keelswap /C\n",
+                 program.c_str(), program.c_str());
     return true;
 }
 
@@ -124,7 +148,7 @@ int ProgramMain(int argc, char** argv) {
     }
     host::IgnoreBrokenPipe();
     const bool setup = config::TheConfig.Configured == 0 || args.setup;
-    if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
+    if (setup && (InstalledCopyRefused() || !ProgramFileSavable())) return host::DosAccessDenied;
     const host::FoundTerminal terminal = host::FindTerminal();
     if (!BindBackend(setup, terminal)) return 1;
     std::string changeReport;

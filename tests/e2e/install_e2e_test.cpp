@@ -1,6 +1,7 @@
 // What an operator installs: the files `cmake --install` puts under a prefix, and manual pages
 // that document every option the programs' --help lists.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,9 +31,14 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
     TempDir prefix;
     const auto r = testing_support::Run({CMAKE_EXE, "--install", BUILD_DIR, "--prefix", prefix.Path()});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    std::vector<std::string> expected = {"bin/keelswap", "bin/keelswap-config",
-                                         "share/doc/keelswap/README.md", "share/man/man1/keelswap-config.1",
-                                         "share/man/man1/keelswap.1"};
+    std::vector<std::string> expected = {"bin/keelswap",
+                                         "bin/keelswap-config",
+                                         "share/doc/keelswap/README.md",
+                                         "share/doc/keelswap/changelog.gz",
+                                         "share/doc/keelswap/copyright",
+                                         "share/keelswap/installed",
+                                         "share/man/man1/keelswap-config.1.gz",
+                                         "share/man/man1/keelswap.1.gz"};
     for (const std::string& doc : FilesBelow(std::string(SOURCE_DIR) + "/docs"))
         expected.push_back("share/doc/keelswap/docs/" + doc);
     std::sort(expected.begin(), expected.end());
@@ -42,6 +48,80 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "KEELSWAP 2.5\n");
     EXPECT_EQ(testing_support::Run({prefix.File("bin/keelswap-config"), "--help"}).exitCode, 0);
+}
+
+// The installed program is its package's: the setup, /C and keelswap-config refuse it with 5
+// and the command that makes a board's own copy, whatever the prefix, and leave it as it was.
+TEST(Install, TheInstalledProgramIsNeverSetUpButACopyOfItIs) {
+    for (const char* sub : {"usr", "opt/keelswap"}) {
+        TempDir root;
+        const std::string prefix = root.File(sub);
+        ASSERT_EQ(testing_support::Run({CMAKE_EXE, "--install", BUILD_DIR, "--prefix", prefix}).exitCode, 0);
+        const std::string program = prefix + "/bin/keelswap";
+        const std::vector<uint8_t> before = testing_support::ReadBytes(program);
+        const std::vector<std::vector<std::string>> refused = {
+            {program},
+            {program, "/C"},
+            {prefix + "/bin/keelswap-config", program, "--configured", "1"},
+        };
+        for (const auto& argv : refused) {
+            const auto r = testing_support::Run(argv, root.Path());
+            EXPECT_EQ(r.exitCode, 5) << argv.back() << r.err;
+            EXPECT_NE(r.err.find("is the installed program"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("cp " + program + " BBSDIR/keelswap"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(testing_support::ReadBytes(program), before);
+        EXPECT_EQ(testing_support::ListDir(root.Path()), std::vector<std::string>{sub == std::string("usr") ? "usr" : "opt"});
+
+        // A copy beside the board has no marker and is set up as any copy.
+        const std::string copy = root.File("keelswap");
+        fs::copy_file(program, copy);
+        const auto configured = testing_support::Run(
+            {prefix + "/bin/keelswap-config", copy, "--configured", "1", "--areas-bbs", "on"}, root.Path());
+        EXPECT_EQ(configured.exitCode, 0) << configured.err;
+        EXPECT_EQ(testing_support::Run({copy}, root.Path()).exitCode, 2);  // converts: no IMAIL.AR here
+    }
+}
+
+// Whether an ELF file still holds its symbol table or debugging sections: their names stand
+// in the section-name table only while they are there.
+bool HoldsSymbols(const std::string& path) {
+    const std::vector<uint8_t> bytes = testing_support::ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find(std::string(".symtab\0", 8)) != std::string::npos ||
+           text.find(".debug_info") != std::string::npos;
+}
+
+// The Debian package as cpack makes it: compressed pages, the copyright and the changelog,
+// stripped programs, and no error from lintian where lintian is installed.
+TEST(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
+    TempDir work;
+    const std::string cpack = fs::path(CMAKE_EXE).parent_path() / "cpack";
+    const auto made = testing_support::Run(
+        {cpack, "-G", "DEB", "-B", work.Path(), "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake"},
+        work.Path());
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    std::string package;
+    for (const std::string& name : testing_support::ListDir(work.Path()))
+        if (name.ends_with(".deb")) package = work.File(name);
+    ASSERT_FALSE(package.empty());
+    const std::string files = work.File("files");
+    ASSERT_EQ(testing_support::Run({"/usr/bin/dpkg-deb", "-x", package, files}).exitCode, 0);
+    for (const char* name : {"usr/share/man/man1/keelswap.1.gz", "usr/share/man/man1/keelswap-config.1.gz",
+                             "usr/share/doc/keelswap/copyright", "usr/share/doc/keelswap/changelog.gz",
+                             "usr/share/keelswap/installed"})
+        EXPECT_TRUE(testing_support::PathExists(files + "/" + name)) << name;
+    EXPECT_FALSE(testing_support::PathExists(files + "/usr/share/man/man1/keelswap.1"));
+    EXPECT_EQ(testing_support::ReadText(files + "/usr/share/doc/keelswap/copyright")
+                  .rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0),
+              0u);
+    for (const char* program : {"usr/bin/keelswap", "usr/bin/keelswap-config"})
+        EXPECT_FALSE(HoldsSymbols(files + "/" + program)) << program << " is not stripped";
+
+    if (::access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is not installed (tools/install-deps)";
+    const auto lint = testing_support::Run({"/usr/bin/lintian", "--fail-on", "error", package});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
+    EXPECT_EQ(lint.out.find("E: "), std::string::npos) << lint.out;
 }
 
 // The page's text with the roff escapes for hyphens and fonts taken out.

@@ -213,14 +213,14 @@ TEST_F(TerminalRun, ASmallTerminalGetsThePlainLogOrRefusesTheSetup) {
     auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
     EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
     EXPECT_TRUE(HasLineStarting(screen, " \u25A0 Finito!")) << testing::PrintToString(screen);
-    EXPECT_NE(testing_support::ReadText(dir_.File("note.txt")).find("smaller than 80x25"), std::string::npos);
+    EXPECT_NE(testing_support::ReadText(dir_.File("note.txt")).find("smaller than 80x24"), std::string::npos);
     const std::vector<std::string> files = testing_support::ListDir(dir_.Path());
     const std::vector<uint8_t> program = testing_support::ReadBytes(dir_.File("keelswap"));
 
     pane.Type("./keelswap /C 2> refusal.txt; echo SETUP-EXIT=$?");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SETUP-EXIT="); });
     EXPECT_TRUE(HasLineStarting(screen, "SETUP-EXIT=1")) << testing::PrintToString(screen);
-    EXPECT_NE(testing_support::ReadText(dir_.File("refusal.txt")).find("at least 80x25"), std::string::npos);
+    EXPECT_NE(testing_support::ReadText(dir_.File("refusal.txt")).find("at least 80x24"), std::string::npos);
     std::vector<std::string> after = testing_support::ListDir(dir_.Path());
     std::erase(after, "refusal.txt");
     EXPECT_EQ(after, files);  // nothing written, the settings untouched

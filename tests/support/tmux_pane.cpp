@@ -30,10 +30,13 @@ TmuxPane::TmuxPane(const std::string& dir, int rows, Shell shell) : rows_(rows) 
     const auto r = Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c",
                          dir, "env", "PS1=$ ", "sh", shell == JobControl ? "-m" : "+m"});
     if (r.exitCode != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
+    socketPath_ = Format("#{socket_path}");
 }
 
+// The server leaves its socket file behind when it is killed; it goes with the pane.
 TmuxPane::~TmuxPane() {
     Tmux({"kill-server"});
+    if (!socketPath_.empty()) ::unlink(socketPath_.c_str());
 }
 
 RunResult TmuxPane::Tmux(std::vector<std::string> args) const {

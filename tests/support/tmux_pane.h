@@ -48,6 +48,7 @@ class TmuxPane {
 
   private:
     std::string socket_;
+    std::string socketPath_;  // the socket file the server made
     int rows_;
 };
 

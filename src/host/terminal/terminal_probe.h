@@ -8,6 +8,7 @@ namespace host {
 
 struct FoundTerminal {
     bool outputIsTerminal = false;  // standard output is a terminal
+    bool inputIsTerminal = false;   // standard input or standard error is one (the run was started in one)
     // The terminal to read keys from and to put into raw mode: standard input when it is
     // the terminal, else the controlling terminal, opened here; -1 when there is none or
     // standard output is no terminal whose size can be read.

@@ -1,0 +1,17 @@
+#pragma once
+// The installed program, which its package or installation owns and which is never set up
+// itself. The install rules put a marker file under the prefix; a program file whose
+// directory has it at ../share/keelswap/installed is the installed copy, whatever the prefix.
+// A copy made anywhere else has no marker beside it.
+
+#include <string>
+
+namespace host {
+
+// The marker's place, relative to the directory of the programs.
+constexpr const char* InstalledMarker = "../share/keelswap/installed";
+
+// True when the program file at hostPath (its links followed) is the installed copy.
+bool IsInstalledCopy(const std::string& hostPath);
+
+}  // namespace host
