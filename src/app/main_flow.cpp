@@ -12,6 +12,7 @@
 #include "convert/convert_areas.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
+#include "ui/leave_question.h"
 #include "ui/toolkit_start.h"
 
 namespace app {
@@ -40,7 +41,10 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
     StartupDefaults(conversion.Tables);
     DrawScreenFrame();
     const bool setup = cfg.Configured == 0 || setupAsked;
-    if (cfg.Configured == 0) ShowIntroduction();
+    if (cfg.Configured == 0) {
+        const ui::LeaveOffer offer;
+        ShowIntroduction();
+    }
     if (setup) config::RunSetup();
     RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);

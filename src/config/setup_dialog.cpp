@@ -10,6 +10,7 @@
 #include "host/console/text_console.h"
 #include "host/files/program_env.h"
 #include "ui/field_editor.h"
+#include "ui/leave_question.h"
 #include "ui/screen_placement.h"
 
 namespace config {
@@ -106,6 +107,20 @@ void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
     ConfigBlock& cfg = TheConfig;
     host::TextConsole& con = host::Console();
     con.SetWindow(ui::FullScreenWindow);
+    {
+        // Ctrl+C may leave the setup until the save begins.
+        const ui::LeaveOffer offer;
+        EditSettings();
+    }
+    cfg.Configured = 1;
+    SaveConfigTo(programFile, loaded);
+    con.SetWindow(ui::WorkingWindow());
+    con.ClrScr();
+}
+
+void EditSettings() {
+    ConfigBlock& cfg = TheConfig;
+    host::TextConsole& con = host::Console();
     EditPathsAndOutputs();
     ui::ClearRows(2, 19);
     // The default and group access matter only for RemoteAccess and QuickBBS.
@@ -122,10 +137,6 @@ void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
         }
         EditGroupAccess();
     }
-    cfg.Configured = 1;
-    SaveConfigTo(programFile, loaded);
-    con.SetWindow(ui::WorkingWindow());
-    con.ClrScr();
 }
 
 }  // namespace config

@@ -15,6 +15,9 @@ void RunSetup();
 // (see SaveConfigTo).
 void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded);
 
+// Every screen of the setup, without the save: the paths and outputs, the question of /C,
+// the default access and the group access editor.
+void EditSettings();
 // The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
 void EditPathsAndOutputs();
 // The default access screen: level and four flag bytes for Read, Write and Sysop.

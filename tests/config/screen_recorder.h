@@ -16,6 +16,8 @@ namespace setup_testing {
 struct Shot {
     std::vector<std::string> rows;  // rows[0] is screen row 1
     bool cursorHidden = false;
+    int cursorCol = 0, cursorRow = 0;  // 0-based, whole screen
+    uint8_t cursorStart = 0, cursorEnd = 0;
     std::string Row(int row) const { return rows.at(static_cast<size_t>(row - 1)); }
 };
 
@@ -24,7 +26,12 @@ inline Shot TakeShot() {
     const int rows = host::Console().Rows();
     for (int row = 1; row <= rows; ++row)
         shot.rows.push_back(testing_support::ScreenRow(row));
-    shot.cursorHidden = (host::Console().Cells().cursorStart & 0x20) != 0;
+    const host::ScreenCells& cells = host::Console().Cells();
+    shot.cursorHidden = (cells.cursorStart & 0x20) != 0;
+    shot.cursorCol = cells.cursorCol;
+    shot.cursorRow = cells.cursorRow;
+    shot.cursorStart = cells.cursorStart;
+    shot.cursorEnd = cells.cursorEnd;
     return shot;
 }
 

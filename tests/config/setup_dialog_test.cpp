@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/setup_fixture.h"
 #include "support/test_support.h"
@@ -227,6 +228,84 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     EXPECT_EQ(cfg.ImailArPath.Get(), longPath.substr(0, 127));
     EXPECT_EQ(cfg.MessagesRaPath.Get(), "NEW.RA");
     EXPECT_EQ(cfg.ConfigBbsPath.Get(), "CONFIG.BBS");
+}
+
+// Ctrl+C, as the terminal's raw mode delivers it.
+constexpr uint16_t CtrlC = 0x2E03;
+
+// Where Ctrl+C comes in each case: the keys before it, on the shipped settings of a /C run.
+struct LeavePlace {
+    const char* name;
+    Keys before;
+};
+std::ostream& operator<<(std::ostream& os, const LeavePlace& p) {
+    return os << p.name;
+}
+const LeavePlace LeavePlaces[] = {
+    {"a path field, text typed and the cursor moved", Keys{Word::AltD} + Typed("NEW.AR") + Keys{Word::Left}},
+    {"a Y/N question", Keys{Word::Enter}},
+    {"the question of /C", PathsEnter},
+    {"the group editor", PathsEnter + Keys{Word::Enter, Word::PgDn}},
+};
+
+// Y leaves with 130, and nothing is saved.
+TEST_F(SetupDialog, CtrlCThenYLeavesWithoutSaving) {
+    for (const LeavePlace& place : LeavePlaces) {
+        config::TheConfig = config::ShippedConfigBlock();
+        config::TheConfig.Configured = 1;
+        const Bytes before = testing_support::ReadBytes(program_);
+        StartScreen(25);
+        Push(place.before + Keys{CtrlC, 'y'});
+        try {
+            config::RunSetupSavingTo(program_, loaded_);
+            ADD_FAILURE() << place << ": the setup went on";
+        } catch (const base::RunStop& stop) {
+            EXPECT_EQ(stop.exitCode, 130) << place;
+            EXPECT_STREQ(stop.place, "") << place;
+        }
+        EXPECT_TRUE(recorder_->ScriptEmpty()) << place;
+        const Shot& asked = recorder_->atKeys.back();
+        EXPECT_EQ(asked.Row(20), Padded("Leave the setup without saving? (y/N) ")) << place;
+        EXPECT_EQ(testing_support::ReadBytes(program_), before) << place;
+    }
+}
+
+// Any other key puts back the row and the cursor; the screen goes on where it was, and the
+// keys typed after the answer reach it.
+TEST_F(SetupDialog, CtrlCThenAnyOtherKeyGoesOnWhereItWas) {
+    for (const LeavePlace& place : LeavePlaces) {
+        for (uint16_t answer : {uint16_t{'n'}, Word::Esc, Word::Enter, uint16_t{0x4400} /* F10 */, CtrlC}) {
+            config::TheConfig = config::ShippedConfigBlock();
+            config::TheConfig.Configured = 1;
+            StartScreen(25);
+            // Home only so that the screen after the answer is recorded.
+            Push(place.before + Keys{CtrlC, answer, Word::Home});
+            const size_t at = place.before.size();
+            try {
+                config::RunSetupSavingTo(program_, loaded_);
+            } catch (const host::ScriptExhausted&) {
+                // The screen waits for its next key, as it did before Ctrl+C.
+            }
+            ASSERT_GE(KeysTaken(), at + 3) << place;
+            const Shot& beforeKey = AtKey(at);
+            const Shot& asked = AtKey(at + 1);
+            const Shot& back = AtKey(at + 2);
+            EXPECT_EQ(asked.Row(20), Padded("Leave the setup without saving? (y/N) ")) << place;
+            EXPECT_EQ(back.rows, beforeKey.rows) << place << " answer " << answer;
+            EXPECT_EQ(back.cursorCol, beforeKey.cursorCol) << place;
+            EXPECT_EQ(back.cursorRow, beforeKey.cursorRow) << place;
+            EXPECT_EQ(back.cursorStart, beforeKey.cursorStart) << place;
+            EXPECT_EQ(back.cursorEnd, beforeKey.cursorEnd) << place;
+        }
+    }
+    // After N the field takes the keys as before: the typed text is stored.
+    config::TheConfig = config::ShippedConfigBlock();
+    config::TheConfig.Configured = 1;
+    StartScreen(25);
+    RunOn(Keys{Word::AltD} + Typed("NEW.AR") + Keys{CtrlC, 'n', Word::Right} + Typed("X") + PathsEnter +
+          Keys{Word::Enter, Word::Esc});
+    EXPECT_EQ(config::TheConfig.ImailArPath.Get(), "NEW.ARX");
+    ExpectSaved();
 }
 
 }  // namespace

@@ -277,4 +277,133 @@ TEST_F(SetupInTerminal, AReadOnlyCopyIsRefusedBeforeTheFirstScreen) {
     EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"IMAIL.AR", "keelswap"}));
 }
 
+// The first run, driven the same way, with the screens at each step: the banner, the
+// introduction, the credits, the paths screen at a Y/N question, the default access, the
+// group editor, and the end with the shell's answer.
+std::vector<Screen> FirstRunScreens(const std::string& dir, int rows) {
+    TmuxPane pane(dir, rows);
+    pane.Type("env -u IMAIL -u RA -u QUICKBBS -u FD ./keelswap; printf \"EXIT=$?\"");
+    std::vector<Screen> shots;
+    shots.push_back(WaitRow(pane, 16, "                            V e r s i o n   2 . 5 0"));
+    shots.push_back(WaitRow(pane, 18, "Hit a key to continue... "));
+    pane.Keys({"Space"});
+    shots.push_back(WaitRow(pane, 16, "Hit a key to continue... "));
+    pane.Keys({"Space"});
+    WaitRow(pane, 7, "Name ... : ");
+    pane.Keys({"Enter"});
+    shots.push_back(WaitRow(pane, 9, "Create RemoteAccess' Messages.RA (Y/n) : "));
+    pane.Keys({"Enter", "Enter", "n", "y"});
+    WaitRow(pane, 16, "Name ... : ");
+    pane.Keys({"Enter", "n"});
+    shots.push_back(WaitRow(pane, 9, "  Read security  : 0"));
+    for (int i = 0; i < 15; ++i)
+        pane.Keys({"Enter"});
+    shots.push_back(WaitRow(pane, 7, "                      READ flags and security assignments for group A"));
+    pane.Keys({"Escape"});
+    shots.push_back(WaitText(pane, "EXIT=0"));
+    return shots;
+}
+
+// On 24 rows the screens are those of 25 rows without the 25th, which the layout leaves
+// blank; after the run the line end scrolls by one, so the prompt stands on row 24.
+TEST_F(SetupInTerminal, TwentyFourRowsShowTheTwentyFiveRowScreensWithoutTheirBlankLastRow) {
+    TempDir other;
+    testing_support::WriteBytes(other.File("keelswap"), testing_support::ReadBytes(KEELSWAP_EXE));
+    ::chmod(other.File("keelswap").c_str(), 0755);
+    testing_support::WriteBytes(other.File("IMAIL.AR"), testing_support::ReadBytes(dir_.File("IMAIL.AR")));
+    const std::vector<Screen> full = FirstRunScreens(dir_.Path(), 25);
+    const std::vector<Screen> short24 = FirstRunScreens(other.Path(), 24);
+    ASSERT_EQ(full.size(), short24.size());
+    // The default paths name the directory the copy runs in.
+    auto same = [&](std::string row) {
+        for (size_t at; (at = row.find(other.Path())) != std::string::npos;)
+            row.replace(at, other.Path().size(), dir_.Path());
+        return row;
+    };
+    for (size_t shot = 0; shot + 1 < full.size(); ++shot) {
+        EXPECT_EQ(full[shot][24], "") << "row 25 is blank at 25 rows" << DumpScreen(full[shot]);
+        for (size_t row = 0; row < 24; ++row)
+            EXPECT_EQ(same(short24[shot][row]), full[shot][row])
+                << "screen " << shot << ", row " << row + 1 << DumpScreen(short24[shot]) << DumpScreen(full[shot]);
+    }
+    const Screen& end25 = full.back();
+    const Screen& end24 = short24.back();
+    EXPECT_ROW(end25, 24, "\u2500\u2500\u2500\u2500");
+    EXPECT_ROW(end25, 25, "EXIT=0");
+    for (size_t row = 0; row < 23; ++row)
+        EXPECT_EQ(same(end24[row]), end25[row + 1]) << "row " << row + 1 << DumpScreen(end24);
+    EXPECT_ROW(end24, 23, "\u2500\u2500\u2500\u2500");
+    EXPECT_ROW(end24, 24, "EXIT=0");
+    EXPECT_NE(Show().find("--configured=1\n"), std::string::npos);
+}
+
+// Ctrl+C asks at the bottom of the working window; Y leaves with 130, the copy as it was and
+// nothing written; another key goes back to the field as it stood.
+TEST_F(SetupInTerminal, CtrlCLeavesTheSetupWithoutSavingOrGoesBackWhereItWas) {
+    const std::string question = "Leave the setup without saving? (y/N)";
+    struct Place {
+        const char* name;
+        bool firstRun;
+        std::function<void(const TmuxPane&)> reach;
+    };
+    const std::vector<Place> places = {
+        {"the introduction", true, [](const TmuxPane& p) { WaitRow(p, 18, "Hit a key to continue... "); }},
+        {"a path field", false,
+         [](const TmuxPane& p) {
+             WaitRow(p, 7, "Name ... : ");
+             p.Keys({"M-d"});
+             p.Text("NEW.AR");
+             p.Keys({"Left"});
+         }},
+        {"a Y/N question", false,
+         [](const TmuxPane& p) {
+             WaitRow(p, 7, "Name ... : ");
+             p.Keys({"Enter"});
+             WaitRow(p, 9, "Create RemoteAccess' Messages.RA (Y/n) : ");
+         }},
+        {"the group editor", false,
+         [](const TmuxPane& p) {
+             WaitRow(p, 7, "Name ... : ");
+             p.Keys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+             WaitRow(p, 3, "Do you want to change the global security/flag settings (y/N) : ");
+             p.Keys({"Enter"});
+             WaitRow(p, 7, "                      READ flags and security assignments for group A");
+         }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        TempDir dir;
+        const std::string copy = dir.File("keelswap");
+        testing_support::WriteBytes(copy, testing_support::ReadBytes(KEELSWAP_EXE));
+        ::chmod(copy.c_str(), 0755);
+        if (!place.firstRun) {
+            ASSERT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1", "--imail-ar", "IMAIL.AR",
+                                            "--messages-ra", "on", "--messages-ra-path", "MESSAGES.RA"})
+                          .exitCode,
+                      0);
+        }
+        testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 3);
+        const std::vector<uint8_t> before = testing_support::ReadBytes(copy);
+        TmuxPane pane(dir.Path(), 25);
+        pane.Type(std::string("./keelswap") + (place.firstRun ? "" : " /C") + "; printf \"EXIT=$?\"");
+        place.reach(pane);
+        const Screen shown = pane.Capture();
+        const std::string cursor = pane.Format("#{cursor_x},#{cursor_y}");
+        pane.Keys({"C-c"});
+        WaitRow(pane, 20, question);
+        pane.Keys({"n"});
+        const Screen back = Await(
+            pane, [&](const Screen& s) { return !Begins(s, 20, question); }, "the question gone");
+        EXPECT_EQ(back, shown) << DumpScreen(back);
+        EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), cursor);
+        pane.Keys({"C-c"});
+        WaitRow(pane, 20, question);
+        pane.Keys({"y"});
+        const Screen left = WaitText(pane, "EXIT=130");
+        EXPECT_TRUE(Shows(left, "keelswap: the setup was left with Ctrl+C")) << DumpScreen(left);
+        EXPECT_EQ(testing_support::ReadBytes(copy), before);
+        EXPECT_EQ(testing_support::ListDir(dir.Path()), (std::vector<std::string>{"IMAIL.AR", "keelswap"}));
+    }
+}
+
 }  // namespace

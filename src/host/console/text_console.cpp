@@ -171,6 +171,22 @@ void TextConsole::DelLine() {
 
 void TextConsole::Take(const InputEvent& event) {
     if (event.kind == InputEvent::Kind::Key) {
+        constexpr uint8_t CtrlC = 0x03;
+        if ((event.keyWord & 0xFF) == CtrlC && breakHandler_ && !inBreakHandler_) {
+            // The handler reads the keys that come after Ctrl+C; those typed before it wait
+            // in front of them for the run.
+            std::deque<uint16_t> typedBefore;
+            typedBefore.swap(keys_);
+            inBreakHandler_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{inBreakHandler_};
+            breakHandler_();
+            typedBefore.insert(typedBefore.end(), keys_.begin(), keys_.end());
+            keys_.swap(typedBefore);
+            return;
+        }
         keys_.push_back(event.keyWord);
         return;
     }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,12 @@ class TextConsole {
     // nothing came.
     bool WaitInput(int timeoutMs);
 
+    // While a handler is set, Ctrl+C (a key word whose character is 03h) is not queued: the
+    // handler runs where the key arrives, inside the key wait or test that took it in, and
+    // the wait goes on after it unless it throws. A Ctrl+C during the handler is queued as a
+    // key. nullptr: Ctrl+C is a key as any other.
+    void SetBreakHandler(std::function<void()> handler) { breakHandler_ = std::move(handler); }
+
     // Mouse (cells counted from 1).
     bool MousePresent() const { return backend_->HasMouse(); }
     void SetMouseCell(int col, int row);
@@ -107,6 +114,8 @@ class TextConsole {
     bool left_ = false, right_ = false;
     int presses_[2] = {0, 0};
     int soundHz_ = 0;
+    std::function<void()> breakHandler_;
+    bool inBreakHandler_ = false;
 };
 
 // The console of this run; BindConsole sets it up (the main flow, or a test).

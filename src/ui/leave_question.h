@@ -1,0 +1,24 @@
+#pragma once
+// The way out of the setup. While a LeaveOffer lives (the introduction, the setup screens and
+// the group access editor, up to the save), Ctrl+C at any key wait asks at the bottom of the
+// working window "Leave the setup without saving? (y/N)". Y ends the run with LeftSetupExitCode,
+// nothing saved and nothing converted; any other key puts the row, the cursor and its shape
+// back as they were, and the screen goes on where it was.
+
+namespace ui {
+
+// Exit code of a setup left with Ctrl+C, as a shell gives a program ended by SIGINT.
+constexpr int LeftSetupExitCode = 130;
+
+class LeaveOffer {
+  public:
+    LeaveOffer();
+    ~LeaveOffer();
+    LeaveOffer(const LeaveOffer&) = delete;
+    LeaveOffer& operator=(const LeaveOffer&) = delete;
+};
+
+// The question itself; ends the run (RunStop with LeftSetupExitCode) on Y.
+void AskToLeaveSetup();
+
+}  // namespace ui
