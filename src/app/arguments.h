@@ -12,6 +12,8 @@ struct Arguments {
     bool help = false;     // print the usage and convert nothing
     bool version = false;  // print the version and convert nothing
     bool dryRun = false;   // the whole pass, nothing written, and what a run would change
+    bool strict = false;   // a warning stops the run before anything is written
+    std::string logFile;   // --log FILE: the run appended to FILE; empty for none
 };
 
 struct ParsedArguments {
@@ -20,6 +22,8 @@ struct ParsedArguments {
     std::string error;
 };
 
+// The grammar: each option at most once, in any order; an option's value as the next word
+// or after "="; /C and --dry-run not together; --help and --version alone.
 ParsedArguments ParseArguments(int argc, const char* const* argv);
 
 // The usage text, ending in a line end.

@@ -6,6 +6,7 @@ namespace app {
 
 void ConsoleLog::Line(std::string_view text) {
     host::Console().WriteLn(text);
+    if (file_ != nullptr) file_->Cp437Line(RunLog::Mark::Information, text);
 }
 
 }  // namespace app

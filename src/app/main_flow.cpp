@@ -33,11 +33,19 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(bool setupAsked, std::string* changeReport) {
+void RunConversion(bool setupAsked, RunRecord* record) {
     ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
-    ConsoleLog log;
+    ConsoleLog log(record != nullptr ? record->log : nullptr);
     convert::Conversion conversion(log);
+    if (record != nullptr) {
+        conversion.Warnings = &record->warnings;
+        conversion.Strict = record->strict;
+    }
+    // Counts an output put in place.
+    auto replaced = [record] {
+        if (record != nullptr) ++record->outputsReplaced;
+    };
     StartupDefaults(conversion.Tables);
     DrawScreenFrame();
     const bool setup = cfg.Configured == 0 || setupAsked;
@@ -50,19 +58,31 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
     if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
-    if (changeReport != nullptr) {
+    if (record != nullptr && record->dryRun) {
         // A dry run: the tables as loaded are kept for the report, and nothing is written.
         const convert::BoardTables loaded = conversion.Tables;
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
-        *changeReport = convert::ReportChanges(conversion, loaded);
+        record->changeReport = convert::ReportChanges(conversion, loaded);
     } else {
         convert::ConvertAreas(conversion);
-        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
-        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
-        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
+        if (cfg.MakeAreasBbs != 0) replaced();
+        if (cfg.MakeMessagesRa != 0) {
+            convert::SaveMessagesRa(conversion);
+            replaced();
+        }
+        if (cfg.MakeConfigBbs != 0) {
+            convert::SaveConfigBbs(conversion);
+            replaced();
+        }
+        if (cfg.MakeFolderSys != 0) {
+            convert::SaveFolderSys(conversion);
+            replaced();
+        }
     }
-    host::Console().Write(" \xFE Finito!");
+    constexpr std::string_view Finito = " \xFE Finito!";
+    host::Console().Write(Finito);
+    if (record != nullptr && record->log != nullptr) record->log->Cp437Line(RunLog::Mark::Information, Finito);
     EndRun();
 }
 

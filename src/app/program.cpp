@@ -1,11 +1,17 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/arguments.h"
 #include "app/main_flow.h"
 #include "app/run_end.h"
+#include "app/run_log.h"
+#include "app/run_record.h"
+#include "app/visible_text.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
@@ -26,50 +32,66 @@ constexpr int MinColumns = 80, MinRows = 24;
 // The screens are laid out for 25 rows at least; on a terminal of 24 the 25th row, which the
 // layout leaves blank, is not shown. The window corners hold rows in a byte.
 constexpr int LayoutRows = 25, MaxRows = 255;
+// Exit code of a lost standard output (EX_IOERR), as coreutils report it.
+constexpr int LostOutputExitCode = 74;
+
+// A message of the program's, one line or more, on standard error, and in the log file as
+// errors; each line is escaped, so no byte of a path acts as a control.
+void Tell(RunLog& log, std::string_view message, RunLog::Mark mark = RunLog::Mark::Error) {
+    std::string shown;
+    for (size_t start = 0; start < message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string_view::npos) end = message.size();
+        const std::string_view line = message.substr(start, end - start);
+        log.HostLine(mark, line);
+        AppendVisibleHost(shown, line);
+        shown += '\n';
+        start = end + 1;
+    }
+    std::fputs(shown.c_str(), stderr);
+}
 
 // The log as plain lines; a terminating signal still removes the files being written.
-void BindPlain() {
+void BindPlain(int* outputError) {
     host::RemoveTempFilesOnTerminatingSignals();
-    host::BindConsole(std::make_unique<host::PlainBackend>());
+    host::BindConsole(std::make_unique<host::PlainBackend>(1, outputError));
 }
 
 // Binds the console to the backend the run can have; false (with the reason on standard
 // error) when the run needs the screens and cannot have them.
-bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
+bool BindBackend(bool setup, const host::FoundTerminal& terminal, RunLog& log, int* outputError) {
+    const bool firstRun = config::TheConfig.Configured == 0;
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
-            std::fprintf(stderr,
-                         "keelswap: standard output is not the terminal (it is redirected to a file or a pipe),\n"
-                         "and the setup screens are drawn on it: start keelswap%s without redirecting it.\n",
-                         config::TheConfig.Configured == 0 ? "" : " /C");
+            Tell(log, std::string("keelswap: standard output is not the terminal (it is redirected to a file or a "
+                                  "pipe),\nand the setup screens are drawn on it: start keelswap") +
+                          (firstRun ? "" : " /C") + " without redirecting it.");
             return false;
         }
-        if (setup && config::TheConfig.Configured == 0) {
-            std::fprintf(
-                stderr,
-                "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
-                "start keelswap in a terminal once.\n");
+        if (setup && firstRun) {
+            Tell(log,
+                 "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
+                 "start keelswap in a terminal once.");
             return false;
         }
         if (setup) {
-            std::fprintf(stderr,
-                         "keelswap: the setup screens need a terminal: start keelswap /C in a terminal.\n");
+            Tell(log, "keelswap: the setup screens need a terminal: start keelswap /C in a terminal.");
             return false;
         }
-        BindPlain();
+        BindPlain(outputError);
         return true;
     }
     const host::TerminalSize& size = terminal.size;
+    const std::string least = std::to_string(MinColumns) + "x" + std::to_string(MinRows);
     if (size.columns < MinColumns || size.rows < MinRows) {
         if (setup) {
-            std::fprintf(
-                stderr, "keelswap: the setup screens need a terminal of at least %dx%d; this one is %dx%d.\n",
-                MinColumns, MinRows, size.columns, size.rows);
+            Tell(log, "keelswap: the setup screens need a terminal of at least " + least + "; this one is " +
+                          std::to_string(size.columns) + "x" + std::to_string(size.rows) + ".");
             return false;
         }
-        std::fprintf(stderr, "keelswap: the terminal is smaller than %dx%d; the log follows as plain text.\n",
-                     MinColumns, MinRows);
-        BindPlain();
+        Tell(log, "keelswap: the terminal is smaller than " + least + "; the log follows as plain text.",
+             RunLog::Mark::Information);
+        BindPlain(outputError);
         return true;
     }
     host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
@@ -80,26 +102,23 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
 // The installed program belongs to its package: a save into it would be undone by the next
 // upgrade and reported by the package manager's checks. Refused before any screen, with the
 // command that makes a board's own copy.
-bool InstalledCopyRefused() {
+bool InstalledCopyRefused(RunLog& log) {
     const std::string program = host::ProgramPath();
     if (!host::IsInstalledCopy(program)) return false;
-    std::fprintf(stderr,
-                 "keelswap: %s is the installed program, which its package owns; it is never set up\n"
-                 "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):\n"
-                 "  cp %s BBSDIR/keelswap && BBSDIR/keelswap /C\n",
-                 program.c_str(), program.c_str());
+    Tell(log, "keelswap: " + program +
+                  " is the installed program, which its package owns; it is never set up\n"
+                  "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):\n"
+                  "  cp " + program + " BBSDIR/keelswap && BBSDIR/keelswap /C");
     return true;
 }
 
 // Whether the setup's save can replace the program file; if not, says why before a screen is
 // drawn or a question asked, rather than after the last answer.
-bool ProgramFileSavable() {
+bool ProgramFileSavable(RunLog& log) {
     const std::string why = config::WhyProgramFileCannotBeSaved();
     if (why.empty()) return true;
-    std::fprintf(stderr,
-                 "keelswap: the setup cannot save its settings into this program file: %s\n"
-                 "keelswap: copy keelswap to a directory you can write and run the copy.\n",
-                 why.c_str());
+    Tell(log, "keelswap: the setup cannot save its settings into this program file: " + why +
+                  "\nkeelswap: copy keelswap to a directory you can write and run the copy.");
     return false;
 }
 
@@ -110,16 +129,104 @@ void ReleaseConsole() {
 }
 
 // Every end parks the screen as EndRun does, so that what follows on a terminal (the
-// messages on standard error, the shell's prompt) comes below the frame, not over it. A failed
-// step is reported as "Runtime error NNN at PLACE."; either may add a line that says what
-// failed.
-int EndWith(const base::RunStop& stop) {
+// warnings and the messages on standard error, the shell's prompt) comes below the frame,
+// not over it. A failed step is reported as "Runtime error NNN at PLACE."; either may add a
+// line that says what failed.
+int EndWith(const base::RunStop& stop, RunRecord& record, RunLog& log) {
     const bool ownEnd = stop.place[0] == '\0';
     ParkScreenForExit();
     ReleaseConsole();
-    if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
-    if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
+    for (const std::string& warning : record.warnings.Lines(config::TheConfig)) {
+        const std::string line = "warning: " + VisibleCp437(warning);
+        log.HostLine(RunLog::Mark::Warning, line);
+        std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+    }
+    if (!ownEnd) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Runtime error %03d at %s.", stop.exitCode, stop.place);
+        Tell(log, text);
+    }
+    if (!stop.detail.empty()) {
+        Tell(log, "keelswap: " + stop.detail,
+             stop.exitCode == 0 ? RunLog::Mark::Information : RunLog::Mark::Error);
+    }
     return stop.exitCode;
+}
+
+// The dry run's report, then its warnings, after the log.
+void PrintChangeReport(const RunRecord& record) {
+    std::string report = record.changeReport;
+    const auto warnings = record.warnings.Lines(config::TheConfig);
+    if (!warnings.empty()) report += "Warnings:\n";
+    for (const std::string& warning : warnings)
+        report += "  " + VisibleCp437(warning) + "\n";
+    std::fputs(report.c_str(), stdout);
+}
+
+// Standard output written out and closed; the errno of its first failure (a write that
+// failed while the run went on, or the flush and close here), 0 when all of it went out.
+int FinishStandardOutput(int writeError) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int flushError = flushed ? 0 : (errno != 0 ? errno : EIO);
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    const int closeError = closed ? 0 : (errno != 0 ? errno : EIO);
+    return writeError != 0 ? writeError : flushError != 0 ? flushError : closeError;
+}
+
+// The run's last line in the log file: its exit code and what it did.
+std::string Summary(int code, const RunRecord& record) {
+    std::string line = "exit " + std::to_string(code) + ": " + std::to_string(record.warnings.AreasSeen()) +
+                       (record.warnings.AreasSeen() == 1 ? " area" : " areas") + " read, ";
+    if (record.dryRun) return line + "a dry run: nothing written";
+    const int n = record.outputsReplaced;
+    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) + " replaced";
+}
+
+// The end of every run that got past the command line: standard output checked, the log
+// file's last line and its close. Their failures come after the outputs are in place, so
+// they give their own code only to a run that otherwise ended well.
+int Finish(int code, int outputError, RunRecord& record, RunLog& log) {
+    const int lost = FinishStandardOutput(outputError);
+    if (lost != 0) {
+        Tell(log, std::string("keelswap: standard output: ") + std::strerror(lost) +
+                      "; the log or the report is incomplete");
+        if (code == 0) code = LostOutputExitCode;
+    }
+    const RunLog::Mark mark = code == 0 ? RunLog::Mark::Information : RunLog::Mark::Error;
+    log.HostLine(mark, Summary(code, record));
+    const base::DosResult closed = log.Close();
+    if (closed.Failed()) {
+        Tell(log, "keelswap: " + closed.note + "; the log file is incomplete");
+        if (code == 0) code = LogFileExitCode;
+    }
+    return code;
+}
+
+int Run(const Arguments& args, RunRecord& record, RunLog& log, int& outputError) {
+    if (args.dryRun && config::TheConfig.Configured == 0) {
+        Tell(log,
+             "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
+             "a terminal once, or use keelswap-config).");
+        return 1;
+    }
+    host::IgnoreBrokenPipe();
+    const bool setup = config::TheConfig.Configured == 0 || args.setup;
+    if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
+    const host::FoundTerminal terminal = host::FindTerminal();
+    if (!BindBackend(setup, terminal, log, &outputError)) return 1;
+    try {
+        RunConversion(args.setup, &record);
+    } catch (const base::RunStop& stop) {
+        const int code = EndWith(stop, record, log);
+        // After the log; on a terminal below the frame, where the shell's prompt would come.
+        if (code == 0 && args.dryRun) PrintChangeReport(record);
+        return code;
+    } catch (...) {
+        ReleaseConsole();
+        throw;
+    }
 }
 
 }  // namespace
@@ -131,38 +238,27 @@ int ProgramMain(int argc, char** argv) {
         return UsageExitCode;
     }
     const Arguments& args = parsed.arguments;
-    if (args.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
+    RunLog log;
+    if (args.help || args.version) {
+        std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(), stdout);
+        RunRecord none;
+        return Finish(0, 0, none, log);
     }
-    if (args.version) {
-        std::printf("KEELSWAP %s\n", Version);
-        return 0;
+    // The log file first, so that nothing is touched when it cannot be had.
+    if (!args.logFile.empty()) {
+        const base::DosResult opened = log.Open(args.logFile, Version, host::ProgramPath());
+        if (opened.Failed()) {
+            Tell(log, "keelswap: " + opened.note + "; nothing was done");
+            return LogFileExitCode;
+        }
     }
-    if (args.dryRun && config::TheConfig.Configured == 0) {
-        std::fprintf(
-            stderr,
-            "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
-            "a terminal once, or use keelswap-config).\n");
-        return 1;
-    }
-    host::IgnoreBrokenPipe();
-    const bool setup = config::TheConfig.Configured == 0 || args.setup;
-    if (setup && (InstalledCopyRefused() || !ProgramFileSavable())) return host::DosAccessDenied;
-    const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, terminal)) return 1;
-    std::string changeReport;
-    try {
-        RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
-    } catch (const base::RunStop& stop) {
-        const int code = EndWith(stop);
-        // After the log; on a terminal below the frame, where the shell's prompt would come.
-        if (code == 0 && args.dryRun) std::fputs(changeReport.c_str(), stdout);
-        return code;
-    } catch (...) {
-        ReleaseConsole();
-        throw;
-    }
+    RunRecord record;
+    record.dryRun = args.dryRun;
+    record.strict = args.strict;
+    record.log = log.IsOpen() ? &log : nullptr;
+    int outputError = 0;
+    const int code = Run(args, record, log, outputError);
+    return Finish(code, outputError, record, log);
 }
 
 }  // namespace app

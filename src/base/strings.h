@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -23,5 +24,8 @@ std::string CapitalizeWords(std::string_view text);
 std::string CenterText(std::string_view text, uint8_t column);
 // The path with one backslash appended unless it ends in one; cut to 255 characters.
 std::string AddBackslash(std::string_view path);
+
+// Ascending numbers as ranges: "1-3, 7, 9-12".
+std::string NumberRanges(const std::vector<int>& numbers);
 
 }  // namespace base

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/run_stop.h"
+#include "base/strings.h"
 #include "config/config_block.h"
 #include "convert/conversion.h"
 #include "host/files/dos_file.h"
@@ -14,21 +15,6 @@
 
 namespace convert {
 namespace {
-
-// "1-3, 7, 9-12".
-std::string NumberList(const std::vector<int>& numbers) {
-    std::string text;
-    for (size_t i = 0; i < numbers.size();) {
-        size_t j = i;
-        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
-            ++j;
-        if (!text.empty()) text += ", ";
-        text += std::to_string(numbers[i]);
-        if (j > i) text += "-" + std::to_string(numbers[j]);
-        i = j + 1;
-    }
-    return text;
-}
 
 // The output's name and the file it stands for, as the lines of the report begin.
 std::string Heading(const char* name, const std::string& dosPath) {
@@ -53,10 +39,10 @@ std::string BoardsLine(const char* name, const std::string& dosPath, const std::
     const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
     if (!oldSize && changed.empty()) return line + "would be created, every board empty";
     if (!oldSize)
-        return line + "would be created; boards " + NumberList(changed) + " filled, " + stay + " empty";
+        return line + "would be created; boards " + base::NumberRanges(changed) + " filled, " + stay + " empty";
     if (changed.empty() && *oldSize == fileSize) return line + "would stay as it is; no board would change";
     line += "would change; ";
-    line += changed.empty() ? "no board would change" : "boards " + NumberList(changed) + " would change";
+    line += changed.empty() ? "no board would change" : "boards " + base::NumberRanges(changed) + " would change";
     line += ", " + stay + " stay as they are";
     if (*oldSize > fileSize) {
         line += "; the file would be cut from " + host::WithThousands(*oldSize) + " to " +
@@ -113,15 +99,15 @@ std::string FolderSysLine(Conversion& run, const BoardTables& loaded) {
     const std::string otherFolders = "the operator's " + std::to_string(others) + " other folders stay";
     const bool exists = host::DosFileSize(path).has_value();
     if (!exists && added.empty()) return line + "would be created, holding no folder";
-    if (!exists) return line + "would be created; board folders " + NumberList(added) + " added";
+    if (!exists) return line + "would be created; board folders " + base::NumberRanges(added) + " added";
     if (bytes == OldBytes(path)) {
         return line + "would stay as it is; " + std::to_string(kept) + " board folders and " + otherFolders;
     }
     line += "would change; ";
     if (added.empty() && changed.empty()) line += "no board folder added or changed (the records would move)";
-    if (!added.empty()) line += "board folders " + NumberList(added) + " added";
+    if (!added.empty()) line += "board folders " + base::NumberRanges(added) + " added";
     if (!added.empty() && !changed.empty()) line += " and ";
-    if (!changed.empty()) line += (added.empty() ? "board folders " : "") + NumberList(changed) + " changed";
+    if (!changed.empty()) line += (added.empty() ? "board folders " : "") + base::NumberRanges(changed) + " changed";
     return line + "; " + std::to_string(kept) + " stay as they are, and " + otherFolders;
 }
 

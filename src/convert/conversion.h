@@ -2,6 +2,7 @@
 // What one run converts into. The main flow makes one Conversion per run and hands it to the
 // loads, the pass, the saves and a dry run's change report; nothing of it outlives the run.
 
+#include "convert/area_warnings.h"
 #include "convert/areas_bbs.h"
 #include "convert/config_bbs.h"
 #include "convert/folder_sys.h"
@@ -26,6 +27,11 @@ struct Conversion {
     LogSink& Log;  // the progress lines
     BoardTables Tables;
     AreasBbsFile AreasBbs;  // open only during the pass
+    // Where the pass reports what it notices (the main flow's, so that the warnings outlive a
+    // stop); nullptr: nothing is collected. With Strict, a warning stops the run before
+    // anything is written.
+    AreaWarnings* Warnings = nullptr;
+    bool Strict = false;
 };
 
 }  // namespace convert

@@ -6,6 +6,11 @@
 
 namespace convert {
 
+// Exit code of a run that --strict stopped on a warning: bad data, nothing written.
+constexpr int StrictExitCode = 65;
+
+// The pass. With run.Warnings it also collects what it notices; under run.Strict a warning
+// ends the run (StrictExitCode) before any output is put in place.
 void ConvertAreas(Conversion& run);
 
 }  // namespace convert

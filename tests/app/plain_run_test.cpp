@@ -359,7 +359,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
-    const std::string usage = "Usage: keelswap [/C | --dry-run]\n";
+    const std::string usage = "Usage: keelswap [/C | --dry-run] [--log FILE] [--strict]\n";
     enum Output { Converts, DryRun, Usage, Version, NeedsTerminal, UsageError };
     struct Case {
         std::vector<std::string> args;
@@ -385,22 +385,40 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run"}, 0, DryRun, ""},
         {{"--dry"}, 64, UsageError, "keelswap: unknown argument \"--dry\""},
         {{"--DRY-RUN"}, 64, UsageError, "keelswap: unknown argument \"--DRY-RUN\""},
-        {{"--dry-run", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
+        {{"--dry-run", "/C"}, 64, UsageError, "keelswap: \"/C\" and \"--dry-run\" do not go together"},
         {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
         {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
-        {{"/C", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
-        {{"--help", "x"}, 64, UsageError, "keelswap: takes one argument at most; \"x\" is one too many"},
+        {{"/C", "/C"}, 64, UsageError, "keelswap: \"/C\" is given twice"},
+        {{"/C", "/c"}, 64, UsageError, "keelswap: \"/c\" is given twice"},
+        {{"--help", "x"}, 64, UsageError, "keelswap: unknown argument \"x\""},
+        {{"--help", "/C"}, 64, UsageError, "keelswap: \"--help\" takes no other argument"},
+        {{"--version", "--strict"}, 64, UsageError, "keelswap: \"--version\" takes no other argument"},
+        {{"--strict"}, 0, Converts, ""},
+        {{"--strict", "--dry-run"}, 0, DryRun, ""},
+        {{"--strict=1"}, 64, UsageError, "keelswap: \"--strict\" takes no value"},
+        {{"--log"}, 64, UsageError, "keelswap: \"--log\" needs a FILE"},
+        {{"--log="}, 64, UsageError, "keelswap: \"--log\" needs a FILE"},
+        {{"--log", "a.log", "--log", "b.log"}, 64, UsageError, "keelswap: \"--log\" is given twice"},
+        {{"--dry-run", "--log", "run.log"}, 0, DryRun, ""},
+        {{"--log=run.log", "--strict"}, 0, Converts, ""},
+        {{"--log", "run.log", "/C"}, 1, NeedsTerminal, ""},
     };
     for (const Case& c : cases) {
         const std::string shown = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " ..." : "");
         SCOPED_TRACE(shown);
         ::unlink(dir.File("AREAS.BBS").c_str());
+        ::unlink(dir.File("run.log").c_str());
         std::vector<std::string> argv = {exe};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto r = testing_support::Run(argv, dir.Path());
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(testing_support::PathExists(dir.File("AREAS.BBS")), c.output == Converts);
         EXPECT_EQ(testing_support::ReadBytes(exe), program);
+        // A log file only where the command line names one and gets past its check.
+        const bool logged = c.exitCode != 64 && std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) {
+                                return a.ends_with("run.log");
+                            });
+        EXPECT_EQ(testing_support::PathExists(dir.File("run.log")), logged);
         switch (c.output) {
             case Converts:
                 EXPECT_NE(r.out.find("Finito"), std::string::npos);

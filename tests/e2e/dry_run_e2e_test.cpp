@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,10 @@ TEST_F(DryRun, TouchesNothingAndReportsWhatTheRealRunThenChanges) {
     const DirState before = Snapshot(dir_.Path());
     const auto dry = testing_support::Run({exe_, "--dry-run"}, dir_.Path());
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_EQ(dry.err, "");
+    // Nothing but the warnings of the sample's shared boards.
+    std::istringstream errLines(dry.err);
+    for (std::string line; std::getline(errLines, line);)
+        EXPECT_EQ(line.rfind("keelswap: warning: ", 0), 0u) << line;
     EXPECT_TRUE(Snapshot(dir_.Path()) == before) << "the dry run changed the directory";
     const size_t finito = dry.out.find(" \u25A0 Finito!");
     const size_t report = dry.out.find("Dry run: nothing was written.");

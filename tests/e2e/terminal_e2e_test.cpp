@@ -130,7 +130,8 @@ TEST_F(TerminalRun, FrameLogAndTheTerminalLeftAsFound) {
     for (int rows : {25, 50}) {
         SCOPED_TRACE(rows);
         TmuxPane pane(dir_.Path(), rows);
-        pane.Type("stty -g > before; ./keelswap; printf EXIT=$?");
+        // The sample's shared boards give warnings on standard error, which would scroll the frame.
+        pane.Type("stty -g > before; ./keelswap 2>warnings; printf EXIT=$?");
         auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
         ASSERT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
         EXPECT_EQ(Row(screen, 1), "KEELSWAP converter II v2.5      by Brenvald");
@@ -248,7 +249,7 @@ pid_t StopMidRun(const TmuxPane& pane) {
 TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
     testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 100000);
     TmuxPane pane(dir_.Path(), 25);
-    pane.Type("./keelswap; printf EXIT=$?");
+    pane.Type("./keelswap 2>warnings; printf EXIT=$?");
     const pid_t pid = StopMidRun(pane);
     ASSERT_GT(pid, 0);
     pane.Keys({"C-c", "Up", "Up", "Down", "Left", "Right", "C-c", "Up", "Down", "Escape", "a"});
@@ -272,7 +273,7 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
         SCOPED_TRACE(sig);
         ASSERT_TRUE(imailAr.Feed());
         TmuxPane pane(dir_.Path(), 25);
-        pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
+        pane.Type("stty -g > before; ./keelswap 2>warnings; echo EXIT=$?");
         imailAr.WaitUntilTaken();
         const pid_t pid = pane.ShellChild();
         ASSERT_GT(pid, 0);

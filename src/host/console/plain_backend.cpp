@@ -1,6 +1,7 @@
 #include "host/console/plain_backend.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "host/console/cp437.h"
 #include "host/system/clock.h"
@@ -32,7 +33,10 @@ void PlainBackend::TextLine(std::string_view line) {
 }
 
 void PlainBackend::FlushOutput() {
-    (void)WriteAll(fd_, pending_.data(), used_);  // a closed pipe: the log is lost, the conversion goes on
+    // A closed pipe or a full disk: the log is lost, the conversion goes on, and the end says so.
+    const IoCount written = WriteAll(fd_, pending_.data(), used_);
+    if (written.bytes != used_ && writeError_ != nullptr && *writeError_ == 0)
+        *writeError_ = written.err != 0 ? written.err : ENOSPC;
     used_ = 0;
 }
 

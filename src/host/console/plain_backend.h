@@ -11,7 +11,9 @@ namespace host {
 
 class PlainBackend : public Backend {
   public:
-    explicit PlainBackend(int fd = 1) : fd_(fd) {}
+    // writeError, when given, receives the errno of the first write that failed (ENOSPC for
+    // one that took nothing), so that the program can end with the lost log's exit code.
+    explicit PlainBackend(int fd = 1, int* writeError = nullptr) : fd_(fd), writeError_(writeError) {}
     ~PlainBackend() override;
 
     int Rows() const override { return 25; }
@@ -29,6 +31,7 @@ class PlainBackend : public Backend {
 
   private:
     int fd_;
+    int* writeError_;
     std::string pending_;  // its first used_ bytes wait to be written
     size_t used_ = 0;
 };

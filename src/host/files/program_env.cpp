@@ -16,6 +16,10 @@ std::string ProgramPath() {
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+int ProcessId() {
+    return static_cast<int>(::getpid());
+}
+
 std::string CurrentDirectory() {
     std::vector<char> buffer(4096);
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};

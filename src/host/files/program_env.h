@@ -7,6 +7,8 @@ namespace host {
 
 // The host path of the running executable (what DOS gave as parameter 0).
 std::string ProgramPath();
+// The process's id, as the log file's lines show it.
+int ProcessId();
 // The value of an environment variable; the empty text when it is not set.
 std::string EnvironmentValue(const char* name);
 // The absolute path of the current directory; the empty text when it cannot be had.

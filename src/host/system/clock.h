@@ -8,6 +8,15 @@ namespace host {
 // Monotonic time, in microseconds and in milliseconds.
 long MonotonicUs();
 long MonotonicMs();
+// The wall clock's time of day in the local time zone, to the second.
+struct LocalTime {
+    int year, month, day;  // month 1 to 12
+    int weekday;           // 0 Sunday to 6 Saturday
+    int hour, minute, second;
+    long epochSeconds;  // the same moment in seconds since 1970
+};
+LocalTime LocalNow();
+
 // Sleeps ms milliseconds. A signal that interrupts the sleep calls interrupted (when given),
 // then the rest is slept.
 void SleepMs(int ms, const std::function<void()>& interrupted = {});

@@ -16,6 +16,9 @@ SystemCalls* inUse = &systemsOwn;
 int SystemCalls::Open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
+int SystemCalls::Openat(int dirFd, const char* name, int flags, mode_t mode) {
+    return ::openat(dirFd, name, flags, mode);
+}
 ssize_t SystemCalls::Read(int fd, void* data, size_t size) {
     return ::read(fd, data, size);
 }
@@ -42,6 +45,9 @@ int SystemCalls::Unlink(const char* path) {
 }
 int SystemCalls::Stat(const char* path, struct stat* st) {
     return ::stat(path, st);
+}
+int SystemCalls::Fstat(int fd, struct stat* st) {
+    return ::fstat(fd, st);
 }
 int SystemCalls::Lstat(const char* path, struct stat* st) {
     return ::lstat(path, st);

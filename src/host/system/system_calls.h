@@ -21,6 +21,7 @@ class SystemCalls {
     virtual ~SystemCalls() = default;
 
     virtual int Open(const char* path, int flags, mode_t mode);
+    virtual int Openat(int dirFd, const char* name, int flags, mode_t mode);
     virtual ssize_t Read(int fd, void* data, size_t size);
     virtual ssize_t Write(int fd, const void* data, size_t size);
     virtual int Fsync(int fd);
@@ -30,6 +31,7 @@ class SystemCalls {
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
     virtual int Stat(const char* path, struct stat* st);
+    virtual int Fstat(int fd, struct stat* st);
     virtual int Lstat(const char* path, struct stat* st);
     virtual ssize_t Readlink(const char* path, char* text, size_t size);
     virtual int Access(const char* path, int mode);

@@ -1,0 +1,53 @@
+#pragma once
+// The log file of --log FILE, in the manner of the field's tools (binkd, husky's): each run
+// appends to it, opened, written and closed in the run, so that logrotate's default handling
+// (rename, then a new file) works. A run is
+//
+//   ----------  Fri 25 Dec 2026, KEELSWAP 2.5, /bbs/keelswap
+//     25 Dec 04:01:17 [4711]  ■ Reading area configuration from IMAIL.AR
+//   ? 25 Dec 04:01:17 [4711] warning: board 7 is named by 2 areas; ...
+//   ! 25 Dec 04:01:17 [4711] Runtime error 005 at SaveMessagesRa.
+//     25 Dec 04:01:17 [4711] exit 5: 312 areas read, no output replaced
+//
+// the mark before the time blank for information, "?" for a warning and "!" for an error.
+// No line holds a control byte (app/visible_text.h). The file is opened as host::AppendFile
+// opens it: no foreign link, a regular file of the run's user or root, new ones 0640.
+
+#include <string>
+#include <string_view>
+
+#include "base/dos_result.h"
+#include "host/files/append_file.h"
+
+namespace app {
+
+// Exit code of a log file that cannot be opened or written (EX_CANTCREAT).
+constexpr int LogFileExitCode = 73;
+
+class RunLog {
+  public:
+    enum class Mark : char { Information = ' ', Warning = '?', Error = '!' };
+
+    // Opens the file and writes the run's heading.
+    base::DosResult Open(const std::string& hostPath, std::string_view version, const std::string& program);
+    bool IsOpen() const { return file_.IsOpen(); }
+    // A line of the run's log, code page 437.
+    void Cp437Line(Mark mark, std::string_view text);
+    // A line of the program's own (messages and paths as the system has them).
+    void HostLine(Mark mark, std::string_view text);
+    // Writes what is left and closes; the first failure of any write or of the close.
+    base::DosResult Close();
+
+  private:
+    void BeginLine(Mark mark);
+    void EndLine();
+    void Write();
+
+    host::AppendFile file_;
+    std::string pending_;
+    base::DosResult failed_;
+    long stampSecond_ = -1;  // the second that stamp_ shows
+    std::string stamp_;      // "25 Dec 04:01:17 [4711] "
+};
+
+}  // namespace app

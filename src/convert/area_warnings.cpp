@@ -1,0 +1,141 @@
+#include "convert/area_warnings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/strings.h"
+#include "convert/area_values.h"
+
+namespace convert {
+namespace {
+
+// FNV-1a over the tag's bytes in upper case (the case table of base::UpCaseChar).
+uint64_t FoldedHash(std::string_view tag) {
+    uint64_t h = 0xCBF29CE484222325ULL;
+    for (char c : tag) {
+        h ^= base::UpCaseChar(static_cast<uint8_t>(c));
+        h *= 0x100000001B3ULL;
+    }
+    return h;
+}
+
+void CopyTag(char (&to)[ImailArea::TagSize + 1], std::string_view tag) {
+    std::memcpy(to, tag.data(), tag.size());
+    to[tag.size()] = '\0';
+}
+
+std::string Hex(uint8_t byte) {
+    const char* digits = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 15], 'h'};
+}
+
+// A group byte as the warning names it: the letter and its number; a control byte by its
+// number alone.
+std::string GroupName(uint8_t group) {
+    if (group < 0x20) return "group byte " + Hex(group);
+    return "group \"" + std::string(1, static_cast<char>(group)) + "\" (" + Hex(group) + ")";
+}
+
+bool SysopBelowWrite(const config::GroupAccess& access) {
+    return static_cast<int16_t>(access.Sysop.Security) == 0 && static_cast<int16_t>(access.Write.Security) > 0;
+}
+
+}  // namespace
+
+void AreaWarnings::Expect(size_t expectedAreas) {
+    tagHashes_.reserve(expectedAreas);
+}
+
+void AreaWarnings::Area(const ImailArea& area) {
+    ++areas_;
+    const std::string_view tag = TextUpToZero(area.Tag());
+    BoardUse& board = boards_[area.Board()];
+    ++board.areas;
+    board.lastGroup = area.Group();
+    CopyTag(board.lastTag, tag);
+    GroupUse& group = groups_[area.Group()];
+    if (group.areas++ == 0) CopyTag(group.firstTag, tag);
+    if (!tag.empty()) tagHashes_.push_back(FoldedHash(tag));
+}
+
+void AreaWarnings::EndPass() {
+    passEnded_ = true;
+    std::sort(tagHashes_.begin(), tagHashes_.end());
+    for (size_t i = 1; i < tagHashes_.size(); ++i) {
+        if (tagHashes_[i] == tagHashes_[i - 1] && (suspects_.empty() || suspects_.back() != tagHashes_[i]))
+            suspects_.push_back(tagHashes_[i]);
+    }
+    tagHashes_ = {};
+}
+
+void AreaWarnings::Recheck(const ImailArea& area) {
+    const std::string_view tag = TextUpToZero(area.Tag());
+    if (tag.empty()) return;
+    const uint64_t hash = FoldedHash(tag);
+    if (!std::binary_search(suspects_.begin(), suspects_.end(), hash)) return;
+    for (const Spelling& s : spellings_)
+        if (s.hash == hash && s.tag == tag) return;
+    spellings_.push_back({hash, base::UpperCase(tag), std::string(tag)});
+}
+
+std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings) const {
+    std::vector<std::string> lines;
+    if (!passEnded_) return lines;
+    for (int n = 1; n <= HighestBoard; ++n) {
+        const BoardUse& b = boards_[n];
+        if (b.areas < 2) continue;
+        std::string line = "board " + std::to_string(n) + " is named by " + std::to_string(b.areas) +
+                           " areas; the last, " + b.lastTag + ", wins it";
+        if (settings.MakeAreasBbs != 0) line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
+        lines.push_back(std::move(line));
+    }
+    for (size_t i = 0; i < spellings_.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (spellings_[j].folded != spellings_[i].folded) continue;
+            lines.push_back("tags " + spellings_[j].tag + " and " + spellings_[i].tag +
+                            " differ only in case; they make two areas");
+            break;  // each later spelling paired with the first one
+        }
+    }
+    for (int n = HighestBoard + 1; n < Boards; ++n) {
+        const BoardUse& b = boards_[n];
+        if (b.areas == 0) continue;
+        lines.push_back("board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
+                        (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
+                        ") go to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
+    }
+    for (int g = 0; g < 256; ++g) {
+        const GroupUse& use = groups_[g];
+        if (use.areas == 0 || (g >= 'A' && g <= 'Z')) continue;
+        lines.push_back(GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
+                        std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
+                        use.firstTag + ") get the default access");
+    }
+    if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
+    // Per group letter, the default access (for groups outside A to Z) last.
+    std::vector<int> boardsOf[config::GroupCount + 1];
+    for (int n = 1; n <= HighestBoard; ++n) {
+        const BoardUse& b = boards_[n];
+        if (b.areas == 0) continue;
+        const bool lettered = b.lastGroup >= 'A' && b.lastGroup <= 'Z';
+        const config::GroupAccess access = lettered ? config::GroupAccessOf(settings, b.lastGroup - 64)
+                                                    : config::DefaultAccess(settings);
+        if (SysopBelowWrite(access)) boardsOf[lettered ? b.lastGroup - 64 : 0].push_back(n);
+    }
+    for (int g = 1; g <= config::GroupCount + 1; ++g) {
+        const int slot = g % (config::GroupCount + 1);
+        const std::vector<int>& boards = boardsOf[slot];
+        if (boards.empty()) continue;
+        const config::GroupAccess access =
+            slot == 0 ? config::DefaultAccess(settings) : config::GroupAccessOf(settings, slot);
+        const std::string who = slot == 0 ? std::string("the default access")
+                                          : "group " + std::string(1, static_cast<char>('A' + slot - 1));
+        lines.push_back((boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" + who +
+                        "): sysop level 0 under write level " +
+                        std::to_string(static_cast<int16_t>(access.Write.Security)) +
+                        ", so every caller who may write there has sysop access");
+    }
+    return lines;
+}
+
+}  // namespace convert
