@@ -1,0 +1,305 @@
+// The log file of --log FILE and the warnings, as an operator's cron job meets them: runs
+// appended with their headings and exit codes, files that must not be written refused before
+// anything else is touched, no line forged by a description, the warnings once each in the
+// log file, on standard error and in the dry run's report, and --strict.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ListDir;
+using testing_support::ReadBytes;
+using testing_support::ReadText;
+using testing_support::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t AreaSize = 674;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Area {
+    std::string tag, description;
+    uint8_t board;
+    uint8_t group;
+};
+
+Bytes Record(const Area& a) {
+    Bytes r(AreaSize, 0);
+    std::memcpy(r.data(), a.tag.data(), a.tag.size());
+    std::memcpy(r.data() + 21, a.description.data(), a.description.size());
+    r[82] = a.board;
+    r[83] = a.group;
+    return r;
+}
+
+void WriteAreas(const std::string& path, const std::vector<Area>& areas) {
+    Bytes bytes;
+    for (const Area& a : areas) {
+        const Bytes r = Record(a);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    testing_support::WriteBytes(path, bytes);
+}
+
+class LogFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        exe_ = testing_support::ConfiguredCopy(
+            dir_.Path(), {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on", "--messages-ra-path",
+                          "MESSAGES.RA", "--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS", "--config-bbs", "off",
+                          "--folder-sys", "off", "--default", "write=10", "--default", "sysop=100",
+                          "--groups-from-default"});
+        WriteAreas(dir_.File("IMAIL.AR"), {{"FIDO.SYSOP", "Sysops", 1, 'A'}, {"LOCAL.CHAT", "Chat", 2, 'B'}});
+    }
+    testing_support::RunResult Keelswap(std::vector<std::string> args) const {
+        args.insert(args.begin(), exe_);
+        return testing_support::Run(args, dir_.Path());
+    }
+
+    TempDir dir_;
+    std::string exe_;
+};
+
+// binkd's form: a heading, then "M DD Mon HH:MM:SS [PID] text", the mark blank, ? or !.
+const std::regex Heading(R"(----------  [A-Z][a-z]{2} \d\d [A-Z][a-z]{2} \d{4}, KEELSWAP 2\.5, /.*/keelswap)");
+const std::regex Stamped(R"(([ ?!]) (\d\d [A-Z][a-z]{2} \d\d:\d\d:\d\d) \[(\d+)\] (.*))");
+
+TEST_F(LogFile, EachRunAppendsItsHeadingItsLinesAndItsExitCode) {
+    ASSERT_EQ(Keelswap({"--log", "keelswap.log"}).exitCode, 0);
+    ASSERT_EQ(Keelswap({"--dry-run", "--log=keelswap.log"}).exitCode, 0);
+    ::unlink(dir_.File("IMAIL.AR").c_str());
+    ASSERT_EQ(Keelswap({"--log", dir_.File("keelswap.log")}).exitCode, 2);
+
+    const std::vector<std::string> lines = Lines(ReadText(dir_.File("keelswap.log")));
+    std::vector<size_t> headings;
+    std::vector<std::string> exits;
+    std::string lastStamp;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        if (std::regex_match(lines[i], Heading)) {
+            headings.push_back(i);
+            continue;
+        }
+        ASSERT_TRUE(std::regex_match(lines[i], m, Stamped)) << lines[i];
+        EXPECT_GE(m[2].str().substr(7), lastStamp.empty() ? "" : lastStamp.substr(7)) << lines[i];  // in order
+        lastStamp = m[2].str();
+        if (m[4].str().rfind("exit ", 0) == 0) exits.push_back(m[1].str() + m[4].str());
+    }
+    ASSERT_EQ(headings.size(), 3u);
+    EXPECT_EQ(headings[0], 0u);
+    EXPECT_EQ(exits, (std::vector<std::string>{" exit 0: 2 areas read, 2 outputs replaced",
+                                               " exit 0: 2 areas read, a dry run: nothing written",
+                                               "!exit 2: 0 areas read, no output replaced"}));
+    const auto has = [&](size_t from, size_t to, const std::string& text) {
+        return std::any_of(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(to),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has(headings[0], headings[1], "]  \u25A0 Processing  FIDO.SYSOP           Sysops"));
+    EXPECT_TRUE(has(headings[0], headings[1], " \u25A0 Writing NEW areas to MESSAGES.RA"));
+    EXPECT_TRUE(has(headings[1], headings[2], " \u25A0 Comparing NEW areas with MESSAGES.RA"));
+    EXPECT_TRUE(has(headings[2], lines.size(), "] keelswap: IMAIL.AR not found: "));
+    // One process per run: its id on each of its lines.
+    struct stat st;
+    ASSERT_EQ(::stat(dir_.File("keelswap.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(LogFile, ARotatedLogIsMadeAnewByTheNextRun) {
+    ASSERT_EQ(Keelswap({"--log", "keelswap.log"}).exitCode, 0);
+    ASSERT_EQ(::rename(dir_.File("keelswap.log").c_str(), dir_.File("keelswap.log.1").c_str()), 0);
+    const std::string rotated = ReadText(dir_.File("keelswap.log.1"));
+    ASSERT_EQ(Keelswap({"--log", "keelswap.log"}).exitCode, 0);
+    EXPECT_EQ(ReadText(dir_.File("keelswap.log.1")), rotated);
+    const std::vector<std::string> fresh = Lines(ReadText(dir_.File("keelswap.log")));
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_TRUE(std::regex_match(fresh.front(), Heading)) << fresh.front();
+    EXPECT_EQ(std::count_if(fresh.begin(), fresh.end(), [](const std::string& l) { return l.rfind("---", 0) == 0; }),
+              1);
+}
+
+// A description cannot forge a line: its line end and escape show as \x0A and \x1B, on one
+// line of the log file. The plain log on standard output stays as it always was.
+TEST_F(LogFile, ADescriptionsControlBytesAreShownEscaped) {
+    WriteAreas(dir_.File("IMAIL.AR"), {{"FIDO.SYSOP", "Evil\n! 25 Dec 04:01:17 [1] forged\x1b[2J", 1, 'A'}});
+    const auto r = Keelswap({"--log", "keelswap.log"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = Lines(ReadText(dir_.File("keelswap.log")));
+    const auto processing = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Processing") != std::string::npos;
+    });
+    EXPECT_EQ(processing, 1);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("FIDO.SYSOP           Evil\\x0A! 25 Dec 04:01:17 [1] forged\\x1B[2J") != std::string::npos;
+    })) << ReadText(dir_.File("keelswap.log"));
+    for (const std::string& l : lines)
+        EXPECT_TRUE(l.rfind("---", 0) == 0 || std::regex_match(l, Stamped)) << l;
+    // The description is cut to its 42 bytes in the plain log, with the line end kept there.
+    EXPECT_NE(r.out.find("Evil\n! 25 Dec"), std::string::npos) << r.out;
+}
+
+// A log file that cannot be written is exit 73 before anything else: no output, no heading.
+TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
+    testing_support::WriteText(dir_.File("readonly.log"), "old\n");
+    ::chmod(dir_.File("readonly.log").c_str(), 0444);
+    ::mkdir(dir_.File("adir").c_str(), 0755);
+    ::symlink("readonly.log", dir_.File("link.log").c_str());
+    const std::vector<uint8_t> program = ReadBytes(exe_);
+    const std::vector<std::string> before = ListDir(dir_.Path());
+    struct Case {
+        std::string log, why;
+    } const cases[] = {
+        {"readonly.log", "it is read-only"},
+        {"adir", "not a regular file (a directory)"},
+        {"link.log", "it is a symbolic link"},
+        {"/dev/null", "not a regular file (a character device)"},
+        {"missing/keelswap.log", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        const auto r = Keelswap({"--log", c.log});
+        EXPECT_EQ(r.exitCode, 73) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("cannot open the log file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(ListDir(dir_.Path()), before);
+        EXPECT_EQ(ReadText(dir_.File("readonly.log")), "old\n");
+        EXPECT_EQ(ReadBytes(exe_), program);
+    }
+}
+
+// In a directory that others may write, a run as root never appends through another user's
+// link: neither at the file's name nor among its directories.
+TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
+    TempDir shared, secret;
+    ::chmod(shared.Path().c_str(), 01777);
+    ::chmod(secret.Path().c_str(), 0700);
+    testing_support::WriteText(secret.File("root-only"), "root's\n");
+    ::chmod(secret.File("root-only").c_str(), 0600);
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::symlink(secret.File("root-only").c_str(), shared.File("keelswap.log").c_str()), 0);
+    ASSERT_EQ(::lchown(shared.File("keelswap.log").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::symlink(secret.Path().c_str(), shared.File("logs").c_str()), 0);
+    ASSERT_EQ(::lchown(shared.File("logs").c_str(), nobody, nobody), 0);
+    for (const std::string& log : {shared.File("keelswap.log"), shared.File("logs") + "/root-only",
+                                   shared.File("logs") + "/new.log"}) {
+        SCOPED_TRACE(log);
+        const auto r = Keelswap({"--log", log});
+        EXPECT_EQ(r.exitCode, 73) << r.err;
+        EXPECT_EQ(ReadText(secret.File("root-only")), "root's\n");
+        EXPECT_EQ(ListDir(secret.Path()), std::vector<std::string>{"root-only"});
+        EXPECT_FALSE(testing_support::PathExists(dir_.File("MESSAGES.RA")));
+    }
+    // The run's own link among the directories is followed.
+    ASSERT_EQ(::symlink(secret.Path().c_str(), shared.File("mine").c_str()), 0);
+    const auto own = Keelswap({"--log", shared.File("mine") + "/keelswap.log"});
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_TRUE(testing_support::PathExists(secret.File("keelswap.log")));
+}
+
+// Standard output that takes nothing: the log or the report is lost, which is exit 74 with
+// a line on standard error, after the outputs are in place.
+TEST_F(LogFile, ALostStandardOutputIsExit74) {
+    for (const std::string& args : {std::string(""), std::string(" --dry-run")}) {
+        SCOPED_TRACE(args);
+        const auto r =
+            testing_support::Run({"/bin/sh", "-c", exe_ + args + " --log keelswap.log > /dev/full"}, dir_.Path());
+        EXPECT_EQ(r.exitCode, 74) << r.err;
+        EXPECT_NE(r.err.find("keelswap: standard output: No space left on device"), std::string::npos) << r.err;
+        const std::vector<std::string> lines = Lines(ReadText(dir_.File("keelswap.log")));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("exit 74"), std::string::npos) << lines.back();
+    }
+    EXPECT_TRUE(testing_support::PathExists(dir_.File("MESSAGES.RA")));
+    const auto version = testing_support::Run({"/bin/sh", "-c", exe_ + " --version > /dev/full"});
+    EXPECT_EQ(version.exitCode, 74);
+}
+
+// A board with every kind of warning: each once, on standard error after the run, in the
+// log file as "?" lines and in the dry run's report; --strict stops with 65, nothing written.
+TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
+    ASSERT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--group", "C:sysop=0", "--group", "C:write=20"})
+                  .exitCode,
+              0);
+    WriteAreas(dir_.File("IMAIL.AR"), {
+                                          {"FIDO.SYSOP", "first on 1", 1, 'A'},
+                                          {"FIDO.CHAT", "second on 1", 1, 'A'},
+                                          {"LOCAL.Files", "", 2, 'A'},
+                                          {"LOCAL.FILES", "", 3, 'A'},
+                                          {"local.files", "", 4, 'A'},
+                                          {"FAR.AWAY", "", 250, 'A'},
+                                          {"ODD.GROUP", "", 5, '#'},
+                                          {"ODD.AGAIN", "", 6, '#'},
+                                          {"OPEN.SYSOP", "", 7, 'C'},
+                                          {"FIDO.SYSOP", "the same tag again", 8, 'A'},
+                                      });
+    const std::vector<std::string> expected = {
+        "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times",
+        "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas",
+        "tags LOCAL.Files and local.files differ only in case; they make two areas",
+        "board 250 is above 200: 1 area (the last FAR.AWAY) go to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS "
+        "or FOLDER.SYS",
+        "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
+        "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has sysop "
+        "access",
+    };
+    const auto run = Keelswap({"--log", "keelswap.log"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> onError;
+    for (const std::string& l : Lines(run.err)) {
+        ASSERT_EQ(l.rfind("keelswap: warning: ", 0), 0u) << l;
+        onError.push_back(l.substr(19));
+    }
+    EXPECT_EQ(onError, expected);
+    std::vector<std::string> logged;
+    for (const std::string& l : Lines(ReadText(dir_.File("keelswap.log")))) {
+        std::smatch m;
+        if (std::regex_match(l, m, Stamped) && m[1] == "?") logged.push_back(m[4].str().substr(9));
+    }
+    EXPECT_EQ(logged, expected);
+
+    const auto dry = Keelswap({"--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0);
+    const size_t at = dry.out.find("\nWarnings:\n");
+    ASSERT_NE(at, std::string::npos) << dry.out;
+    std::vector<std::string> reported;
+    for (const std::string& l : Lines(dry.out.substr(at + 11)))
+        reported.push_back(l.substr(2));
+    EXPECT_EQ(reported, expected);
+
+    // Under --strict: 65, the warnings and the reason, and no output changed.
+    const std::vector<uint8_t> messages = ReadBytes(dir_.File("MESSAGES.RA"));
+    const std::string areas = ReadText(dir_.File("AREAS.BBS"));
+    WriteAreas(dir_.File("IMAIL.AR"),
+               {{"NEW.ONE", "", 9, 'A'}, {"NEW.TWO", "", 9, 'A'}});  // a change the run would write
+    const std::vector<std::string> names = ListDir(dir_.Path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--strict"},
+                                                 std::vector<std::string>{"--strict", "--dry-run"}}) {
+        const auto strict = Keelswap(args);
+        EXPECT_EQ(strict.exitCode, 65) << strict.err;
+        EXPECT_NE(strict.err.find("keelswap: warning: board 9 is named by 2 areas"), std::string::npos);
+        EXPECT_NE(strict.err.find("keelswap: 1 warning under --strict; nothing written"), std::string::npos)
+            << strict.err;
+        EXPECT_EQ(ReadBytes(dir_.File("MESSAGES.RA")), messages);
+        EXPECT_EQ(ReadText(dir_.File("AREAS.BBS")), areas);
+        EXPECT_EQ(ListDir(dir_.Path()), names);
+    }
+}
+
+}  // namespace
