@@ -16,11 +16,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/strings.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "host/files/dos_error.h"
+#include "host/files/dos_path.h"
 #include "host/files/installed_copy.h"
 #include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
@@ -31,7 +34,23 @@ namespace {
 using config::ConfigBlock;
 
 // Exit codes, as sysexits.h numbers them.
-constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73;
+constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73, ExitOutputLost = 74;
+constexpr const char* Version = "2.5";
+
+// Standard output flushed and closed, as coreutils end: a lost --show or --help is 74.
+[[noreturn]] void ExitAfterOutput(int code) {
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int writeError = errno;
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (!written || !closed) {
+        std::fprintf(stderr, "keelswap-config: standard output: %s\n",
+                     std::strerror(!written ? (writeError != 0 ? writeError : EIO) : (errno != 0 ? errno : EIO)));
+        std::exit(code == 0 ? ExitOutputLost : code);
+    }
+    std::exit(code);
+}
 
 [[noreturn]] void Fail(int code, const std::string& message) {
     std::fprintf(stderr, "keelswap-config: %s\n", message.c_str());
@@ -52,8 +71,9 @@ struct Given {
 }
 
 uint8_t ParseSwitch(const Given& g) {
-    if (g.value == "on" || g.value == "1") return 1;
-    if (g.value == "off" || g.value == "0") return 0;
+    const std::string value = base::LowerCase(g.value);
+    if (value == "on" || value == "1") return 1;
+    if (value == "off" || value == "0") return 0;
     BadValue(g, "a switch is on or off, not '" + g.value + "'");
 }
 
@@ -77,6 +97,18 @@ void SetPath(const Given& g, base::CountedString<config::PathCapacity>& field) {
     // The setup leaves an old longer text's bytes after a new one; here they are cleared, so
     // that two copies given the same options hold the same block.
     std::memset(field.text + field.length, 0, sizeof field.text - field.length);
+}
+
+// A path whose directory is not there (seen from here: a relative path is found from the
+// directory keelswap runs in) is stored all the same, with a warning, since the run fails on
+// it until the directory is made.
+void WarnOfMissingDirectory(const Given& g) {
+    if (g.value.empty()) return;
+    const std::string directory = host::DirectoryOf(host::ResolveDosPath(g.value));
+    if (host::IsDirectory(directory)) return;
+    std::fprintf(stderr, "keelswap-config: warning: %s: the directory %s does not exist%s\n", g.option.c_str(),
+                 directory.c_str(),
+                 g.value.front() == '/' ? "" : " here (a relative path is found from where keelswap runs)");
 }
 
 // LEVEL[/A/B/C/D] into an access set.
@@ -203,6 +235,7 @@ void Usage() {
         std::printf("  %-36s %s\n", head.c_str(), o.help);
     }
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
+    std::printf("  %-36s %s\n", "--version", "show the version");
     std::printf(
         "LEVEL is a security level from -32768 to 65535; A to D are the flag bytes,\n"
         "numbers from 0 to 255 with bit 0 as flag 1. Changes apply in the order given.\n");
@@ -229,7 +262,11 @@ Invocation ParseArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             Usage();
-            std::exit(0);
+            ExitAfterOutput(0);
+        }
+        if (arg == "--version") {
+            std::printf("keelswap-config %s\n", Version);
+            ExitAfterOutput(0);
         }
         if (arg.size() < 2 || arg[0] != '-') {
             if (haveFile) UsageError("one FILE only, but '" + arg + "' follows '" + inv.file + "'");
@@ -286,19 +323,6 @@ void Show(const ConfigBlock& b) {
                     config::GroupAccessOf(b, g));
 }
 
-std::string ReplaceFailure(int error) {
-    switch (error) {
-        case host::DosPathNotFound:
-            return "its directory is not there";
-        case host::DosAccessDenied:
-            return "permission denied, or it is read-only";
-        case host::DosWriteFault:
-            return "the write failed (disk full?)";
-        default:
-            return "error " + std::to_string(error);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,14 +354,15 @@ int main(int argc, char** argv) {
 
     ConfigBlock block = config::TheConfig;
     std::memcpy(config::BlockBytes(block) + config::SavedOffset, file.data() + *found, config::SavedSize);
-    for (const auto& [option, given] : inv.changes)
+    for (const auto& [option, given] : inv.changes) {
         option->apply(block, given);
+        if (option->value != nullptr && std::string_view(option->value) == "PATH") WarnOfMissingDirectory(given);
+    }
     if (!inv.changes.empty()) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
         const base::DosResult replaced = host::ReplaceWholeHostFile(path, file.data(), file.size());
-        if (replaced.Failed())
-            Fail(ExitCannotWrite, "cannot replace " + path + ": " + ReplaceFailure(replaced.code));
+        if (replaced.Failed()) Fail(ExitCannotWrite, replaced.note);
     }
     if (inv.show) Show(block);
-    return 0;
+    ExitAfterOutput(0);
 }

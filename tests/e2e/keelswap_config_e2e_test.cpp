@@ -81,10 +81,37 @@ TEST(KeelswapConfig, AReadOnlyCopyIsNotReplaced) {
     const auto before = ReadBytes(copy);
     const auto r = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1"});
     EXPECT_EQ(r.exitCode, 73);
-    EXPECT_NE(r.err.find("cannot replace " + copy + ": permission denied, or it is read-only"),
-              std::string::npos)
-        << r.err;
+    // In the file service's own words.
+    EXPECT_EQ(r.err, "keelswap-config: cannot replace " + copy + ": read-only (no write permission bits)\n");
     EXPECT_EQ(ReadBytes(copy), before);
+}
+
+// --version, switches in any case, a warning for a path whose directory is not there (the
+// setting made all the same), and a lost standard output as exit 74.
+TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
+    TempDir dir;
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {});
+    const auto version = testing_support::Run({KEELSWAP_CONFIG_EXE, "--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "keelswap-config 2.5\n");
+    const auto on = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--messages-ra", "ON", "--areas-bbs=Off",
+                                          "--folder-sys", "oN", "--messages-ra-path", dir.File("no/MESSAGES.RA"),
+                                          "--imail-ar", dir.File("IMAIL.AR")});
+    EXPECT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_EQ(on.err, "keelswap-config: warning: --messages-ra-path: the directory " + dir.File("no") +
+                          " does not exist\n");
+    const std::string shown = testing_support::Run({KEELSWAP_CONFIG_EXE, copy}).out;
+    EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=" + dir.File("no/MESSAGES.RA") + "\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("--areas-bbs=off\n"), std::string::npos);
+    EXPECT_NE(shown.find("--folder-sys=on\n"), std::string::npos);
+    for (const std::string& args : {copy + " --show", std::string("--help"), std::string("--version")}) {
+        const auto lost =
+            testing_support::Run({"/bin/sh", "-c", std::string(KEELSWAP_CONFIG_EXE) + " " + args + " > /dev/full"});
+        EXPECT_EQ(lost.exitCode, 74) << args;
+        EXPECT_EQ(lost.err, "keelswap-config: standard output: No space left on device\n") << args;
+    }
 }
 
 TEST(KeelswapConfig, WithoutAnOptionItShowsAndHelpGoesToStandardOutput) {

@@ -75,4 +75,9 @@ std::string DirectoryOf(const std::string& hostPath) {
     return hostPath.substr(0, slash);
 }
 
+bool IsDirectory(const std::string& hostPath) {
+    struct stat st;
+    return System().Stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace host

@@ -15,5 +15,7 @@ std::string ResolveDosPath(std::string_view dosPath);
 
 // The directory part of a host path ("." when there is none).
 std::string DirectoryOf(const std::string& hostPath);
+// True when the host path names a directory (its links followed).
+bool IsDirectory(const std::string& hostPath);
 
 }  // namespace host
