@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A configured plain-mode run with all four outputs on and old files present, over IMAIL.AR
 # files of 1,000, 10,000 and 100,000 areas, against copying the same input and output bytes
 # with cp (IMAIL.AR and the four output files); and the run's peak memory, which must not grow

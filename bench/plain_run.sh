@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A configured plain-mode run (log only, every output off) over IMAIL.AR files of 1,000,
 # 10,000 and 100,000 areas, against copying the same file with cp; and the run's peak memory,
 # which must not grow with the number of areas; and against the floor, which only reads the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A configured run with all four outputs over IMAIL.AR files of 10,000 and 100,000 areas,
 # once with standard output not a terminal (plain log) and once inside a detached 80x25 tmux
 # pane (the terminal backend drawing the frame and the scrolling log). Target: the terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary terminal input through the key decoder. Besides the sanitizers it checks what
 // the decoder promises its callers: the same events whether the bytes come whole or one at
 // a time, and nothing left waiting once the Esc timeout has passed.

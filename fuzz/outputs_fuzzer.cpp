@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary IMAIL.AR and old output files through a whole configured run, in process, in a
 // directory of its own. Besides the sanitizers it checks what every run must leave: no
 // temporary file, and after a normal end outputs of their exact sizes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a demo board in demo/: a generated IMAIL.AR, a copy of keelswap with every output
 # switched on, and one unattended run whose log lands in demo/keelswap.log.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keelswap-config: reads and writes the settings block of a keelswap program file, as the
 // setup's save does (the 1,240 bytes after the last marker), so that a copy can be set up
 // without the setup screens: for the demo, the tests, and operators who script installs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make-sample-areas: writes a realistic IMAIL.AR of N areas for the demo, the tests and the
 // benchmarks. The same seed always gives the same file.
 //

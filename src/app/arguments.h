@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The command line. Every accepted argument is one entry of the option table in
 // arguments.cpp, and the usage text is made from that table.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/console_log.h"
 
 #include "host/console/text_console.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The conversion's progress lines on the console: each goes into the current window (the
 // working window between header and footer) with its line end, and into the log file when
 // the run keeps one.

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The pages of the first run: the banner, what the program is for, and the credits.
 
 namespace app {

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The order of one run, from the console's start to the exit code.
 
 #include "app/run_record.h"

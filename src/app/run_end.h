@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The ends of a run and the one file test whose failure is not fatal.
 
 #include <string>

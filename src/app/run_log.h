@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The log file of --log FILE, in the manner of the field's tools (binkd, husky's): each run
 // appends to it, opened, written and closed in the run, so that logrotate's default handling
 // (rename, then a new file) works. A run is

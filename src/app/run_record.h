@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What one run takes from the command line beside /C, and what it leaves for the program's
 // end: kept by the program, outside the run, so that it outlives a stop.
 

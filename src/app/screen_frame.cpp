@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/screen_frame.h"
 
 #include <string>

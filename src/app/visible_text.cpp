@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/visible_text.h"
 
 #include "host/console/cp437.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Text for the log file and for standard error, where no byte may act as a control: a line
 // end, an escape or any other byte below 20h (and DEL) is written as a visible escape, \x0A,
 // so that a description in IMAIL.AR cannot forge a line or move a terminal's cursor. A NUL

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What a file service reports: done, or the DOS error number of the failure together with
 // what failed on which path, in words (the line that follows "Runtime error NNN at PLACE." on
 // standard error, e.g. "cannot replace /bbs/ra/MESSAGES.RA: permission denied"). It cannot be

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Little-endian numbers and counted strings as they lie in the record formats. Bytes on disk
 // are never read through pointer casts: records are arrays of these byte-exact fields,
 // copied with memcpy, so any alignment and any host byte order work.

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // How a run ends early. This is the one exception type of the program: it is thrown by
 // EndRun and the program's own stops, by a failed file operation (through CheckDos), by the
 // settings save when the block is missing and by a key wait that no key can ever answer, and

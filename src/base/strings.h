@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Text routines shared by the program. Texts are code page 437 bytes held in std::string,
 // at most 255 characters, as the counted strings of the record formats hold them; every
 // routine works on a copy.

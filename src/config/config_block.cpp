@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/config_block.h"
 
 #include "config/shipped_config.h"

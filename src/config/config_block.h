@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The settings block. It is initialised data of the program, stored in the executable byte
 // for byte as laid out here and found there by its marker when the setup saves it. Offsets
 // are decimal from the block's first byte; words are little-endian.

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Finding the settings block in a program file: the file is scanned backwards from its last
 // byte for the marker's five characters, and the occurrence nearest the end wins. A byte that
 // breaks a partial match is not compared again, so a marker directly followed by another "!"

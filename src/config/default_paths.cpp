@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/default_paths.h"
 
 #include <string>

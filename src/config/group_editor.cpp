@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/group_editor.h"
 
 #include <cstdint>

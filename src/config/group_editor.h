@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The group access editor: the level and flag bytes of one group and one kind of access at
 // a time, paging through the groups A to Z and editing in place.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A running program cannot write its own executable on this host, so the save reads the
 // whole file, changes the block in that copy and puts the copy in the file's place through
 // host::ReplacingFile: the result is the old file with the program's own block replaced, and

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Writing the settings block of this run back into a program file, so that the next start of
 // that file loads the new settings.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The setup dialog: the paths and outputs, the default access, the group access editor and
 // the save of the block into the program file.
 

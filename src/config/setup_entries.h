@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The small entries that the setup screens and the group access editor share: the Y/N
 // prompt, the security level entry, the flag byte entry and the flag text.
 //

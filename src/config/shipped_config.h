@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The settings block as the program ships. Evaluated by the compiler: the program's own
 // instance is constant-initialised from it, so its bytes land in the executable's data once.
 // Only the tests and the tools call it at run time; the program itself must not, or a

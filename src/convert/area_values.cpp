@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/area_values.h"
 
 #include "base/strings.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What the board records of RemoteAccess and QuickBBS take from an area.
 
 #include <string>

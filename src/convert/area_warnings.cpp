@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/area_warnings.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, told once
 // per run after it:
 // - a board named by two or more areas (the last one wins every output, and AREAS.BBS names

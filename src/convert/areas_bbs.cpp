@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/areas_bbs.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // AREAS.BBS: the plain-text area list, written during the pass. Lines end with CR LF, the
 // last one too. The new file takes the old one's place only when the pass completes.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The access block that RemoteAccess and QuickBBS boards share: read, write and sysop, each a
 // security level (little-endian word) and the four flag bytes A, B, C, D, 18 bytes in all.
 

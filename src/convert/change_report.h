@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // A dry run: the whole pass over the real files with nothing written. Before the pass the
 // main flow keeps a copy of the tables as loaded and lets the pass compare AREAS.BBS instead
 // of writing it (CompareAreasBbsInstead); after it, in place of the saves, each switched-on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/config_bbs.h"
 
 #include "convert/area_values.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // CONFIG.BBS of QuickBBS: the whole file in memory, its 200 message boards filled from areas.
 // The 1,911 bytes of settings before the board table are carried over as they are.
 //

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What one run converts into. The main flow makes one Conversion per run and hands it to the
 // loads, the pass, the saves and a dry run's change report; nothing of it outlives the run.
 

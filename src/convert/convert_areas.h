@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The conversion pass: IMAIL.AR read once from start to end, every area logged and put into
 // each switched-on output of the run.
 

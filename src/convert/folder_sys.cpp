@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/folder_sys.h"
 
 #include <cstring>

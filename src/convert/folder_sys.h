@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // FOLDER.SYS of FrontDoor: one board folder per board number, the operator's other folders kept.
 //
 // One folder record, 122 bytes; numbers little-endian. A record whose path is empty is a board

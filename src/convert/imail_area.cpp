@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/imail_area.h"
 
 namespace convert {

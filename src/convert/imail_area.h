@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // One record of IMAIL.AR, 674 bytes, read whole; the fields are reached through named
 // offsets and explicit little-endian loads.
 //

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Where the conversion's progress lines go. The conversion knows nothing of screens: the main
 // flow hands it a sink, which puts each line into the console's window.
 

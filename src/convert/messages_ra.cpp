@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/messages_ra.h"
 
 #include "convert/area_values.h"

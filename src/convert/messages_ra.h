@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // MESSAGES.RA: the 200 boards of RemoteAccess, loaded whole, filled from areas, rewritten.
 //
 // One board record, 128 bytes; words little-endian. What an area writes into it:

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The tables of the board files: fixed-size records numbered by board, without gaps, record
 // First first. All three tables (RemoteAccess boards 1 to 200, QuickBBS boards 1 to 200,
 // FrontDoor folder slots 0 to 200) reach their records through this one type, so the

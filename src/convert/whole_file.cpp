@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/whole_file.h"
 
 #include "base/run_stop.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The fixed-size outputs (MESSAGES.RA, CONFIG.BBS) are loaded and written as one block: the
 // old file's first size bytes, and the new file replaced whole and crash-safely.
 

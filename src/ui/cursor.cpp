@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor lives in the screen cells: position 0-based on the whole screen and shape as
 // the BIOS scan-line pair; the backend renders the pair. Positions given to CursorTo are
 // window-relative, those read by GetCursor whole-screen, as the BIOS reported them.

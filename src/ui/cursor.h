@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The text cursor: place, read back, shape (BIOS scan-line pairs), hide and show.
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct writes go straight into the screen cells, as they went into text video memory:
 // cell of column x, row y at index (y - 1) * 80 + (x - 1), a text running on from one row
 // into the next. No PC adapter stands behind the cells, so there is no retrace to wait

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Painting text straight into the screen's cells with an attribute, without the console and
 // without moving the cursor.
 

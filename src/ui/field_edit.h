@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The field editor's state and key handling, apart from any drawing: a work text of at most
 // length characters and a cursor position in it, counted from 1.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // In-place editing of one line of text: a label, then a field of fixed width.
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The key reader's initial data. It lies in the settings block's tail (offsets 1144 to
 // 1180), so that it is part of the program's initialised data as it always was; nothing
 // changes it while the program runs.

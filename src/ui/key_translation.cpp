@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The translation of BIOS key words into KeyCodes. A word is decided by its low byte: 0 is an
 // extended key named by its scan code alone, E0h a grey cursor key of the enhanced keyboard,
 // anything else a character (with a few exact words that are special keys). The tables hold

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two key readers and the mouse as the old driver offered it. ReadKeyCode takes one BIOS
 // word and translates it. ReadKeyByte puts the mouse pointer on the centre cell and waits
 // until the pointer has moved more than a cell from there, a button is held, or a key

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Keys and mouse as the PC's keyboard service and mouse driver delivered them, turned into
 // the program's two numberings: KeyCode (16 bits: special keys 1 to 255, a character key as
 // its character times 256) and KeyByte (8 bits: characters, extended keys by scan code,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/leave_question.h"
 
 #include <string_view>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The way out of the setup. While a LeaveOffer lives (the introduction, the setup screens and
 // the group access editor, up to the save), Ctrl+C at any key wait asks at the bottom of the
 // working window "Leave the setup without saving? (y/N)". Y ends the run with LeftSetupExitCode,

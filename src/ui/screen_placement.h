@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The text windows of the screen and the small placement routines of the setup screens.
 
 #include <cstdint>

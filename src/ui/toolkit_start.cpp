@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/toolkit_start.h"
 
 #include "ui/cursor.h"

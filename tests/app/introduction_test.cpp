@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The introduction of the first run at the screen heights it meets: where each page starts,
 // the five-second banner that no key cuts short, and the banner's letters.
 #include "app/introduction.h"

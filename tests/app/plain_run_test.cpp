@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built keelswap with standard output not a terminal: the log as plain lines,
 // the exit codes, and the files it must not touch.
 #include <fcntl.h>

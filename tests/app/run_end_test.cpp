@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ends of a run on the screen: the fatal stop centred in the working window, and
 // the normal end with " ■ Finito!" below the last log line and the cursor parked.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log file's writer: its lines, its new file's mode whatever the umask, and a write or a
 // close that fails reported at the close, after the run's lines.
 #include "app/run_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame around every run, cell by cell at 25 and 50 rows, and the placement routines
 // that the setup screens use on it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The group access editor on a key script: its screen, paging, the kind of access shown and
 // the edits of the shown group.
 #include "config/group_editor.h"

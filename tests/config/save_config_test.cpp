@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save of the settings block into a program file: where the marker is found, what is
 // written after it, and the files that are refused or left alone.
 #include "config/save_config.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // A headless console that keeps the screen as it stood whenever a key was taken in and at
 // every pause, so that a test can run a whole dialog on one key script and then look at
 // each screen the operator saw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup dialog on a key script, from the paths screen to the save into a program file.
 #include "config/setup_dialog.h"
 

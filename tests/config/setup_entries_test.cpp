@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entries the setup screens share: flag texts, the level conversion, and the Y/N, level
 // and flag entries driven by keys.
 #include "config/setup_entries.h"

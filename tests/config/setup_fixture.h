@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The ground for the setup screens' tests: the settings of this run kept and put back, a
 // recording headless console of the given rows, the toolkit started, the whole-screen
 // window recorded and the working window current, as the main flow leaves them.

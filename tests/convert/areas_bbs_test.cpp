@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AREAS.BBS: the line of an area, the first two lines, and when the new file takes the old
 // one's place.
 #include "convert/areas_bbs.h"

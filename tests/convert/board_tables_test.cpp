@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MESSAGES.RA and CONFIG.BBS: every byte of a board as an area makes it, the untouched boards
 // and settings kept byte for byte, and the old files that cannot be used.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FOLDER.SYS: the operator's folders in their old order, then the board folders by board
 // number; what an area writes into its slot and what the slot keeps.
 #include "convert/folder_sys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/imail_area.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs stay where and whose the operator keeps them: a linked MESSAGES.RA or FOLDER.SYS is
 // updated at the link's target, which is loaded as the old file too, and a run as root leaves
 // the board user's files the board user's.

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What the output tests share: area records built field by field, and a whole configured run
 // in process over files in a temporary directory, with a headless console.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults while an output is replaced: a write that fails half-way and a directory in which no
 // new file can be made. Each leaves the old file exactly as it was and no temporary file.
 #include <fcntl.h>

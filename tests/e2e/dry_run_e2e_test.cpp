@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keelswap --dry-run over a board with old files: nothing in the directory changes (not even
 // for a moment: the directory's modification time stays), the report names exactly what the
 // real run then changes, and a failure is the real run's failure.

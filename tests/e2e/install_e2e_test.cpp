@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an operator installs: the files `cmake --install` puts under a prefix, and manual pages
 // that document every option the programs' --help lists.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keelswap-config as an operator scripts it: every bad invocation refused before the file is
 // touched, and --show as a list of options that sets another copy up byte for byte the same.
 #include <gtest/gtest.h>

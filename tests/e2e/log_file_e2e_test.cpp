@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log file of --log FILE and the warnings, as an operator's cron job meets them: runs
 // appended with their headings and exit codes, files that must not be written refused before
 // anything else is touched, no line forged by a description, the warnings once each in the

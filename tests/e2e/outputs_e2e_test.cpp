@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built keelswap over a generated IMAIL.AR and old files of all four outputs: every output
 // checked against what this test computes from the raw bytes of its inputs; and the runs in
 // which a file cannot be replaced, or stands on another file system.

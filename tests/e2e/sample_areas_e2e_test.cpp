@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make-sample-areas checks its arguments before it opens FILE: a bad call leaves an existing
 // file as it was and makes no other.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh copy of the built keelswap in a real terminal (tmux, 80x25 and 80x50): the
 // introduction, the setup screens with typed values, the group access editor, the save into
 // the copy and the conversion; then the same copy converting unattended, and under /C

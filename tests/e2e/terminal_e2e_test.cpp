@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built keelswap on a real terminal: a detached tmux pane of 80x25 or 80x50 running a
 // shell, on a private tmux server. The screen is read with capture-pane; the terminal's state
 // after the run is read from tmux (mouse, cursor and keypad flags) and from the shell (stty,

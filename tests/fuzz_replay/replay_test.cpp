@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inputs that once made a fuzz target fail, kept in fuzz/crashes/TARGET/, replayed
 // through the target's own entry point. A fault that comes back crashes, aborts or trips a
 // sanitizer here as it did in the fuzzer; the name of the input is printed before each run.

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The words of the key scripts that the tests push into a headless console: PC BIOS key
 // words (scan code high, character low) for a US layout, typed text, and sequences of them.
 

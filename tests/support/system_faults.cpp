@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/system_faults.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Faults in the system calls of the file services and the terminal: while a FaultySystem
 // lives, it stands in for the system's own calls (host::UseSystemCalls) and passes each call
 // on, except the one a test has marked: the nth call of a kind fails with any errno (EINTR

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What the tests share: temporary directories, files, running the built programs, and the
 // headless console.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // A real terminal for the end-to-end tests: one private tmux server (its own socket) with one
 // 80-column pane running sh in a directory; keys sent as tmux names them, the screen read back
 // with capture-pane.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tools/check-layers on small trees: each case adds one file to a tree that keeps the
 # layering, and the check must pass it or name the file, the line and what is wrong.
 set -uo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/cursor.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/direct_write.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field editor's key handling on its own: from a state and one key byte to the step the
 // screen must take and the text, cursor and mode that follow. The screen-level tests in
 // field_editor_test.cpp run the same editor through the key reader and the console.

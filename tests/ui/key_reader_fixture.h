@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The key reader's data as the shipped program holds it: the US letter table, the keypad
 // comma read as a full stop.
 

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The narrow seam between the text console and what stands in for the PC: a backend shows
 // the cell buffer, delivers keystrokes as BIOS key words and mouse reports, and makes tones
 // and pauses. Three backends implement it: terminal (a real terminal in raw mode), plain

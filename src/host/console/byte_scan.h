@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Tests of eight bytes at once, for the scans over the long texts of a large run's log.
 // Each answers whether some byte (or every byte) of the word qualifies; the answer is exact,
 // whatever the byte order.

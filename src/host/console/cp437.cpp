@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/console/cp437.h"
 
 #include <array>

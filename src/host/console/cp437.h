@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Code page 437, the PC's character set, to and from Unicode.
 
 #include <cstdint>

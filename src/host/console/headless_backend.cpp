@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/console/headless_backend.h"
 
 #include "host/terminal/key_decoder.h"

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The backend for tests: events come from a script, the cells are read back by the test,
 // and time does not pass (pauses and tones return at once and are recorded).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/console/plain_backend.h"
 
 #include <algorithm>

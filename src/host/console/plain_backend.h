@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The backend for a run whose standard output is not a terminal (a pipe, a file, cron):
 // nothing is drawn, each line of text the run writes into its window goes to standard output
 // as a UTF-8 line, and no key ever comes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/console/screen_cells.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The PC text screen as a buffer of cells: 80 columns by N rows, each cell a code page 437
 // character and its attribute (foreground bits 0-3, background bits 4-7), exactly as text
 // video memory held them. Direct screen writes and the text console both write here; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/console/text_console.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The text console of the old PC programs, over the cell buffer: a window with settable
 // corners (0-based, whole screen), a text attribute, writing with wrap at the window's right
 // edge and scrolling at its bottom (CR, LF, BS and BEL keep their control meaning), clear

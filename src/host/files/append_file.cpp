@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/append_file.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // A file that a run appends to and nobody else may turn against it: the log file. It is
 // opened through directory descriptors, one component at a time, so that no name can be
 // swapped between a check and the use:

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // DOS-style error numbers for failed file operations, as the old program reported them.
 
 namespace host {

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // DOS-style file services over POSIX descriptors. Every operation returns a base::DosResult:
 // done, or a DOS error number (host/files/dos_error.h) with what failed in words; none of them
 // throws or ends the run, the caller decides.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/dos_path.h"
 
 #include <dirent.h>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Paths as the operator types them (DOS style) turned into host paths.
 //
 // Both '\' and '/' separate components. A component that does not exist as written is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/file_failure.h"
 
 #include <unistd.h>

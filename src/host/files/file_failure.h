@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The failures of the host file services as values (base::DosResult): the DOS number and
 // what failed in words, e.g. "cannot replace /bbs/ra/MESSAGES.RA: permission denied".
 

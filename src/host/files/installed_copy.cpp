@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/installed_copy.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The installed program, which its package or installation owns and which is never set up
 // itself. The install rules put a marker file under the prefix; a program file whose
 // directory has it at ../share/keelswap/installed is the installed copy, whatever the prefix.

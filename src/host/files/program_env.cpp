@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/program_env.h"
 
 #include <unistd.h>

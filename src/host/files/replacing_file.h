@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Crash-safe replacement of a file. A target that is a symbolic link is followed to the file
 // it finally names, so the link stays. The new content is written to a temporary file made
 // exclusively in the target's own directory; Commit flushes it to disk, gives it the old

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What a host path finally names, for the tools that take a file of the host by its name.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/temp_names.h"
 
 #include <dirent.h>

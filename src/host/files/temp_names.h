@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The names of the temporary files that a replacement makes beside its target:
 // TARGET.keelswap-PID-N.tmp, with the making process's id and an attempt number. A run that
 // is killed outright (kill -9, a power cut) cannot remove its own; the next replacement of the

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The run's one clock and one sleep, through System().
 
 #include <functional>

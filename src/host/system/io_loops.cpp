@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/io_loops.h"
 
 #include <poll.h>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The loops around read and write that every user of a descriptor needs: an interrupted call
 // (EINTR) is made again, a short count goes on with the rest. Both go through System() and
 // are async-signal-safe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/system/signals.h"
 
 #include <signal.h>

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Signal handlers of the run. The terminating signals are those that end a run from outside:
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT. While any handler installed here runs, they and
 // SIGTSTP wait, so that one way out cannot interrupt another half-way.

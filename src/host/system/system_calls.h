@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The one door to the operating system for the file services and the terminal. Every call
 // they make that can fail, be cut short or be interrupted goes through the table in use
 // (System()), so that a test can put its own in place (UseSystemCalls) and make any call fail

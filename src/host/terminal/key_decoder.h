@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // Terminal input bytes as the PC's keyboard and mouse drivers delivered them. A terminal
 // sends keys as bytes: characters as UTF-8, control keys as control bytes, cursor and
 // function keys as CSI (ESC [) and SS3 (ESC O) sequences with an optional xterm modifier

@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The cell buffer as terminal output. The painter remembers what it last sent and writes
 // only the cells that changed since: a cursor move where the next changed cell is not where
 // the terminal's cursor stands, an SGR only when the attribute changes, each character as

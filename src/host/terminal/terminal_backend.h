@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The backend for a run on a real terminal. The terminal is in raw mode for the run (see
 // terminal_session.h); the cells go out through the painter, changes only, in one write per
 // flush: at once when the console asks (key waits, delays, the end), and while a log runs

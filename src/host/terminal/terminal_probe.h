@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // What the run finds at start to show its screens on. The policy (screens, the plain log or
 // a refusal, and the messages) is the program's; this only looks.
 

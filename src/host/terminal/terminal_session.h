@@ -1,4 +1,5 @@
 #pragma once
+// SPDX-License-Identifier: MIT
 // The terminal's own state for the length of a run: raw mode (no echo, no signals from keys,
 // no flow control, no CR translation), the mouse and key reporting modes, Alt as an ESC prefix
 // and the application keypad switched on, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log of a run without a terminal: what the run writes into its window comes out as
 // UTF-8 lines, whatever the mix of control characters, code page 437 bytes and line lengths.
 // The expected output is worked out one byte at a time, beside the word-at-a-time scans.

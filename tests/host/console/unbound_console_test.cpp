@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console when no backend is bound (before the main flow binds one, or after it is given
 // back): everything the run may call on it works and shows nothing, and no key ever comes.
 #include <gtest/gtest.h>

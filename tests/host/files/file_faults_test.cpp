@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every call of a replacement and of a read failing in turn, with a failing errno, a short
 // count or an interruption: the DOS error number, the note that names the file, the old file
 // whole (or, once the rename has happened, the new one) and no temporary file left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/files/resolved_path.h"
 
 #include <gtest/gtest.h>

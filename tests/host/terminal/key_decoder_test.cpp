@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal bytes to BIOS key words and mouse reports: tables of byte strings as xterm, tmux
 // and the Linux console send them, in one piece and split, with and without the Esc timeout.
 

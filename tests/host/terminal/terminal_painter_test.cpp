@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cells as terminal output. A small model terminal takes the painter's bytes (cursor
 // moves, SGR, clear, UTF-8 with the wrap at the right edge), so the tests compare what the
 // terminal would show with the cells, after every paint of a changing screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the run finds to show its screens on, looked at from a child process whose standard
 // input and output are set up as an operator's shell, a redirect or a pipe would leave them.
 

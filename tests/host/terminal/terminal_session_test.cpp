@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal session on a pseudo-terminal: what it switches on, and the order in which it
 // puts the terminal back at the end of a run (modes off, the new line for the shell's
 // prompt, input in flight drained, the terminal's own settings back).
