@@ -46,8 +46,9 @@ constexpr const char* Version = "2.5";
     errno = 0;
     const bool closed = std::fclose(stdout) == 0;
     if (!written || !closed) {
-        std::fprintf(stderr, "keelswap-config: standard output: %s\n",
-                     std::strerror(!written ? (writeError != 0 ? writeError : EIO) : (errno != 0 ? errno : EIO)));
+        std::fprintf(
+            stderr, "keelswap-config: standard output: %s\n",
+            std::strerror(!written ? (writeError != 0 ? writeError : EIO) : (errno != 0 ? errno : EIO)));
         std::exit(code == 0 ? ExitOutputLost : code);
     }
     std::exit(code);
@@ -107,8 +108,8 @@ void WarnOfMissingDirectory(const Given& g) {
     if (g.value.empty()) return;
     const std::string directory = host::DirectoryOf(host::ResolveDosPath(g.value));
     if (host::IsDirectory(directory)) return;
-    std::fprintf(stderr, "keelswap-config: warning: %s: the directory %s does not exist%s\n", g.option.c_str(),
-                 directory.c_str(),
+    std::fprintf(stderr, "keelswap-config: warning: %s: the directory %s does not exist%s\n",
+                 g.option.c_str(), directory.c_str(),
                  g.value.front() == '/' ? "" : " here (a relative path is found from where keelswap runs)");
 }
 
@@ -338,9 +339,11 @@ int main(int argc, char** argv) {
     }
     if (!inv.changes.empty() && host::IsInstalledCopy(resolved.path)) {
         Fail(host::DosAccessDenied,
-             path + " is the installed program, which its package owns; it is never set up itself.\n"
-                    "Make the board's own copy and set that up (BBSDIR: a directory of the board):\n"
-                    "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...");
+             path +
+                 " is the installed program, which its package owns; it is never set up itself.\n"
+                 "Make the board's own copy and set that up (BBSDIR: a directory of the board):\n"
+                 "  cp " +
+                 path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...");
     }
 
     std::ifstream in(path, std::ios::binary);
@@ -357,7 +360,8 @@ int main(int argc, char** argv) {
     std::memcpy(config::BlockBytes(block) + config::SavedOffset, file.data() + *found, config::SavedSize);
     for (const auto& [option, given] : inv.changes) {
         option->apply(block, given);
-        if (option->value != nullptr && std::string_view(option->value) == "PATH") WarnOfMissingDirectory(given);
+        if (option->value != nullptr && std::string_view(option->value) == "PATH")
+            WarnOfMissingDirectory(given);
     }
     if (!inv.changes.empty()) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);

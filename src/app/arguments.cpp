@@ -26,7 +26,11 @@ struct Option {
 // One entry per accepted argument, in the order the usage lists them.
 constexpr Option Options[] = {
     {{"/C"}, &Arguments::setup, nullptr, "", "show the setup screens again before converting"},
-    {{"--dry-run"}, &Arguments::dryRun, nullptr, "", "convert without writing: report what a run would change"},
+    {{"--dry-run"},
+     &Arguments::dryRun,
+     nullptr,
+     "",
+     "convert without writing: report what a run would change"},
     {{"--log"}, nullptr, &Arguments::logFile, "FILE", "append the run to the log FILE, timestamped"},
     {{"--strict"}, &Arguments::strict, nullptr, "", "stop on any warning, nothing written (exit 65)"},
     {{"--help", "-h", "/?", "/H"}, &Arguments::help, nullptr, "", "show this text", true},
@@ -60,7 +64,8 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         std::string_view argument = argv[i];
         std::string_view value;
         bool valueAttached = false;
-        if (const size_t eq = argument.find('='); argument.starts_with("--") && eq != std::string_view::npos) {
+        if (const size_t eq = argument.find('=');
+            argument.starts_with("--") && eq != std::string_view::npos) {
             value = argument.substr(eq + 1);
             argument = argument.substr(0, eq);
             valueAttached = true;

@@ -83,7 +83,8 @@ void RunConversion(bool setupAsked, RunRecord* record) {
     }
     constexpr std::string_view Finito = " \xFE Finito!";
     host::Console().Write(Finito);
-    if (record != nullptr && record->log != nullptr) record->log->Cp437Line(RunLog::Mark::Information, Finito);
+    if (record != nullptr && record->log != nullptr)
+        record->log->Cp437Line(RunLog::Mark::Information, Finito);
     EndRun();
 }
 

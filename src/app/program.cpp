@@ -64,9 +64,10 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal, RunLog& log, i
     const bool firstRun = config::TheConfig.Configured == 0;
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
-            Tell(log, std::string("keelswap: standard output is not the terminal (it is redirected to a file or a "
-                                  "pipe),\nand the setup screens are drawn on it: start keelswap") +
-                          (firstRun ? "" : " /C") + " without redirecting it.");
+            Tell(log,
+                 std::string("keelswap: standard output is not the terminal (it is redirected to a file or a "
+                             "pipe),\nand the setup screens are drawn on it: start keelswap") +
+                     (firstRun ? "" : " /C") + " without redirecting it.");
             return false;
         }
         if (setup && firstRun) {
@@ -109,7 +110,8 @@ bool InstalledCopyRefused(RunLog& log) {
     Tell(log, "keelswap: " + program +
                   " is the installed program, which its package owns; it is never set up\n"
                   "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):\n"
-                  "  cp " + program + " BBSDIR/keelswap && BBSDIR/keelswap /C");
+                  "  cp " +
+                  program + " BBSDIR/keelswap && BBSDIR/keelswap /C");
     return true;
 }
 
@@ -182,7 +184,8 @@ std::string Summary(int code, const RunRecord& record) {
                        (record.warnings.AreasSeen() == 1 ? " area" : " areas") + " read, ";
     if (record.dryRun) return line + "a dry run: nothing written";
     const int n = record.outputsReplaced;
-    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) + " replaced";
+    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) +
+           " replaced";
 }
 
 // The end of every run that got past the command line: standard output checked, the log
@@ -241,7 +244,8 @@ int ProgramMain(int argc, char** argv) {
     const Arguments& args = parsed.arguments;
     RunLog log;
     if (args.help || args.version) {
-        std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(), stdout);
+        std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(),
+                   stdout);
         RunRecord none;
         return Finish(0, 0, none, log);
     }

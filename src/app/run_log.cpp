@@ -17,7 +17,8 @@ constexpr const char* Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "S
 
 }  // namespace
 
-base::DosResult RunLog::Open(const std::string& hostPath, std::string_view version, const std::string& program) {
+base::DosResult RunLog::Open(const std::string& hostPath, std::string_view version,
+                             const std::string& program) {
     if (base::DosResult opened = file_.Open(hostPath); opened.Failed()) return opened;
     const host::LocalTime now = host::LocalNow();
     char date[32];
@@ -37,8 +38,8 @@ void RunLog::BeginLine(Mark mark) {
     const host::LocalTime now = host::LocalNow();
     if (now.epochSeconds != stampSecond_) {
         char text[64];
-        std::snprintf(text, sizeof text, "%02d %s %02d:%02d:%02d [%d] ", now.day, Months[now.month - 1], now.hour,
-                      now.minute, now.second, host::ProcessId());
+        std::snprintf(text, sizeof text, "%02d %s %02d:%02d:%02d [%d] ", now.day, Months[now.month - 1],
+                      now.hour, now.minute, now.second, host::ProcessId());
         stamp_ = text;
         stampSecond_ = now.epochSeconds;
     }

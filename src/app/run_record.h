@@ -11,9 +11,9 @@
 namespace app {
 
 struct RunRecord {
-    bool dryRun = false;      // the whole pass, nothing written, and the report
-    bool strict = false;      // a warning stops the run before anything is written
-    RunLog* log = nullptr;    // the log file of --log, or nullptr
+    bool dryRun = false;    // the whole pass, nothing written, and the report
+    bool strict = false;    // a warning stops the run before anything is written
+    RunLog* log = nullptr;  // the log file of --log, or nullptr
 
     convert::AreaWarnings warnings;  // what the pass noticed
     std::string changeReport;        // a dry run's report, once the pass is through

@@ -38,7 +38,8 @@ std::string GroupName(uint8_t group) {
 }
 
 bool SysopBelowWrite(const config::GroupAccess& access) {
-    return static_cast<int16_t>(access.Sysop.Security) == 0 && static_cast<int16_t>(access.Write.Security) > 0;
+    return static_cast<int16_t>(access.Sysop.Security) == 0 &&
+           static_cast<int16_t>(access.Write.Security) > 0;
 }
 
 }  // namespace
@@ -87,7 +88,8 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         if (b.areas < 2) continue;
         std::string line = "board " + std::to_string(n) + " is named by " + std::to_string(b.areas) +
                            " areas; the last, " + b.lastTag + ", wins it";
-        if (settings.MakeAreasBbs != 0) line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
+        if (settings.MakeAreasBbs != 0)
+            line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
         lines.push_back(std::move(line));
     }
     for (size_t i = 0; i < spellings_.size(); ++i) {
@@ -119,8 +121,8 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         const BoardUse& b = boards_[n];
         if (b.areas == 0) continue;
         const bool lettered = b.lastGroup >= 'A' && b.lastGroup <= 'Z';
-        const config::GroupAccess access = lettered ? config::GroupAccessOf(settings, b.lastGroup - 64)
-                                                    : config::DefaultAccess(settings);
+        const config::GroupAccess access =
+            lettered ? config::GroupAccessOf(settings, b.lastGroup - 64) : config::DefaultAccess(settings);
         if (SysopBelowWrite(access)) boardsOf[lettered ? b.lastGroup - 64 : 0].push_back(n);
     }
     for (int g = 1; g <= config::GroupCount + 1; ++g) {
@@ -131,8 +133,8 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
             slot == 0 ? config::DefaultAccess(settings) : config::GroupAccessOf(settings, slot);
         const std::string who = slot == 0 ? std::string("the default access")
                                           : "group " + std::string(1, static_cast<char>('A' + slot - 1));
-        lines.push_back((boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" + who +
-                        "): sysop level 0 under write level " +
+        lines.push_back((boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
+                        who + "): sysop level 0 under write level " +
                         std::to_string(static_cast<int16_t>(access.Write.Security)) +
                         ", so every caller who may write there has sysop access");
     }

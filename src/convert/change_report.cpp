@@ -40,10 +40,12 @@ std::string BoardsLine(const char* name, const std::string& dosPath, const std::
     const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
     if (!oldSize && changed.empty()) return line + "would be created, every board empty";
     if (!oldSize)
-        return line + "would be created; boards " + base::NumberRanges(changed) + " filled, " + stay + " empty";
+        return line + "would be created; boards " + base::NumberRanges(changed) + " filled, " + stay +
+               " empty";
     if (changed.empty() && *oldSize == fileSize) return line + "would stay as it is; no board would change";
     line += "would change; ";
-    line += changed.empty() ? "no board would change" : "boards " + base::NumberRanges(changed) + " would change";
+    line +=
+        changed.empty() ? "no board would change" : "boards " + base::NumberRanges(changed) + " would change";
     line += ", " + stay + " stay as they are";
     if (*oldSize > fileSize) {
         line += "; the file would be cut from " + host::WithThousands(*oldSize) + " to " +
@@ -108,7 +110,8 @@ std::string FolderSysLine(Conversion& run, const BoardTables& loaded) {
     if (added.empty() && changed.empty()) line += "no board folder added or changed (the records would move)";
     if (!added.empty()) line += "board folders " + base::NumberRanges(added) + " added";
     if (!added.empty() && !changed.empty()) line += " and ";
-    if (!changed.empty()) line += (added.empty() ? "board folders " : "") + base::NumberRanges(changed) + " changed";
+    if (!changed.empty())
+        line += (added.empty() ? "board folders " : "") + base::NumberRanges(changed) + " changed";
     return line + "; " + std::to_string(kept) + " stay as they are, and " + otherFolders;
 }
 

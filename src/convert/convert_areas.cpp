@@ -57,9 +57,9 @@ void CheckWarnings(Conversion& run) {
     if (!run.Strict) return;
     const size_t count = warnings.Lines(config::TheConfig).size();
     if (count == 0) return;
-    throw base::RunStop{StrictExitCode, "",
-                        std::to_string(count) + (count == 1 ? " warning" : " warnings") +
-                            " under --strict; nothing written"};
+    throw base::RunStop{
+        StrictExitCode, "",
+        std::to_string(count) + (count == 1 ? " warning" : " warnings") + " under --strict; nothing written"};
 }
 
 // Drops an unfinished AREAS.BBS when the pass ends early.

@@ -44,7 +44,8 @@ void AskToLeaveSetup() {
     const uint16_t answer = ReadConsoleKeyWord();
     const auto ch = static_cast<char>(answer & 0xFF);
     if (ch == 'y' || ch == 'Y')
-        throw base::RunStop{LeftSetupExitCode, "", "the setup was left with Ctrl+C: nothing saved, nothing converted"};
+        throw base::RunStop{LeftSetupExitCode, "",
+                            "the setup was left with Ctrl+C: nothing saved, nothing converted"};
     for (int col = 0; col < host::ScreenCells::Columns; ++col)
         cells.At(col, row) = shown[static_cast<size_t>(col)];
     cells.cursorCol = cursorCol;

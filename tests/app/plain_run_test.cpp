@@ -416,9 +416,9 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         EXPECT_EQ(testing_support::PathExists(dir.File("AREAS.BBS")), c.output == Converts);
         EXPECT_EQ(testing_support::ReadBytes(exe), program);
         // A log file only where the command line names one and gets past its check.
-        const bool logged = c.exitCode != 64 && std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) {
-                                return a.ends_with("run.log");
-                            });
+        const bool logged =
+            c.exitCode != 64 && std::any_of(c.args.begin(), c.args.end(),
+                                            [](const std::string& a) { return a.ends_with("run.log"); });
         EXPECT_EQ(testing_support::PathExists(dir.File("run.log")), logged);
         switch (c.output) {
             case Converts:

@@ -72,7 +72,8 @@ TEST(Install, TheInstalledProgramIsNeverSetUpButACopyOfItIs) {
             EXPECT_NE(r.err.find("cp " + program + " BBSDIR/keelswap"), std::string::npos) << r.err;
         }
         EXPECT_EQ(testing_support::ReadBytes(program), before);
-        EXPECT_EQ(testing_support::ListDir(root.Path()), std::vector<std::string>{sub == std::string("usr") ? "usr" : "opt"});
+        EXPECT_EQ(testing_support::ListDir(root.Path()),
+                  std::vector<std::string>{sub == std::string("usr") ? "usr" : "opt"});
 
         // A copy beside the board has no marker and is set up as any copy.
         const std::string copy = root.File("keelswap");
@@ -119,7 +120,8 @@ TEST(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
     for (const char* program : {"usr/bin/keelswap", "usr/bin/keelswap-config"})
         EXPECT_FALSE(HoldsSymbols(files + "/" + program)) << program << " is not stripped";
 
-    if (::access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is not installed (tools/install-deps)";
+    if (::access("/usr/bin/lintian", X_OK) != 0)
+        GTEST_SKIP() << "lintian is not installed (tools/install-deps)";
     const auto lint = testing_support::Run({"/usr/bin/lintian", "--fail-on", "error", package});
     EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
     EXPECT_EQ(lint.out.find("E: "), std::string::npos) << lint.out;

@@ -96,8 +96,8 @@ TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "keelswap-config 2.5\n");
     const auto on = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--messages-ra", "ON", "--areas-bbs=Off",
-                                          "--folder-sys", "oN", "--messages-ra-path", dir.File("no/MESSAGES.RA"),
-                                          "--imail-ar", dir.File("IMAIL.AR")});
+                                          "--folder-sys", "oN", "--messages-ra-path",
+                                          dir.File("no/MESSAGES.RA"), "--imail-ar", dir.File("IMAIL.AR")});
     EXPECT_EQ(on.exitCode, 0) << on.err;
     EXPECT_EQ(on.err, "keelswap-config: warning: --messages-ra-path: the directory " + dir.File("no") +
                           " does not exist\n");
@@ -108,8 +108,8 @@ TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
     EXPECT_NE(shown.find("--areas-bbs=off\n"), std::string::npos);
     EXPECT_NE(shown.find("--folder-sys=on\n"), std::string::npos);
     for (const std::string& args : {copy + " --show", std::string("--help"), std::string("--version")}) {
-        const auto lost =
-            testing_support::Run({"/bin/sh", "-c", std::string(KEELSWAP_CONFIG_EXE) + " " + args + " > /dev/full"});
+        const auto lost = testing_support::Run(
+            {"/bin/sh", "-c", std::string(KEELSWAP_CONFIG_EXE) + " " + args + " > /dev/full"});
         EXPECT_EQ(lost.exitCode, 74) << args;
         EXPECT_EQ(lost.err, "keelswap-config: standard output: No space left on device\n") << args;
     }

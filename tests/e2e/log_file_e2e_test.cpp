@@ -61,11 +61,27 @@ void WriteAreas(const std::string& path, const std::vector<Area>& areas) {
 class LogFile : public testing::Test {
   protected:
     void SetUp() override {
-        exe_ = testing_support::ConfiguredCopy(
-            dir_.Path(), {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on", "--messages-ra-path",
-                          "MESSAGES.RA", "--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS", "--config-bbs", "off",
-                          "--folder-sys", "off", "--default", "write=10", "--default", "sysop=100",
-                          "--groups-from-default"});
+        exe_ = testing_support::ConfiguredCopy(dir_.Path(), {"--configured",
+                                                             "1",
+                                                             "--imail-ar",
+                                                             "IMAIL.AR",
+                                                             "--messages-ra",
+                                                             "on",
+                                                             "--messages-ra-path",
+                                                             "MESSAGES.RA",
+                                                             "--areas-bbs",
+                                                             "on",
+                                                             "--areas-bbs-path",
+                                                             "AREAS.BBS",
+                                                             "--config-bbs",
+                                                             "off",
+                                                             "--folder-sys",
+                                                             "off",
+                                                             "--default",
+                                                             "write=10",
+                                                             "--default",
+                                                             "sysop=100",
+                                                             "--groups-from-default"});
         WriteAreas(dir_.File("IMAIL.AR"), {{"FIDO.SYSOP", "Sysops", 1, 'A'}, {"LOCAL.CHAT", "Chat", 2, 'B'}});
     }
     testing_support::RunResult Keelswap(std::vector<std::string> args) const {
@@ -78,7 +94,8 @@ class LogFile : public testing::Test {
 };
 
 // binkd's form: a heading, then "M DD Mon HH:MM:SS [PID] text", the mark blank, ? or !.
-const std::regex Heading(R"(----------  [A-Z][a-z]{2} \d\d [A-Z][a-z]{2} \d{4}, KEELSWAP 2\.5, /.*/keelswap)");
+const std::regex Heading(
+    R"(----------  [A-Z][a-z]{2} \d\d [A-Z][a-z]{2} \d{4}, KEELSWAP 2\.5, /.*/keelswap)");
 const std::regex Stamped(R"(([ ?!]) (\d\d [A-Z][a-z]{2} \d\d:\d\d:\d\d) \[(\d+)\] (.*))");
 
 TEST_F(LogFile, EachRunAppendsItsHeadingItsLinesAndItsExitCode) {
@@ -98,7 +115,8 @@ TEST_F(LogFile, EachRunAppendsItsHeadingItsLinesAndItsExitCode) {
             continue;
         }
         ASSERT_TRUE(std::regex_match(lines[i], m, Stamped)) << lines[i];
-        EXPECT_GE(m[2].str().substr(7), lastStamp.empty() ? "" : lastStamp.substr(7)) << lines[i];  // in order
+        EXPECT_GE(m[2].str().substr(7), lastStamp.empty() ? "" : lastStamp.substr(7))
+            << lines[i];  // in order
         lastStamp = m[2].str();
         if (m[4].str().rfind("exit ", 0) == 0) exits.push_back(m[1].str() + m[4].str());
     }
@@ -130,7 +148,8 @@ TEST_F(LogFile, ARotatedLogIsMadeAnewByTheNextRun) {
     const std::vector<std::string> fresh = Lines(ReadText(dir_.File("keelswap.log")));
     ASSERT_FALSE(fresh.empty());
     EXPECT_TRUE(std::regex_match(fresh.front(), Heading)) << fresh.front();
-    EXPECT_EQ(std::count_if(fresh.begin(), fresh.end(), [](const std::string& l) { return l.rfind("---", 0) == 0; }),
+    EXPECT_EQ(std::count_if(fresh.begin(), fresh.end(),
+                            [](const std::string& l) { return l.rfind("---", 0) == 0; }),
               1);
 }
 
@@ -146,7 +165,8 @@ TEST_F(LogFile, ADescriptionsControlBytesAreShownEscaped) {
     });
     EXPECT_EQ(processing, 1);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find("FIDO.SYSOP           Evil\\x0A! 25 Dec 04:01:17 [1] forged\\x1B[2J") != std::string::npos;
+        return l.find("FIDO.SYSOP           Evil\\x0A! 25 Dec 04:01:17 [1] forged\\x1B[2J") !=
+               std::string::npos;
     })) << ReadText(dir_.File("keelswap.log"));
     for (const std::string& l : lines)
         EXPECT_TRUE(l.rfind("---", 0) == 0 || std::regex_match(l, Stamped)) << l;
@@ -165,10 +185,8 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
     struct Case {
         std::string log, why;
     } const cases[] = {
-        {"readonly.log", "it is read-only"},
-        {"adir", "not a regular file (a directory)"},
-        {"link.log", "it is a symbolic link"},
-        {"/dev/null", "not a regular file (a character device)"},
+        {"readonly.log", "it is read-only"},      {"adir", "not a regular file (a directory)"},
+        {"link.log", "it is a symbolic link"},    {"/dev/null", "not a regular file (a character device)"},
         {"missing/keelswap.log", "no such file"},
     };
     for (const Case& c : cases) {
@@ -219,10 +237,11 @@ TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
 TEST_F(LogFile, ALostStandardOutputIsExit74) {
     for (const std::string& args : {std::string(""), std::string(" --dry-run")}) {
         SCOPED_TRACE(args);
-        const auto r =
-            testing_support::Run({"/bin/sh", "-c", exe_ + args + " --log keelswap.log > /dev/full"}, dir_.Path());
+        const auto r = testing_support::Run(
+            {"/bin/sh", "-c", exe_ + args + " --log keelswap.log > /dev/full"}, dir_.Path());
         EXPECT_EQ(r.exitCode, 74) << r.err;
-        EXPECT_NE(r.err.find("keelswap: standard output: No space left on device"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("keelswap: standard output: No space left on device"), std::string::npos)
+            << r.err;
         const std::vector<std::string> lines = Lines(ReadText(dir_.File("keelswap.log")));
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find("exit 74"), std::string::npos) << lines.back();
@@ -235,9 +254,10 @@ TEST_F(LogFile, ALostStandardOutputIsExit74) {
 // A board with every kind of warning: each once, on standard error after the run, in the
 // log file as "?" lines and in the dry run's report; --strict stops with 65, nothing written.
 TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
-    ASSERT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--group", "C:sysop=0", "--group", "C:write=20"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--group", "C:sysop=0", "--group", "C:write=20"})
+            .exitCode,
+        0);
     WriteAreas(dir_.File("IMAIL.AR"), {
                                           {"FIDO.SYSOP", "first on 1", 1, 'A'},
                                           {"FIDO.CHAT", "second on 1", 1, 'A'},
@@ -254,10 +274,12 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
         "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times",
         "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas",
         "tags LOCAL.Files and local.files differ only in case; they make two areas",
-        "board 250 is above 200: 1 area (the last FAR.AWAY) go to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS "
+        "board 250 is above 200: 1 area (the last FAR.AWAY) go to AREAS.BBS only, not to MESSAGES.RA, "
+        "CONFIG.BBS "
         "or FOLDER.SYS",
         "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
-        "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has sysop "
+        "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has "
+        "sysop "
         "access",
     };
     const auto run = Keelswap({"--log", "keelswap.log"});
@@ -290,8 +312,8 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
     WriteAreas(dir_.File("IMAIL.AR"),
                {{"NEW.ONE", "", 9, 'A'}, {"NEW.TWO", "", 9, 'A'}});  // a change the run would write
     const std::vector<std::string> names = ListDir(dir_.Path());
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--strict"},
-                                                 std::vector<std::string>{"--strict", "--dry-run"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--strict"}, std::vector<std::string>{"--strict", "--dry-run"}}) {
         const auto strict = Keelswap(args);
         EXPECT_EQ(strict.exitCode, 65) << strict.err;
         EXPECT_NE(strict.err.find("keelswap: warning: board 9 is named by 2 areas"), std::string::npos);

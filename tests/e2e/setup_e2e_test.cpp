@@ -299,7 +299,8 @@ std::vector<Screen> FirstRunScreens(const std::string& dir, int rows) {
     shots.push_back(WaitRow(pane, 9, "  Read security  : 0"));
     for (int i = 0; i < 15; ++i)
         pane.Keys({"Enter"});
-    shots.push_back(WaitRow(pane, 7, "                      READ flags and security assignments for group A"));
+    shots.push_back(
+        WaitRow(pane, 7, "                      READ flags and security assignments for group A"));
     pane.Keys({"Escape"});
     shots.push_back(WaitText(pane, "EXIT=0"));
     return shots;
@@ -325,7 +326,8 @@ TEST_F(SetupInTerminal, TwentyFourRowsShowTheTwentyFiveRowScreensWithoutTheirBla
         EXPECT_EQ(full[shot][24], "") << "row 25 is blank at 25 rows" << DumpScreen(full[shot]);
         for (size_t row = 0; row < 24; ++row)
             EXPECT_EQ(same(short24[shot][row]), full[shot][row])
-                << "screen " << shot << ", row " << row + 1 << DumpScreen(short24[shot]) << DumpScreen(full[shot]);
+                << "screen " << shot << ", row " << row + 1 << DumpScreen(short24[shot])
+                << DumpScreen(full[shot]);
     }
     const Screen& end25 = full.back();
     const Screen& end24 = short24.back();
@@ -378,10 +380,11 @@ TEST_F(SetupInTerminal, CtrlCLeavesTheSetupWithoutSavingOrGoesBackWhereItWas) {
         testing_support::WriteBytes(copy, testing_support::ReadBytes(KEELSWAP_EXE));
         ::chmod(copy.c_str(), 0755);
         if (!place.firstRun) {
-            ASSERT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1", "--imail-ar", "IMAIL.AR",
-                                            "--messages-ra", "on", "--messages-ra-path", "MESSAGES.RA"})
-                          .exitCode,
-                      0);
+            ASSERT_EQ(
+                testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1", "--imail-ar",
+                                      "IMAIL.AR", "--messages-ra", "on", "--messages-ra-path", "MESSAGES.RA"})
+                    .exitCode,
+                0);
         }
         testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 3);
         const std::vector<uint8_t> before = testing_support::ReadBytes(copy);

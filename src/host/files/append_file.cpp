@@ -76,7 +76,8 @@ base::DosResult Refused(const std::string& path, const std::string& why) {
 
 // Walks the directories of the log file's path from dir (a directory descriptor), following
 // only links of the run's user or root; leaves dir on the file's directory.
-base::DosResult WalkDirectories(const std::string& path, std::deque<std::string> directories, Descriptor& dir) {
+base::DosResult WalkDirectories(const std::string& path, std::deque<std::string> directories,
+                                Descriptor& dir) {
     int links = 0;
     while (!directories.empty()) {
         const std::string name = directories.front();
@@ -88,8 +89,8 @@ base::DosResult WalkDirectories(const std::string& path, std::deque<std::string>
         }
         const int err = errno;
         struct stat st;
-        if ((err != ENOTDIR && err != ELOOP) || ::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISLNK(st.st_mode)) {
+        if ((err != ENOTDIR && err != ELOOP) ||
+            ::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
             return CallFailure(FileOp::Open, "open the log file", path, err);
         }
         if (!TrustedOwner(st.st_uid)) {
@@ -129,15 +130,18 @@ base::DosResult OpenInDirectory(const std::string& path, int dir, const std::str
             if (errno == ENOENT) continue;  // gone since: make it
             return CallFailure(FileOp::Open, "open the log file", path, errno);
         }
-        if (S_ISLNK(st.st_mode)) return Refused(path, "it is a symbolic link, which a log file is never opened through");
-        if (!S_ISREG(st.st_mode)) return Refused(path, std::string("not a regular file (") + KindOf(st.st_mode) + ")");
+        if (S_ISLNK(st.st_mode))
+            return Refused(path, "it is a symbolic link, which a log file is never opened through");
+        if (!S_ISREG(st.st_mode))
+            return Refused(path, std::string("not a regular file (") + KindOf(st.st_mode) + ")");
         const int opened = System().Openat(dir, name.c_str(), AppendFlags, 0);
         if (opened >= 0) {
             file.Reset(opened);
             return {};
         }
         if (errno == ENOENT) continue;
-        if (errno == ELOOP) return Refused(path, "it is a symbolic link, which a log file is never opened through");
+        if (errno == ELOOP)
+            return Refused(path, "it is a symbolic link, which a log file is never opened through");
         return CallFailure(FileOp::Open, "open the log file", path, errno);
     }
     return CallFailure(FileOp::Open, "open the log file", path, ENOENT);
@@ -163,15 +167,20 @@ base::DosResult AppendFile::Open(const std::string& hostPath) {
     if (dir.fd < 0) return CallFailure(FileOp::Open, "open the log file", hostPath, errno);
     if (base::DosResult walked = WalkDirectories(hostPath, directories, dir); walked.Failed()) return walked;
     Descriptor file;
-    if (base::DosResult opened = OpenInDirectory(hostPath, dir.fd, name, file); opened.Failed()) return opened;
+    if (base::DosResult opened = OpenInDirectory(hostPath, dir.fd, name, file); opened.Failed())
+        return opened;
     struct stat st;
-    if (System().Fstat(file.fd, &st) != 0) return CallFailure(FileOp::Open, "open the log file", hostPath, errno);
-    if (!S_ISREG(st.st_mode)) return Refused(hostPath, std::string("not a regular file (") + KindOf(st.st_mode) + ")");
+    if (System().Fstat(file.fd, &st) != 0)
+        return CallFailure(FileOp::Open, "open the log file", hostPath, errno);
+    if (!S_ISREG(st.st_mode))
+        return Refused(hostPath, std::string("not a regular file (") + KindOf(st.st_mode) + ")");
     if (!TrustedOwner(st.st_uid))
-        return Refused(hostPath, "it belongs to user " + std::to_string(st.st_uid) + ", not to this run's user or root");
+        return Refused(
+            hostPath, "it belongs to user " + std::to_string(st.st_uid) + ", not to this run's user or root");
     if (HasNoWriteBits(st.st_mode)) return Refused(hostPath, "it is read-only");
     // Writes may block again, as on any file.
-    if (::fcntl(file.fd, F_SETFL, O_APPEND) != 0) return CallFailure(FileOp::Other, "open the log file", hostPath, errno);
+    if (::fcntl(file.fd, F_SETFL, O_APPEND) != 0)
+        return CallFailure(FileOp::Other, "open the log file", hostPath, errno);
     fd_ = file.Release();
     return {};
 }
@@ -185,7 +194,8 @@ base::DosResult AppendFile::Append(const char* data, size_t size) {
 base::DosResult AppendFile::Close() {
     const int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && System().Close(fd) != 0) return CallFailure(FileOp::Write, "write the log file", path_, errno);
+    if (fd >= 0 && System().Close(fd) != 0)
+        return CallFailure(FileOp::Write, "write the log file", path_, errno);
     return {};
 }
 
