@@ -274,7 +274,7 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
         SCOPED_TRACE(sig);
         ASSERT_TRUE(imailAr.Feed());
         TmuxPane pane(dir_.Path(), 25);
-        pane.Type("stty -g > before; ./keelswap 2>warnings; echo EXIT=$?");
+        pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
         imailAr.WaitUntilTaken();
         const pid_t pid = pane.ShellChild();
         ASSERT_GT(pid, 0);
