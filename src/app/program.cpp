@@ -65,8 +65,8 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal, RunLog& log, i
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
             Tell(log,
-                 std::string("keelswap: standard output is not the terminal (it is redirected to a file or a "
-                             "pipe),\nand the setup screens are drawn on it: start keelswap") +
+                 std::string("keelswap: standard output is redirected (to a file or a pipe), but the setup\n"
+                             "screens are drawn on it: start keelswap") +
                      (firstRun ? "" : " /C") + " without redirecting it.");
             return false;
         }

@@ -278,6 +278,23 @@ TEST_F(SetupInTerminal, AReadOnlyCopyIsRefusedBeforeTheFirstScreen) {
     EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"IMAIL.AR", "keelswap"}));
 }
 
+// Started in a terminal with standard output redirected, the setup says what is wrong
+// instead of asking for a terminal it was started in.
+TEST_F(SetupInTerminal, ARedirectedStandardOutputIsNamed) {
+    const auto program = testing_support::ReadBytes(exe_);
+    TmuxPane pane(dir_.Path(), 25);
+    for (const std::string& args : {std::string(""), std::string(" /C")}) {
+        const std::string marker = "EXIT" + std::to_string(args.size()) + "=";
+        pane.Type("./keelswap" + args + " > out.txt; echo " + marker + "$?");
+        const Screen s = WaitText(pane, marker + "1");
+        EXPECT_TRUE(Shows(s, "keelswap: standard output is redirected (to a file or a pipe), but the setup"))
+            << DumpScreen(s);
+        EXPECT_TRUE(Shows(s, "start keelswap without redirecting it.")) << DumpScreen(s);
+    }
+    EXPECT_EQ(testing_support::ReadText(dir_.File("out.txt")), "");
+    EXPECT_EQ(testing_support::ReadBytes(exe_), program);
+}
+
 // The first run, driven the same way, with the screens at each step: the banner, the
 // introduction, the credits, the paths screen at a Y/N question, the default access, the
 // group editor, and the end with the shell's answer.
