@@ -176,8 +176,9 @@ TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
 
     // With standard error on the terminal, the messages come below the frame, which stays
     // whole: they scroll it up, they do not write over its last rows.
-    pane.Type("clear; ./keelswap; echo EXIT=$?");
-    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    // A marker of its own: the first run's "EXIT=" may still be on the screen before the clear.
+    pane.Type("clear; ./keelswap; echo SECOND-EXIT=$?");
+    screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SECOND-EXIT="); });
     const auto message = std::find(screen.begin(), screen.end(), "Runtime error 100 at ConvertAreas.");
     ASSERT_NE(message, screen.end()) << testing_support::DumpScreen(screen);
     const int row = static_cast<int>(message - screen.begin()) + 1;
