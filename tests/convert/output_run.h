@@ -53,11 +53,12 @@ class OutputRun {
     std::string File(const std::string& name) const { return dir_.File(name); }
     const std::string& Dir() const { return dir_.Path(); }
     void WriteAreas(const std::vector<convert::ImailArea>& areas) const;
-    // Runs the conversion as the program does; returns the exit code and keeps the place of a
-    // run-time error and the log lines.
+    // Runs the conversion as the program does; returns the exit code and keeps the place and
+    // the note of a run-time error and the log lines.
     int Run();
 
     std::string place;
+    std::string detail;
     std::vector<std::string> log;
 
   private:
