@@ -48,7 +48,8 @@ std::string Join(const std::string& dir, std::string_view name) {
 std::string Parent(const std::string& dir) {
     if (dir == "/") return dir;
     const size_t slash = dir.rfind('/');
-    const std::string_view last = slash == std::string::npos ? std::string_view(dir) : std::string_view(dir).substr(slash + 1);
+    const std::string_view last =
+        slash == std::string::npos ? std::string_view(dir) : std::string_view(dir).substr(slash + 1);
     if (dir.empty() || last == "..") return Join(dir, "..");
     if (slash == std::string::npos) return "";
     return slash == 0 ? "/" : dir.substr(0, slash);
@@ -231,7 +232,8 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
             char text[4096];
             const ssize_t n = System().Readlinkat(dir.Get(), name.c_str(), text, sizeof text);
             if (n <= 0 || static_cast<size_t>(n) >= sizeof text)
-                return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), n < 0 ? errno : ENAMETOOLONG);
+                return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps),
+                                   n < 0 ? errno : ENAMETOOLONG);
             const std::string points(text, static_cast<size_t>(n));
             std::deque<Step> leadsTo;
             if (points[0] == '/') leadsTo.push_back({Step::Root});
@@ -252,11 +254,16 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
             final = true;
             continue;
         }
-        if (!S_ISDIR(st.st_mode)) return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), ENOTDIR);
+        if (!S_ISDIR(st.st_mode))
+            return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), ENOTDIR);
         const int next = System().Openat(dir.Get(), name.c_str(), DirFlags, 0);
         if (next < 0) return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), errno);
         dir.Reset(next);
         dirPath = Join(dirPath, name);
+    }
+    // The checks of links that led to the final name are all that can be left.
+    for (const Step& step : steps) {
+        if (step.kind == Step::Check) foreignToFinal.push_back(step.check);
     }
     if (!final) {  // the path names a directory (it ends in a separator, or is the root)
         place.name = ".";
@@ -268,7 +275,8 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
     std::string finalWords = "the file " + ShownPath(place.Path());
     if (!place.exists) {
         struct stat dirSt;
-        if (System().Fstat(dir.Get(), &dirSt) != 0) return CallFailure(FileOp::Open, verb, place.Path(), errno);
+        if (System().Fstat(dir.Get(), &dirSt) != 0)
+            return CallFailure(FileOp::Open, verb, place.Path(), errno);
         finalOwner = dirSt.st_uid;
         finalWords = "the directory " + ShownPath(dirPath.empty() ? "." : dirPath) + " it would be made in";
     }
@@ -295,8 +303,8 @@ base::DosResult NotRegularFile(const std::string& path, mode_t mode) {
                            "not a regular file: " + ShownPath(path) + " (" + FileKindWords(mode) + ")");
 }
 
-base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb, FileDescriptor& file,
-                                struct stat& st) {
+base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb,
+                                FileDescriptor& file, struct stat& st) {
     const std::string path = place.Path();
     if (!place.exists) return CallFailure(FileOp::Open, verb, path, ENOENT);
     if (!S_ISREG(place.st.st_mode)) return NotRegularFile(path, place.st.st_mode);

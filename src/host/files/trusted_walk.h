@@ -71,11 +71,11 @@ enum class PathStyle {
 // Where a walk ended: the final directory held open and the name in it.
 struct FilePlace {
     FileDescriptor dir;
-    std::string dirPath;  // the directory as reached, links resolved, for messages ("" is .)
-    std::string name;     // the name in it, as found there ("." when the path names a directory)
-    bool exists = false;  // something stands at name; never a link (links are followed)
-    struct stat st {};    // what stands there (fstatat without following), when exists
-    bool refused = false; // the walk failed at a link it does not follow or at twin names
+    std::string dirPath;   // the directory as reached, links resolved, for messages ("" is .)
+    std::string name;      // the name in it, as found there ("." when the path names a directory)
+    bool exists = false;   // something stands at name; never a link (links are followed)
+    struct stat st {};     // what stands there (fstatat without following), when exists
+    bool refused = false;  // the walk failed at a link it does not follow or at twin names
 
     // The path of the final name, for messages.
     std::string Path() const;
@@ -93,8 +93,8 @@ base::DosResult NotRegularFile(const std::string& path, mode_t mode);
 // Opens the regular file at place with these access flags (O_RDONLY, O_RDWR, O_WRONLY |
 // O_APPEND ...) as the comment at the top says; a missing one is 2. st gets its status as
 // opened.
-base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb, FileDescriptor& file,
-                                struct stat& st);
+base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb,
+                                FileDescriptor& file, struct stat& st);
 
 // Opens, or creates with mode, the run's own file at path (see the top); accessFlags as
 // above, O_CREAT and O_EXCL are added where it is made.
