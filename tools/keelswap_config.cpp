@@ -24,11 +24,11 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "host/files/dos_error.h"
-#include "host/files/dos_path.h"
 #include "host/files/installed_copy.h"
 #include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
+#include "host/files/trusted_walk.h"
 
 namespace {
 
@@ -106,11 +106,12 @@ void SetPath(const Given& g, base::CountedString<config::PathCapacity>& field) {
 // it until the directory is made.
 void WarnOfMissingDirectory(const Given& g) {
     if (g.value.empty()) return;
-    const std::string directory = host::DirectoryOf(host::ResolveDosPath(g.value));
-    if (host::IsDirectory(directory)) return;
-    std::fprintf(stderr, "keelswap-config: warning: %s: the directory %s does not exist%s\n",
-                 g.option.c_str(), directory.c_str(),
-                 g.value.front() == '/' ? "" : " here (a relative path is found from where keelswap runs)");
+    host::FilePlace place;
+    const base::DosResult walked = host::WalkToPlace(g.value, host::PathStyle::Dos, "find", place);
+    if (walked.code != host::DosPathNotFound) return;
+    std::fprintf(
+        stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(), walked.note.c_str(),
+        g.value.front() == '/' ? "" : " (seen from here; a relative path is found where keelswap runs)");
 }
 
 // LEVEL[/A/B/C/D] into an access set.

@@ -19,7 +19,10 @@ constexpr const char* Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "S
 
 base::DosResult RunLog::Open(const std::string& hostPath, std::string_view version,
                              const std::string& program) {
-    if (base::DosResult opened = file_.Open(hostPath); opened.Failed()) return opened;
+    if (base::DosResult opened = file_.Open(hostPath); opened.Failed()) {
+        opened.note = "the log file: " + opened.note;
+        return opened;
+    }
     const host::LocalTime now = host::LocalNow();
     char date[32];
     std::snprintf(date, sizeof date, "%s %02d %s %04d", Weekdays[now.weekday], now.day, Months[now.month - 1],
@@ -71,7 +74,10 @@ void RunLog::HostLine(Mark mark, std::string_view text) {
 }
 
 void RunLog::Write() {
-    if (!failed_.Failed() && !pending_.empty()) failed_ = file_.Append(pending_.data(), pending_.size());
+    if (!failed_.Failed() && !pending_.empty()) {
+        failed_ = file_.Append(pending_.data(), pending_.size());
+        if (failed_.Failed()) failed_.note = "the log file: " + failed_.note;
+    }
     pending_.clear();
 }
 
@@ -79,6 +85,7 @@ base::DosResult RunLog::Close() {
     if (!IsOpen()) return std::move(failed_);
     Write();
     base::DosResult closed = file_.Close();
+    if (closed.Failed()) closed.note = "the log file: " + closed.note;
     if (!failed_.Failed()) failed_ = std::move(closed);
     return std::move(failed_);
 }

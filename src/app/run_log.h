@@ -12,7 +12,8 @@
 //
 // the mark before the time blank for information, "?" for a warning and "!" for an error.
 // No line holds a control byte (app/visible_text.h). The file is opened as host::AppendFile
-// opens it: no foreign link, a regular file of the run's user or root, new ones 0640.
+// opens it: through the trusted walk, a regular file of the run's user or root with a write
+// bit, new ones 0640.
 
 #include <string>
 #include <string_view>

@@ -49,7 +49,7 @@ TEST(RunLog, AFailedWriteOrCloseIsReportedAtTheClose) {
         FaultySystem faulty({call, 1, call == Call::Write ? ENOSPC : EIO});
         const base::DosResult closed = log.Close();
         EXPECT_TRUE(closed.Failed());
-        EXPECT_NE(closed.note.find("cannot write the log file " + dir.File("run.log")), std::string::npos)
+        EXPECT_NE(closed.note.find("the log file: cannot write " + dir.File("run.log")), std::string::npos)
             << closed.note;
     }
 }

@@ -99,7 +99,8 @@ TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
                                           "--folder-sys", "oN", "--messages-ra-path",
                                           dir.File("no/MESSAGES.RA"), "--imail-ar", dir.File("IMAIL.AR")});
     EXPECT_EQ(on.exitCode, 0) << on.err;
-    EXPECT_EQ(on.err, "keelswap-config: warning: --messages-ra-path: the directory " + dir.File("no") +
+    EXPECT_EQ(on.err, "keelswap-config: warning: --messages-ra-path: cannot find " +
+                          dir.File("no/MESSAGES.RA") + ": the directory " + dir.File("no") +
                           " does not exist\n");
     const std::string shown = testing_support::Run({KEELSWAP_CONFIG_EXE, copy}).out;
     EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=" + dir.File("no/MESSAGES.RA") + "\n"),

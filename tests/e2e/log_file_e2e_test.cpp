@@ -179,22 +179,24 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
     testing_support::WriteText(dir_.File("readonly.log"), "old\n");
     ::chmod(dir_.File("readonly.log").c_str(), 0444);
     ::mkdir(dir_.File("adir").c_str(), 0755);
-    ::symlink("readonly.log", dir_.File("link.log").c_str());
+    ::mkfifo(dir_.File("fifo.log").c_str(), 0644);
     const std::vector<uint8_t> program = ReadBytes(exe_);
     const std::vector<std::string> before = ListDir(dir_.Path());
     struct Case {
         std::string log, why;
     } const cases[] = {
-        {"readonly.log", "it is read-only"},      {"adir", "not a regular file (a directory)"},
-        {"link.log", "it is a symbolic link"},    {"/dev/null", "not a regular file (a character device)"},
-        {"missing/keelswap.log", "no such file"},
+        {"readonly.log", "it is read-only"},
+        {"adir", "(a directory)"},
+        {"fifo.log", "(a FIFO)"},
+        {"/dev/null", "(a character device)"},
+        {"missing/keelswap.log", "does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
         const auto r = Keelswap({"--log", c.log});
         EXPECT_EQ(r.exitCode, 73) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("cannot open the log file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("keelswap: the log file: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(ListDir(dir_.Path()), before);
         EXPECT_EQ(ReadText(dir_.File("readonly.log")), "old\n");
@@ -203,7 +205,8 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
 }
 
 // In a directory that others may write, a run as root never appends through another user's
-// link: neither at the file's name nor among its directories.
+// link to a file that user does not own: neither at the file's name nor among its
+// directories. The run's own links are followed, as every file of a run is reached.
 TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
     TempDir shared, secret;
