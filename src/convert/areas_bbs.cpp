@@ -142,11 +142,15 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
 }
 
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
+    // Made straight into the new file's buffer, or, when comparing, into a line of its own.
     char line[LongestLine];
-    char* end = FormatAreasLine(area, line);
+    char* const start = file.comparing ? line : file.out.Room(LongestLine);
+    char* end = FormatAreasLine(area, start);
     *end++ = '\r';
     *end++ = '\n';
-    WriteText(file, std::string_view(line, static_cast<size_t>(end - line)));
+    const auto size = static_cast<size_t>(end - start);
+    if (file.comparing) return Compare(file, std::string_view(start, size));
+    base::CheckDos(file.out.Took(size), "WriteAreasLine");
 }
 
 void CloseAreasBbs(AreasBbsFile& file) {

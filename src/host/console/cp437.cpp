@@ -94,38 +94,70 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-char* Cp437ToUtf8(std::string_view text, char* out) {
-    // Every byte's UTF-8 form, made once: the log of a large run goes through here.
-    struct Utf8Form {
-        char bytes[4];
-        uint8_t size;
-    };
-    static const auto forms = [] {
-        std::array<Utf8Form, 256> table{};
-        for (size_t b = 0; b < 256; ++b) {
-            std::string s;
-            AppendUtf8(s, Glyphs[b]);
-            table[b].size = static_cast<uint8_t>(s.size());
-            for (size_t k = 0; k < s.size(); ++k)
-                table[b].bytes[k] = s[k];
+namespace {
+
+// Every byte's UTF-8 form, made once: the log of a large run goes through here.
+struct Utf8Form {
+    char bytes[4];
+    uint8_t size;
+};
+constexpr auto Forms = [] {
+    std::array<Utf8Form, 256> table{};
+    for (size_t b = 0; b < 256; ++b) {
+        const char32_t cp = Glyphs[b];
+        Utf8Form& f = table[b];
+        if (cp < 0x80) {
+            f = {{static_cast<char>(cp)}, 1};
+        } else if (cp < 0x800) {
+            f = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
+        } else {
+            f = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (cp & 0x3F))},
+                 3};
         }
-        return table;
-    }();
+    }
+    return table;
+}();
+
+// The conversion, or (with StopAtControl) null at the first character a console acts on.
+template <bool StopAtControl>
+char* Convert(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in != end) {
         uint64_t shown;
-        if (end - in >= 8 && AsciiWord(in, shown)) {
+        const auto left = static_cast<size_t>(end - in);
+        if (left >= 8 && AsciiWord(in, shown)) {
             std::memcpy(out, &shown, 8);
             in += 8;
             out += 8;
             continue;
         }
-        const Utf8Form& f = forms[static_cast<uint8_t>(*in++)];
+        // The last bytes of a text of eight or more: the word that ends with them, whose
+        // first bytes were done already.
+        if (left < 8 && text.size() >= 8 && AsciiWord(end - 8, shown)) {
+            char word[8];
+            std::memcpy(word, &shown, 8);
+            std::memcpy(out, word + 8 - left, left);
+            return out + left;
+        }
+        const auto c = static_cast<uint8_t>(*in++);
+        if (StopAtControl && IsConsoleControl(c)) return nullptr;
+        const Utf8Form& f = Forms[c];
         std::memcpy(out, f.bytes, 4);
         out += f.size;
     }
     return out;
+}
+
+}  // namespace
+
+char* Cp437ToUtf8(std::string_view text, char* out) {
+    return Convert<false>(text, out);
+}
+
+char* Cp437LineToUtf8(std::string_view text, char* out) {
+    return Convert<true>(text, out);
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {

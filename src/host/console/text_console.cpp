@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "host/console/byte_scan.h"
+#include "host/console/cp437.h"
 
 namespace host {
 namespace {
 
-// The characters that keep their control meaning when written: CR, LF, BS and BEL.
-bool IsControl(uint8_t c) {
-    return c <= '\r' && (c == '\r' || c == '\n' || c == '\b' || c == '\a');
+constexpr bool IsControl(uint8_t c) {
+    return IsConsoleControl(c);
 }
 
 // The same test for eight bytes at once.
@@ -147,6 +147,9 @@ void TextConsole::Write(std::string_view text) {
 }
 
 void TextConsole::WriteLn(std::string_view text) {
+    // With nothing drawn, a line begun afresh that holds no control character goes to the
+    // backend as it stands: the log of a large run takes this way.
+    if (!draws_ && line_.empty() && backend_->TakeLine(text)) return;
     Write(text);
     Write("\r\n");
 }

@@ -113,22 +113,30 @@ base::DosResult RecordReader::Fill() {
     return {};
 }
 
-base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
+base::DosResult RecordReader::NextInPlace(const uint8_t*& record) {
+    record = nullptr;
     if (end_ - begin_ < recordSize_) {
         if (base::DosResult filled = Fill(); filled.Failed()) return filled;
     }
-    atEnd = (end_ == begin_);
-    if (atEnd) return {};
+    if (end_ == begin_) return {};
     if (end_ - begin_ < recordSize_) {
         return FileFailureText(DosReadFault, ShownPath(file_.hostPath_) +
                                                  " ends in the middle of a record (byte " +
                                                  WithThousands(recordsRead_ * recordSize_) + " of " +
                                                  std::to_string(recordSize_) + "-byte records)");
     }
-    std::memcpy(record, buffer_.data() + begin_, recordSize_);
+    record = buffer_.data() + begin_;
     begin_ += recordSize_;
     ++recordsRead_;
     return {};
+}
+
+base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
+    const uint8_t* next = nullptr;
+    base::DosResult result = NextInPlace(next);
+    atEnd = next == nullptr && !result.Failed();
+    if (next != nullptr) std::memcpy(record, next, recordSize_);
+    return result;
 }
 
 std::optional<uint64_t> DosFileSize(const std::string& dosPath) {

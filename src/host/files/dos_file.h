@@ -59,6 +59,9 @@ class RecordReader {
     // Sets atEnd when the file has no byte left; otherwise reads one whole record, a
     // record cut short by the end of the file being error 100.
     base::DosResult Next(uint8_t* record, bool& atEnd);
+    // The same without the copy: record points at the next record inside the buffer, valid
+    // until the next call, or is null at the end of the file.
+    base::DosResult NextInPlace(const uint8_t*& record);
 
   private:
     base::DosResult Fill();

@@ -16,14 +16,11 @@
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
-#include "host/system/io_loops.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
 namespace host {
 namespace {
-
-constexpr size_t BufferLimit = 1 << 16;
 
 // Names of the temporary files in existence, for the signal handler. A fixed table of
 // fixed buffers: the handler may only read it and call unlink.
@@ -208,32 +205,36 @@ base::DosResult ReplacingFile::BeginAt(const std::string& hostPath) {
         temp_.clear();
         return Fail(DosAccessDenied, "replace", "no free temporary name in " + ShownPath(dir));
     }
-    buffer_.clear();
-    buffer_.reserve(BufferLimit);
+    buffer_.Clear();
     return {};
 }
 
-base::DosResult ReplacingFile::FlushBuffer() {
-    const IoCount put = WriteAll(fd_, buffer_.data(), buffer_.size());
-    if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
-    if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
-    buffer_.clear();
-    return {};
+base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {
+    if (sent.ok) return {};
+    if (sent.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, sent.err));
+    return Fail(DosWriteFault, "write", "nothing more could be written");
 }
 
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
     if (fd_ < 0) return {DosAccessDenied};
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
-    if (buffer_.size() >= BufferLimit) return FlushBuffer();
-    return {};
+    return Written(buffer_.Append(fd_, data, size));
+}
+
+char* ReplacingFile::Room(size_t size) {
+    return buffer_.Room(size);
+}
+
+base::DosResult ReplacingFile::Took(size_t size) {
+    if (error_.Failed()) return error_;
+    if (fd_ < 0) return {DosAccessDenied};
+    return Written(buffer_.Took(fd_, size));
 }
 
 base::DosResult ReplacingFile::Commit() {
     if (error_.Failed()) return error_;
     if (fd_ < 0) return {DosAccessDenied};
-    if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
+    if (base::DosResult flushed = Written(buffer_.Drain(fd_)); flushed.Failed()) return flushed;
     if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
@@ -292,7 +293,7 @@ void ReplacingFile::Abort() {
         Forget(temp_);
         temp_.clear();
     }
-    buffer_.clear();
+    buffer_.Clear();
 }
 
 }  // namespace host

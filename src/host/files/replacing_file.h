@@ -15,13 +15,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
+#include "host/system/block_buffer.h"
 
 namespace host {
 
@@ -38,7 +37,11 @@ class ReplacingFile {
     base::DosResult Begin(const std::string& dosPath);
     // The same for a host path (the program's own file), which is never read as a DOS path.
     base::DosResult BeginHostPath(const std::string& hostPath);
+    // Writes go out in whole 64 KiB blocks (host/system/block_buffer.h).
     base::DosResult Write(const void* data, size_t size);
+    // The same for bytes made in place: at least size free bytes, then Took of those made.
+    char* Room(size_t size);
+    base::DosResult Took(size_t size);
     base::DosResult Commit();
     void Abort();
 
@@ -51,7 +54,8 @@ class ReplacingFile {
     // The target's checks shared by Begin and Check; sets target_ and what the new file keeps.
     base::DosResult Inspect(const std::string& hostPath);
     base::DosResult BeginAt(const std::string& hostPath);
-    base::DosResult FlushBuffer();
+    // The outcome of a write out of the buffer, failing the replacement where it failed.
+    base::DosResult Written(BlockBuffer::Sent sent);
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
@@ -66,7 +70,7 @@ class ReplacingFile {
     gid_t group_ = 0;
     std::string target_;
     std::string temp_;
-    std::vector<uint8_t> buffer_;
+    BlockBuffer buffer_;
 };
 
 // Replaces (or creates) the file at dosPath with exactly these bytes, as above.
