@@ -6,6 +6,7 @@
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
+#include "host/console/byte_scan.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
@@ -72,6 +73,17 @@ char* PutNumber(char* out, unsigned value) {
     return out + length;
 }
 
+// The length of the tag up to its zero (at most 21), a word at a time: the 24 bytes looked
+// at all lie inside the record.
+size_t TagLength(const ImailArea& area) {
+    const auto* tag = reinterpret_cast<const char*>(area.bytes + ImailArea::TagOffset);
+    for (size_t at = 0; at < ImailArea::TagSize; at += 8) {
+        const uint64_t zeros = host::ZeroBytes(host::LoadLeWord(tag + at));
+        if (zeros != 0) return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, ImailArea::TagSize);
+    }
+    return ImailArea::TagSize;
+}
+
 // Formats an area's line without its line end into out, which holds LongestLine bytes, and
 // returns its end. Written straight into one buffer: a large file formats millions of numbers.
 char* FormatAreasLine(const ImailArea& area, char* out) {
@@ -89,7 +101,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
     // The whole field goes over in one fixed-size copy; what follows the tag's end is
     // written over.
     std::memcpy(out, area.Tag().data(), ImailArea::TagSize);
-    out += TextUpToZero(area.Tag()).size();
+    out += TagLength(area);
     padTo(BoardFieldWidth + TagFieldWidth);
     const size_t links = area.LinksInUse();
     if (links > 0 && out[-1] != ' ') *out++ = ' ';

@@ -83,7 +83,8 @@ void ConvertAreas(Conversion& run) {
         areas.open = true;
         StartAreasBbs(run.AreasBbs, run.Log);
     }
-    host::RecordReader reader(file, ImailArea::RecordSize);
+    // IMAIL.AR is read on a second thread while this one converts the areas read before.
+    host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
     const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
         const uint8_t* record = nullptr;

@@ -1,5 +1,6 @@
 #include "host/console/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_map>
@@ -56,12 +57,23 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
     return table;
 }
 
-// Eight bytes of printable ASCII (20h-7Eh, their own glyphs) and NUL (shown as a blank) as
-// their eight UTF-8 bytes, when that is all they hold.
-bool AsciiWord(const char* in, uint64_t& shown) {
-    const uint64_t word = LoadWord(in);
-    shown = word | (ZeroBytes(word) >> 2);  // a NUL's 80h mark shifted to 20h, a blank
-    return AllPrintableAscii(shown);
+// Eight bytes of text (the first lowest) as shown where they are printable ASCII (20h-7Eh,
+// their own glyphs) or NUL (shown as a blank), and the marks of the other bytes, exact up to
+// the first of them.
+struct AsciiWord {
+    uint64_t shown;
+    uint64_t other;
+};
+AsciiWord LookAt(const char* in) {
+    const uint64_t word = LoadLeWord(in);
+    const uint64_t shown = word | (ZeroBytes(word) >> 2);  // a NUL's 80h mark shifted to 20h, a blank
+    return {shown, NotPrintableAscii(shown)};
+}
+
+// How many of the word's first `size` bytes, from the first on, are shown as themselves.
+size_t RunOf(uint64_t other, size_t size) {
+    const size_t run = other == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(other)) / 8;
+    return run < size ? run : size;
 }
 
 }  // namespace
@@ -120,27 +132,29 @@ constexpr auto Forms = [] {
 }();
 
 // The conversion, or (with StopAtControl) null at the first character a console acts on.
+// Runs of ASCII go eight bytes at a time; the other bytes one by one through the table.
 template <bool StopAtControl>
 char* Convert(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in != end) {
-        uint64_t shown;
         const auto left = static_cast<size_t>(end - in);
-        if (left >= 8 && AsciiWord(in, shown)) {
-            std::memcpy(out, &shown, 8);
-            in += 8;
-            out += 8;
-            continue;
+        size_t run = 0;
+        if (left >= 8) {
+            const AsciiWord w = LookAt(in);
+            StoreLeWord(out, w.shown);  // room: the 8 bytes left need 25
+            run = RunOf(w.other, 8);
+        } else if (text.size() >= 8 && left >= 3) {
+            // The last bytes: the word that ends with them, whose first bytes were done
+            // already (a mark there may mark the later ones too, which only costs time).
+            const unsigned done = 8 * static_cast<unsigned>(8 - left);
+            const AsciiWord w = LookAt(end - 8);
+            StoreLeWord(out, w.shown >> done);  // room: 3 * 3 + 1 bytes at least
+            run = RunOf(w.other >> done, left);
         }
-        // The last bytes of a text of eight or more: the word that ends with them, whose
-        // first bytes were done already.
-        if (left < 8 && text.size() >= 8 && AsciiWord(end - 8, shown)) {
-            char word[8];
-            std::memcpy(word, &shown, 8);
-            std::memcpy(out, word + 8 - left, left);
-            return out + left;
-        }
+        in += run;
+        out += run;
+        if (run == 8 || in == end) continue;
         const auto c = static_cast<uint8_t>(*in++);
         if (StopAtControl && IsConsoleControl(c)) return nullptr;
         const Utf8Form& f = Forms[c];

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "host/files/dos_error.h"
 #include "host/files/dos_path.h"
@@ -94,10 +95,39 @@ base::DosResult DosFile::Close() {
     return CallFailure(FileOp::Other, "close", hostPath_, errno);
 }
 
-RecordReader::RecordReader(DosFile& file, size_t recordSize)
-    : file_(file), recordSize_(recordSize), buffer_(ReaderBufferSize + recordSize) {}
+RecordReader::RecordReader(DosFile& file, size_t recordSize, Ahead ahead)
+    : file_(file), recordSize_(recordSize) {
+    const size_t size = ReaderBufferSize + recordSize;
+    struct stat st;
+    if (ahead == Ahead::OnSecondThread && file.fd_ >= 0 && ::fstat(file.fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        try {
+            ahead_ = std::make_unique<ReadAhead>(file.fd_, recordSize, size);
+        } catch (const std::system_error&) {
+            // No second thread to be had: the reads are made here.
+        }
+    }
+    if (!ahead_) buffer_.resize(size);
+    data_ = buffer_.data();
+}
+
+RecordReader::~RecordReader() = default;
 
 base::DosResult RecordReader::Fill() {
+    if (ahead_) {
+        if (failed_.Failed()) return failed_;
+        if (eof_) return {};
+        const size_t left = end_ - begin_;
+        const ReadAhead::Filled filled = ahead_->Next(data_ + begin_, left);
+        data_ = filled.data;
+        begin_ = 0;
+        end_ = left + filled.got.bytes;
+        if (filled.got.err != 0) {
+            failed_ = CallFailure(FileOp::Read, "read", file_.hostPath_, filled.got.err);
+            return failed_;
+        }
+        if (filled.got.bytes < recordSize_ - left) eof_ = true;
+        return {};
+    }
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
@@ -113,11 +143,9 @@ base::DosResult RecordReader::Fill() {
     return {};
 }
 
-base::DosResult RecordReader::NextInPlace(const uint8_t*& record) {
+base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
     record = nullptr;
-    if (end_ - begin_ < recordSize_) {
-        if (base::DosResult filled = Fill(); filled.Failed()) return filled;
-    }
+    if (base::DosResult filled = Fill(); filled.Failed()) return filled;
     if (end_ == begin_) return {};
     if (end_ - begin_ < recordSize_) {
         return FileFailureText(DosReadFault, ShownPath(file_.hostPath_) +
@@ -125,7 +153,7 @@ base::DosResult RecordReader::NextInPlace(const uint8_t*& record) {
                                                  WithThousands(recordsRead_ * recordSize_) + " of " +
                                                  std::to_string(recordSize_) + "-byte records)");
     }
-    record = buffer_.data() + begin_;
+    record = data_ + begin_;
     begin_ += recordSize_;
     ++recordsRead_;
     return {};

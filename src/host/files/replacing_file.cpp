@@ -221,16 +221,6 @@ base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     return Written(buffer_.Append(fd_, data, size));
 }
 
-char* ReplacingFile::Room(size_t size) {
-    return buffer_.Room(size);
-}
-
-base::DosResult ReplacingFile::Took(size_t size) {
-    if (error_.Failed()) return error_;
-    if (fd_ < 0) return {DosAccessDenied};
-    return Written(buffer_.Took(fd_, size));
-}
-
 base::DosResult ReplacingFile::Commit() {
     if (error_.Failed()) return error_;
     if (fd_ < 0) return {DosAccessDenied};

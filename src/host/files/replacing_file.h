@@ -40,8 +40,13 @@ class ReplacingFile {
     // Writes go out in whole 64 KiB blocks (host/system/block_buffer.h).
     base::DosResult Write(const void* data, size_t size);
     // The same for bytes made in place: at least size free bytes, then Took of those made.
-    char* Room(size_t size);
-    base::DosResult Took(size_t size);
+    char* Room(size_t size) { return buffer_.Room(size); }
+    base::DosResult Took(size_t size) {
+        if (error_.Failed()) return error_;
+        if (fd_ < 0) return {DosAccessDenied};
+        const BlockBuffer::Sent sent = buffer_.Took(fd_, size);
+        return sent.ok ? base::DosResult{} : Written(sent);
+    }
     base::DosResult Commit();
     void Abort();
 

@@ -19,23 +19,16 @@ BlockBuffer::Sent Send(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-char* BlockBuffer::Room(size_t n) {
-    if (bytes_.size() < used_ + n) bytes_.resize(std::max(used_ + n, Block + Slack));
-    return bytes_.data() + used_;
+void BlockBuffer::Grow(size_t n) {
+    bytes_.resize(std::max(used_ + n, Block + Slack));
 }
 
 BlockBuffer::Sent BlockBuffer::SendBlocks(int fd) {
-    if (used_ < Block) return {};
     const size_t whole = used_ - used_ % Block;
     const Sent sent = Send(fd, bytes_.data(), whole);
     std::memmove(bytes_.data(), bytes_.data() + whole, used_ - whole);
     used_ -= whole;
     return sent;
-}
-
-BlockBuffer::Sent BlockBuffer::Took(int fd, size_t n) {
-    used_ += n;
-    return SendBlocks(fd);
 }
 
 BlockBuffer::Sent BlockBuffer::Append(int fd, const void* data, size_t size) {

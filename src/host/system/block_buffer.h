@@ -21,9 +21,15 @@ class BlockBuffer {
     };
 
     // At least n free bytes after those that wait, valid until the next call.
-    char* Room(size_t n);
+    char* Room(size_t n) {
+        if (bytes_.size() < used_ + n) Grow(n);
+        return bytes_.data() + used_;
+    }
     // Takes the n bytes just made at Room(); a full block goes to fd.
-    Sent Took(int fd, size_t n);
+    Sent Took(int fd, size_t n) {
+        used_ += n;
+        return used_ < Block ? Sent{} : SendBlocks(fd);
+    }
     // Adds the bytes; each full block goes to fd (straight from data where none waits).
     Sent Append(int fd, const void* data, size_t size);
     // Writes everything that waits.
@@ -32,6 +38,7 @@ class BlockBuffer {
     void Clear() { used_ = 0; }
 
   private:
+    void Grow(size_t n);
     Sent SendBlocks(int fd);
     std::vector<char> bytes_;  // allocated at the first use, grown only for a piece larger than its slack
     size_t used_ = 0;
