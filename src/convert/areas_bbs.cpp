@@ -20,22 +20,29 @@ constexpr const char* LineEnd = "\r\n";
 // "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
 
-// The dry run's side: the old file read along as the new text is made. A read that fails
-// or comes short counts as a difference, not as a failure of the run.
+// The dry run's side: the old file read along as the new text is made, through a buffer. A
+// read that fails or comes short counts as a difference, not as a failure of the run.
 void Compare(AreasBbsFile& file, std::string_view text) {
     AreasBbsComparison& compared = file.compared;
     for (char c : text)
         compared.lines += c == '\n';
-    if (!compared.same) return;
-    char old[LongestLine];
-    compared.same = text.size() <= sizeof old && !file.old.ReadExact(old, text.size()).Failed() &&
-                    std::equal(text.begin(), text.end(), old);
+    while (compared.same && !text.empty()) {
+        const uint8_t* old = nullptr;
+        size_t got = 0;
+        compared.same = !file.oldBytes->NextBytes(text.size(), old, got).Failed() && got > 0 &&
+                        std::memcmp(text.data(), old, got) == 0;
+        text.remove_prefix(got);
+    }
 }
 
 void FinishCompare(AreasBbsFile& file) {
     // The same only when the old file ends here too.
-    char more = 0;
-    if (file.compared.same && !file.old.ReadExact(&more, 1).Failed()) file.compared.same = false;
+    if (file.compared.same) {
+        const uint8_t* more = nullptr;
+        size_t got = 0;
+        file.compared.same = !file.oldBytes->NextBytes(1, more, got).Failed() && got == 0;
+    }
+    file.oldBytes.reset();
     static_cast<void>(file.old.Close());
 }
 
@@ -79,7 +86,8 @@ size_t TagLength(const ImailArea& area) {
     const auto* tag = reinterpret_cast<const char*>(area.bytes + ImailArea::TagOffset);
     for (size_t at = 0; at < ImailArea::TagSize; at += 8) {
         const uint64_t zeros = host::ZeroBytes(host::LoadLeWord(tag + at));
-        if (zeros != 0) return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, ImailArea::TagSize);
+        if (zeros != 0)
+            return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, ImailArea::TagSize);
     }
     return ImailArea::TagSize;
 }
@@ -144,6 +152,7 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
         // No old file (or one that cannot be read) is no failure: the file would change.
         file.compared.oldExists = !file.old.OpenForReading(path).Failed();
         file.compared.same = file.compared.oldExists;
+        if (file.compared.oldExists) file.oldBytes = std::make_unique<host::RecordReader>(file.old, 1);
     } else {
         base::CheckDos(file.out.Begin(path), "StartAreasBbs");
     }
@@ -171,6 +180,7 @@ void CloseAreasBbs(AreasBbsFile& file) {
 }
 
 void AbandonAreasBbs(AreasBbsFile& file) {
+    file.oldBytes.reset();
     static_cast<void>(file.old.Close());
     file.out.Abort();
 }

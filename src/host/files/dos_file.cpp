@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -99,7 +100,8 @@ RecordReader::RecordReader(DosFile& file, size_t recordSize, Ahead ahead)
     : file_(file), recordSize_(recordSize) {
     const size_t size = ReaderBufferSize + recordSize;
     struct stat st;
-    if (ahead == Ahead::OnSecondThread && file.fd_ >= 0 && ::fstat(file.fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (ahead == Ahead::OnSecondThread && file.fd_ >= 0 && ::fstat(file.fd_, &st) == 0 &&
+        S_ISREG(st.st_mode)) {
         try {
             ahead_ = std::make_unique<ReadAhead>(file.fd_, recordSize, size);
         } catch (const std::system_error&) {
@@ -156,6 +158,17 @@ base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
     record = data_ + begin_;
     begin_ += recordSize_;
     ++recordsRead_;
+    return {};
+}
+
+base::DosResult RecordReader::NextBytes(size_t most, const uint8_t*& bytes, size_t& got) {
+    got = 0;
+    if (end_ == begin_) {
+        if (base::DosResult filled = Fill(); filled.Failed()) return filled;
+    }
+    bytes = data_ + begin_;
+    got = std::min(most, end_ - begin_);
+    begin_ += got;
     return {};
 }
 

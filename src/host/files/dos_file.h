@@ -71,6 +71,10 @@ class RecordReader {
     base::DosResult Next(uint8_t* record, bool& atEnd);
     // The same without the copy: record points at the next record inside the buffer, valid
     // until the next call, or is null at the end of the file.
+    // For a file read as a stream of bytes (records of one byte): bytes points at the next
+    // got bytes, at most most of them (1 to 64 KiB), valid until the next call; got is 0 at
+    // the end of the file.
+    base::DosResult NextBytes(size_t most, const uint8_t*& bytes, size_t& got);
     base::DosResult NextInPlace(const uint8_t*& record) {
         if (end_ - begin_ < recordSize_) return NextAfterFill(record);
         record = data_ + begin_;

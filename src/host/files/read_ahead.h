@@ -47,8 +47,8 @@ class ReadAhead {
     const int fd_;
     const size_t recordSize_;
     Buffer buffers_[Buffers];
-    size_t full_ = 0;  // buffers read and not yet given back, the one held among them
-    size_t next_ = 0;  // the buffer the caller takes next
+    size_t full_ = 0;     // buffers read and not yet given back, the one held among them
+    size_t next_ = 0;     // the buffer the caller takes next
     bool holds_ = false;  // the caller works in the buffer before next_
     bool stop_ = false;
     std::mutex mutex_;
