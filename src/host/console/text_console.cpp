@@ -120,6 +120,11 @@ void TextConsole::WriteUndrawn(std::string_view text) {
 
 void TextConsole::Write(std::string_view text) {
     if (!draws_) return WriteUndrawn(text);
+    Draw(text);
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::Draw(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         if (IsControl(static_cast<uint8_t>(text[i]))) {
             Control(static_cast<uint8_t>(text[i++]));
@@ -128,8 +133,11 @@ void TextConsole::Write(std::string_view text) {
         // The ordinary characters up to the next control or the window's right edge go in
         // as one run; the last one at the edge wraps as Put does.
         const auto room = static_cast<size_t>(std::max(window_.right - cells_.cursorCol + 1, 1));
+        const size_t most = std::min(room, text.size() - i);
         size_t n = 1;
-        while (n < room && i + n < text.size() && !IsControl(static_cast<uint8_t>(text[i + n])))
+        while (n + 8 <= most && !HoldsControl(LoadWord(text.data() + i + n)))
+            n += 8;
+        while (n < most && !IsControl(static_cast<uint8_t>(text[i + n])))
             ++n;
         Cell* cell = &cells_.At(cells_.cursorCol, cells_.cursorRow);
         for (size_t k = 0; k < n; ++k)
@@ -143,15 +151,20 @@ void TextConsole::Write(std::string_view text) {
             LineFeed();
         }
     }
-    backend_->Show(cells_, false);
 }
 
 void TextConsole::WriteLn(std::string_view text) {
     // With nothing drawn, a line begun afresh that holds no control character goes to the
     // backend as it stands: the log of a large run takes this way.
     if (!draws_ && line_.empty() && backend_->TakeLine(text)) return;
-    Write(text);
-    Write("\r\n");
+    if (!draws_) {
+        WriteUndrawn(text);
+        return WriteUndrawn("\r\n");
+    }
+    // The line and its end, shown once.
+    Draw(text);
+    Draw("\r\n");
+    backend_->Show(cells_, false);
 }
 
 void TextConsole::ClrScr() {
