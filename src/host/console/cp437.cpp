@@ -7,6 +7,10 @@
 
 #include "host/console/byte_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -131,6 +135,22 @@ constexpr auto Forms = [] {
     return table;
 }();
 
+#if defined(__SSE2__)
+// Sixteen bytes as LookAt takes eight, at once: their UTF-8 stored at out (sixteen bytes of
+// room), and how many of them from the first on are shown as themselves.
+size_t AsciiRun16(const char* in, char* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    const __m128i shown = _mm_or_si128(bytes, _mm_and_si128(nul, _mm_set1_epi8(0x20)));
+    // 20h to 7Eh as signed bytes: above 1Fh and below 7Fh (80h and up are negative).
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(shown, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(shown, _mm_set1_epi8(0x7F)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shown);
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu;
+    return other == 0 ? 16 : static_cast<size_t>(__builtin_ctz(other));
+}
+#endif
+
 // The conversion, or (with StopAtControl) null at the first character a console acts on.
 // Runs of ASCII go eight bytes at a time; the other bytes one by one through the table.
 template <bool StopAtControl>
@@ -140,21 +160,30 @@ char* Convert(std::string_view text, char* out) {
     while (in != end) {
         const auto left = static_cast<size_t>(end - in);
         size_t run = 0;
-        if (left >= 8) {
+        size_t looked = 0;  // the bytes the word tests looked at
+#if defined(__SSE2__)
+        if (left >= 16) {
+            run = AsciiRun16(in, out);  // room: the 16 bytes left need 49
+            looked = 16;
+        }
+#endif
+        if (looked == 0 && left >= 8) {
             const AsciiWord w = LookAt(in);
             StoreLeWord(out, w.shown);  // room: the 8 bytes left need 25
             run = RunOf(w.other, 8);
-        } else if (text.size() >= 8 && left >= 3) {
+            looked = 8;
+        } else if (looked == 0 && text.size() >= 8 && left >= 3) {
             // The last bytes: the word that ends with them, whose first bytes were done
             // already (a mark there may mark the later ones too, which only costs time).
             const unsigned done = 8 * static_cast<unsigned>(8 - left);
             const AsciiWord w = LookAt(end - 8);
             StoreLeWord(out, w.shown >> done);  // room: 3 * 3 + 1 bytes at least
             run = RunOf(w.other >> done, left);
+            looked = left;
         }
         in += run;
         out += run;
-        if (run == 8 || in == end) continue;
+        if (run == looked && looked != 0) continue;
         const auto c = static_cast<uint8_t>(*in++);
         if (StopAtControl && IsConsoleControl(c)) return nullptr;
         const Utf8Form& f = Forms[c];
