@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -16,6 +17,7 @@ struct Cell {
     uint8_t attr = 0x07;
     bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 2);
 
 class ScreenCells {
   public:
@@ -36,6 +38,8 @@ class ScreenCells {
     // a log scrolls its window once per line.
     void ScrollUp(int left, int top, int right, int bottom, uint8_t attr);
     void Fill(int left, int top, int right, int bottom, uint8_t attr);
+    // Writes the characters with the attribute from col on in one row (all inside it).
+    void PutText(int col, int row, std::string_view text, uint8_t attr);
 
     int cursorCol = 0;
     int cursorRow = 0;

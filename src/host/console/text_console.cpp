@@ -139,9 +139,7 @@ void TextConsole::Draw(std::string_view text) {
             n += 8;
         while (n < most && !IsControl(static_cast<uint8_t>(text[i + n])))
             ++n;
-        Cell* cell = &cells_.At(cells_.cursorCol, cells_.cursorRow);
-        for (size_t k = 0; k < n; ++k)
-            cell[k] = Cell{static_cast<uint8_t>(text[i + k]), attr_};
+        cells_.PutText(cells_.cursorCol, cells_.cursorRow, text.substr(i, n), attr_);
         line_.append(text.substr(i, n));
         i += n;
         if (n < room) {
