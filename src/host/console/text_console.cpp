@@ -8,11 +8,7 @@
 namespace host {
 namespace {
 
-constexpr bool IsControl(uint8_t c) {
-    return IsConsoleControl(c);
-}
-
-// The same test for eight bytes at once.
+// Whether some of eight bytes keeps its control meaning (CR, LF, BS, BEL).
 bool HoldsControl(uint64_t word) {
     // Most words have no byte up to CR at all; the four exact tests only for those that do.
     return AnyByteBelow(word, '\r' + 1) &&
@@ -105,7 +101,7 @@ void TextConsole::WriteUndrawn(std::string_view text) {
             continue;
         }
         const char c = text[i++];
-        if (!IsControl(static_cast<uint8_t>(c))) continue;
+        if (!IsConsoleControl(static_cast<uint8_t>(c))) continue;
         line_.append(text.substr(start, i - 1 - start));
         start = i;
         if (c == '\n') {
@@ -126,18 +122,18 @@ void TextConsole::Write(std::string_view text) {
 
 void TextConsole::Draw(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        if (IsControl(static_cast<uint8_t>(text[i]))) {
+        if (IsConsoleControl(static_cast<uint8_t>(text[i]))) {
             Control(static_cast<uint8_t>(text[i++]));
             continue;
         }
         // The ordinary characters up to the next control or the window's right edge go in
-        // as one run; the last one at the edge wraps as Put does.
+        // as one run; the last one at the edge wraps the line.
         const auto room = static_cast<size_t>(std::max(window_.right - cells_.cursorCol + 1, 1));
         const size_t most = std::min(room, text.size() - i);
         size_t n = 1;
         while (n + 8 <= most && !HoldsControl(LoadWord(text.data() + i + n)))
             n += 8;
-        while (n < most && !IsControl(static_cast<uint8_t>(text[i + n])))
+        while (n < most && !IsConsoleControl(static_cast<uint8_t>(text[i + n])))
             ++n;
         cells_.PutText(cells_.cursorCol, cells_.cursorRow, text.substr(i, n), attr_);
         line_.append(text.substr(i, n));
