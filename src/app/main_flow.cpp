@@ -5,6 +5,7 @@
 #include "app/run_end.h"
 #include "app/screen_frame.h"
 #include "app/startup.h"
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/setup_dialog.h"
 #include "convert/change_report.h"
@@ -21,9 +22,11 @@ namespace {
 constexpr int NoImailAr = 2;
 
 // Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
-// only read, so a file the user may read but not write converts.
+// only read, so a file the user may read but not write converts. What is there but must not
+// be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
 void RequireImailAr(const std::string& path) {
     if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
+    base::CheckDos(host::RefusedFile(path), "ConvertAreas");
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
@@ -43,9 +46,13 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
     if (cfg.Configured == 0) ShowIntroduction();
     if (setup) config::RunSetup();
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
+    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get(), "LoadMessagesRa"))
+        convert::LoadMessagesRa(conversion);
+    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get(), "LoadConfigBbs"))
+        convert::LoadConfigBbs(conversion);
+    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get(), "LoadFolderSys"))
+        convert::LoadFolderSys(conversion);
+    // AREAS.BBS is looked at where the pass begins it, before any output is written.
     if (changeReport != nullptr) {
         // A dry run: the tables as loaded are kept for the report, and nothing is written.
         const convert::BoardTables loaded = conversion.Tables;

@@ -86,13 +86,22 @@ void OutputRun::WriteAreas(const std::vector<convert::ImailArea>& areas) const {
 }
 
 int OutputRun::Run() {
+    return Convert(nullptr);
+}
+
+int OutputRun::DryRun() {
+    return Convert(&report);
+}
+
+int OutputRun::Convert(std::string* changeReport) {
     host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     int code = -1;
     try {
-        app::RunConversion(false);
+        app::RunConversion(false, changeReport);
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
+        detail = stop.detail;
     }
     log = backend.lines;
     return code;

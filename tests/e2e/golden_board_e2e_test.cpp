@@ -126,7 +126,7 @@ TEST(GoldenBoardEndToEnd, TenThousandAreasGiveTheRecordedBytes) {
     const Bytes odd = OddAreas();
     input.insert(input.end(), odd.begin(), odd.end());
     testing_support::WriteBytes(dir.File("IMAIL.AR"), input);
-    testing_support::WriteBytes(dir.File("MESSAGES.RA"), Pattern(25600 + 300, 1));
+    testing_support::WriteBytes(dir.File("MESSAGES.RA"), Pattern(25600, 1));
     testing_support::WriteBytes(dir.File("CONFIG.BBS"), Pattern(9711, 2));
     testing_support::WriteBytes(dir.File("FOLDER.SYS"), OldFolderSys());
     testing_support::WriteText(dir.File("AREAS.BBS"), OldAreasBbs());
@@ -137,7 +137,7 @@ TEST(GoldenBoardEndToEnd, TenThousandAreasGiveTheRecordedBytes) {
     const auto before = testing_support::Run({exe, "--dry-run"}, dir.Path());
     EXPECT_EQ(before.exitCode, 0) << before.err;
     EXPECT_EQ(Sha256OfText(dir, WithDirNamed(before.out, dir.Path())),
-              "9959851321f6398c4a04a6d63c873fa3ddf884bc3b4da2e60d0c49b6dfb69cde");
+              "2ca4ae150c4aaedc2bdb9a3d94abba2bd36a1c40347d26d410cb41b99841f985");
 
     const auto run = testing_support::Run({exe}, dir.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;

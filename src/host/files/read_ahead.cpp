@@ -2,11 +2,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
 
-ReadAhead::ReadAhead(int fd, size_t recordSize, size_t bufferSize) : fd_(fd), recordSize_(recordSize) {
+ReadAhead::ReadAhead(int fd, uint64_t limit, size_t recordSize, size_t bufferSize)
+    : fd_(fd), left_(limit), recordSize_(recordSize) {
     for (Buffer& b : buffers_)
         b.bytes.resize(bufferSize);
     // The thread takes no signal: the run's handlers stay on the thread that runs it.
@@ -36,7 +38,11 @@ void ReadAhead::Run() {
         }
         Buffer& b = buffers_[i];
         const size_t least = recordSize_ - carry;
-        const IoCount got = ReadAtLeast(fd_, b.bytes.data() + carry, least, b.bytes.size() - carry);
+        size_t room = b.bytes.size() - carry;
+        if (room > left_) room = static_cast<size_t>(left_);
+        const IoCount got =
+            room == 0 ? IoCount{0, 0} : ReadAtLeast(fd_, b.bytes.data() + carry, std::min(least, room), room);
+        left_ -= got.bytes;
         b.got = got;
         {
             const std::lock_guard<std::mutex> lock(mutex_);

@@ -22,8 +22,9 @@ namespace host {
 class ReadAhead {
   public:
     // Starts reading fd (which stays open while this lives) for records of recordSize bytes
-    // into buffers of bufferSize bytes.
-    ReadAhead(int fd, size_t recordSize, size_t bufferSize);
+    // into buffers of bufferSize bytes, no further than limit bytes (what the file held when
+    // it was opened).
+    ReadAhead(int fd, uint64_t limit, size_t recordSize, size_t bufferSize);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -45,6 +46,7 @@ class ReadAhead {
     };
     void Run();
     const int fd_;
+    uint64_t left_;  // bytes the thread may still read
     const size_t recordSize_;
     Buffer buffers_[Buffers];
     size_t full_ = 0;     // buffers read and not yet given back, the one held among them
