@@ -2,6 +2,7 @@
 // AREAS.BBS: the plain-text area list, written during the pass. Lines end with CR LF, the
 // last one too. The new file takes the old one's place only when the pass completes.
 
+#include <memory>
 #include <string>
 
 #include "convert/imail_area.h"
@@ -35,6 +36,7 @@ struct AreasBbsFile {
     host::ReplacingFile out;  // the new file, while writing
     // While comparing: the old file, read along with the new text, and what was found.
     host::DosFile old;
+    std::unique_ptr<host::RecordReader> oldBytes;  // the old file read through a buffer
     AreasBbsComparison compared;
 };
 
