@@ -6,12 +6,12 @@
 #include "app/screen_frame.h"
 #include "app/startup.h"
 #include "config/config_block.h"
-#include "config/setup_dialog.h"
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
+#include "setup/setup_dialog.h"
 #include "ui/toolkit_start.h"
 
 namespace app {
@@ -41,7 +41,7 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
     DrawScreenFrame();
     const bool setup = cfg.Configured == 0 || setupAsked;
     if (cfg.Configured == 0) ShowIntroduction();
-    if (setup) config::RunSetup();
+    if (setup) setup::RunSetup();
     RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);

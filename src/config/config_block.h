@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/key_reader_data.h"
 #include "base/little_endian.h"
-#include "ui/key_reader_data.h"
 
 namespace config {
 
@@ -23,10 +23,10 @@ constexpr size_t SavedSize = BlockSize - SavedOffset;  // ... to the block's end
 using FlagBytes = uint8_t[4];  // flags A, B, C, D; in each byte bit 0 is flag 1
 
 struct BlockTail {
-    uint8_t ToolkitReserved[4];   // 1140
-    ui::KeyReaderData KeyReader;  // 1144
-    uint8_t Unused;               // 1181
-    uint8_t RunTimeData[66];      // 1182; the file-open mode 2 at 1240
+    uint8_t ToolkitReserved[4];     // 1140
+    base::KeyReaderData KeyReader;  // 1144
+    uint8_t Unused;                 // 1181
+    uint8_t RunTimeData[66];        // 1182; the file-open mode 2 at 1240
 };
 static_assert(sizeof(BlockTail) == 108);
 

@@ -11,7 +11,7 @@
 namespace ui {
 namespace {
 
-KeyReaderData readerData{};
+base::KeyReaderData readerData{};
 
 struct NavigationKey {
     uint8_t plainScan, ctrlScan, altScan;
@@ -135,7 +135,7 @@ KeyCode TranslateCharacter(uint16_t word) {
 
 }  // namespace
 
-void InitKeyReader(const KeyReaderData& data) {
+void InitKeyReader(const base::KeyReaderData& data) {
     // Ctrl+C and Ctrl+Break stop nothing here: the terminal's raw mode delivers them as keys.
     readerData = data;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/key_reader_data.h"
+#include "base/key_reader_data.h"
 
 namespace ui {
 
@@ -42,7 +42,7 @@ char ReadConsoleKey();
 uint16_t ReadConsoleKeyWord();
 
 // Start-up: break keys reach the program as keys; the reader's tables are the given data.
-void InitKeyReader(const KeyReaderData& data);
+void InitKeyReader(const base::KeyReaderData& data);
 // The KeyCode of a BIOS key word (scan code high, character low).
 KeyCode TranslateKeyWord(uint16_t word);
 // Waits for one keystroke and returns its KeyCode.

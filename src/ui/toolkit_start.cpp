@@ -6,7 +6,7 @@
 
 namespace ui {
 
-void StartToolkit(const KeyReaderData& keyReader) {
+void StartToolkit(const base::KeyReaderData& keyReader) {
     InitKeyReader(keyReader);
     DetectVideo();
     InitKeyboard();

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "config/setup_fixture.h"
 #include "host/console/text_console.h"
+#include "setup/setup_fixture.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
-#include "config/setup_fixture.h"
 #include "config/shipped_config.h"
+#include "setup/setup_dialog.h"
+#include "setup/setup_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(SaveConfig, RewritesTheBlockAfterTheLastMarkerOnly) {
     WriteBytes(path_, head + Marker + Filler(config::SavedSize, 0x22) + tail);
     ::chmod(path_.c_str(), 0751);
     auto loaded = Loaded(Filler(config::SavedSize, 0x22));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(path_, loaded);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), SavedBlock());  // what the file holds now
     EXPECT_EQ(SavedBlock()[0], 1);
@@ -139,7 +140,7 @@ TEST_F(SaveConfig, AMarkerFollowedByAnotherExclamationIsNotTheBlock) {
     const Bytes rest = Filler(config::SavedSize) + Marker + Bytes{'!'} + Filler(config::SavedSize);
     WriteBytes(path_, head + rest);
     auto loaded = Loaded(Filler(config::SavedSize));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(path_, loaded);
     Bytes expected = head + rest;
     const Bytes block = SavedBlock();
     std::copy(block.begin(), block.end(), expected.begin() + static_cast<long>(head.size()));
@@ -164,7 +165,7 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
         host::Console().ClrScr();
         try {
             auto loaded = Loaded(Filler(config::SavedSize));
-            config::SaveConfigTo(path_, loaded);
+            setup::SaveIntoProgramFile(path_, loaded);
             ADD_FAILURE() << c.what << ": the save returned";
         } catch (const base::RunStop& stop) {
             EXPECT_EQ(stop.exitCode, 65) << c.what;
@@ -183,13 +184,28 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
     }
 }
 
+// The settings' own save draws nothing: it hands back what the setup shows and ends with.
+TEST_F(SaveConfig, TheSettingsSaveReturnsWhatStoodInTheWayAndDrawsNothing) {
+    const Bytes file = Filler(3000);
+    WriteBytes(path_, file);
+    host::Console().ClrScr();
+    auto loaded = Loaded(Filler(config::SavedSize));
+    const auto missing = config::SaveConfigTo(config::TheConfig, path_, loaded);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->message, "Unable to find configuration data area.  Corrupted " + path_ + "!");
+    EXPECT_EQ(missing->detail, path_ + " holds no settings block of this program; nothing was written");
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(testing_support::ScreenRow(row).find("Unable"), std::string::npos) << row;
+    EXPECT_EQ(ReadBytes(path_), file);
+}
+
 TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
     const Bytes file = Filler(10) + Marker + Filler(config::SavedSize);
     WriteBytes(path_, file);
     ::chmod(path_.c_str(), 0555);
     try {
         auto loaded = Loaded(Filler(config::SavedSize));
-        config::SaveConfigTo(path_, loaded);
+        setup::SaveIntoProgramFile(path_, loaded);
         ADD_FAILURE() << "the save returned";
     } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 5);
@@ -206,7 +222,7 @@ TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns
     const config::ConfigBlock shippedBlock = config::ShippedConfigBlock();
     const uint8_t* shipped = config::BlockBytes(shippedBlock);
     auto loaded = Loaded(Bytes(shipped + config::SavedOffset, shipped + config::BlockSize));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(path_, loaded);
     const Bytes saved = ReadBytes(path_);
     ASSERT_EQ(saved.size(), original.size());
     const auto at = Find(original);
@@ -233,7 +249,7 @@ TEST_F(SaveConfig, AProgramFileThatIsRunningIsReplaced) {
     char* argv[] = {arg0, arg1, nullptr};
     ASSERT_EQ(::posix_spawn(&pid, path_.c_str(), nullptr, nullptr, argv, nullptr), 0);
     auto loaded = Loaded(Filler(config::SavedSize));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(path_, loaded);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const Bytes saved = ReadBytes(path_);
@@ -252,16 +268,16 @@ TEST_F(SaveConfig, SettingsThatSpellTheMarkerAreNotTakenForIt) {
     cfg.DefaultWriteSecurity.Set(17987);
     cfg.DefaultSysopSecurity.Set(33);
     auto loaded = Loaded(first);
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(path_, loaded);
     ASSERT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     // The next run loads what the first wrote, and saves other settings.
     auto nextRun = Loaded(SavedBlock());
     cfg.ImailArPath.Set("E:\\OTHER\\IMAIL.AR");
-    config::SaveConfigTo(path_, nextRun);
+    setup::SaveIntoProgramFile(path_, nextRun);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     // And a second save within the same run, from the copy the first one updated.
     cfg.MakeFolderSys = 1;
-    config::SaveConfigTo(path_, loaded = nextRun);
+    setup::SaveIntoProgramFile(path_, loaded = nextRun);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
 }
 
@@ -273,7 +289,7 @@ TEST_F(SaveConfig, AProgramFileInADirectoryWithABackslashInItsNameSaves) {
     const Bytes file = Filler(10) + Marker + Filler(config::SavedSize) + Filler(5);
     WriteBytes(path, file);
     auto loaded = Loaded(Filler(config::SavedSize));
-    config::SaveConfigTo(path, loaded);
+    setup::SaveIntoProgramFile(path, loaded);
     EXPECT_EQ(ReadBytes(path), Filler(10) + Marker + SavedBlock() + Filler(5));
     EXPECT_EQ(testing_support::ListDir(odd), std::vector<std::string>{"keelswap"});
     EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"board\\one"}));

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace setup {
 
 // Written above a flag entry so that each digit stands over its flag.
 constexpr std::string_view FlagRuler = "12345678";
@@ -39,4 +39,4 @@ int16_t EnterNumber(uint8_t column, uint8_t row, const std::string& label, int16
 // Edits a flag byte as its flag text in an 8-character field.
 uint8_t EnterFlags(uint8_t column, uint8_t row, const std::string& label, uint8_t value);
 
-}  // namespace config
+}  // namespace setup

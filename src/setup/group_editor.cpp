@@ -1,17 +1,17 @@
-#include "config/group_editor.h"
+#include "setup/group_editor.h"
 
 #include <cstdint>
 #include <string>
 
 #include "base/strings.h"
 #include "config/config_block.h"
-#include "config/setup_entries.h"
 #include "host/console/text_console.h"
+#include "setup/setup_entries.h"
 #include "ui/cursor.h"
 #include "ui/keyboard.h"
 #include "ui/screen_placement.h"
 
-namespace config {
+namespace setup {
 namespace {
 
 constexpr uint8_t LightGrey = 7, White = 15;
@@ -22,12 +22,12 @@ enum class AccessKind { Read, Write, Sysop };
 // The tables of one kind of access in the block.
 struct KindTables {
     const char* caption;  // 6 characters
-    LeWord* security;
-    FlagBytes* flags;
+    config::LeWord* security;
+    config::FlagBytes* flags;
 };
 
 KindTables TablesOf(AccessKind kind) {
-    ConfigBlock& cfg = TheConfig;
+    config::ConfigBlock& cfg = config::TheConfig;
     switch (kind) {
         case AccessKind::Read:
             return {" READ ", cfg.GroupReadSecurity, cfg.GroupReadFlags};
@@ -84,13 +84,13 @@ void EditGroup(int group, AccessKind kind) {
 int MovedGroup(int group, ui::KeyCode key) {
     switch (key) {
         case ui::Key::PgUp:
-            return group == 1 ? GroupCount : group - 1;
+            return group == 1 ? config::GroupCount : group - 1;
         case ui::Key::PgDn:
-            return group == GroupCount ? 1 : group + 1;
+            return group == config::GroupCount ? 1 : group + 1;
         case ui::Key::Home:
             return 1;
         case ui::Key::End:
-            return GroupCount;
+            return config::GroupCount;
         case ui::Key::Esc:
             return Leave;
         default:
@@ -133,4 +133,4 @@ void EditGroupAccess() {
     }
 }
 
-}  // namespace config
+}  // namespace setup

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "config/screen_recorder.h"
 #include "config/shipped_config.h"
+#include "setup/screen_recorder.h"
 #include "support/key_script.h"
 #include "ui/screen_placement.h"
 #include "ui/toolkit_start.h"

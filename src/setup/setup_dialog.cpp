@@ -1,18 +1,20 @@
-#include "config/setup_dialog.h"
+#include "setup/setup_dialog.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "base/run_stop.h"
 #include "config/config_block.h"
-#include "config/group_editor.h"
 #include "config/save_config.h"
-#include "config/setup_entries.h"
 #include "host/console/text_console.h"
 #include "host/files/program_env.h"
+#include "setup/group_editor.h"
+#include "setup/setup_entries.h"
 #include "ui/field_editor.h"
 #include "ui/screen_placement.h"
 
-namespace config {
+namespace setup {
 namespace {
 
 constexpr uint8_t PathFieldLength = 68;  // after the 11-character label: columns 12 to 79
@@ -20,7 +22,7 @@ constexpr uint8_t LightGrey = 7, White = 15;
 
 // A path field at column 1. The field shows at most its 68 characters; a longer stored
 // path stays whole unless the operator changes what is shown.
-void EditPath(uint8_t row, CountedString<PathCapacity>& path) {
+void EditPath(uint8_t row, config::CountedString<config::PathCapacity>& path) {
     std::string text = path.Get();
     ui::EditFieldKeepingWhole(1, row, PathFieldLength, "Name ... : ", text);
     path.Set(text);
@@ -28,7 +30,8 @@ void EditPath(uint8_t row, CountedString<PathCapacity>& path) {
 
 // The question at column 1 of row, the answer stored in the switch, and the path field on
 // the next row when the switch is then on.
-void EditOutput(uint8_t row, const char* question, uint8_t& make, CountedString<PathCapacity>& path) {
+void EditOutput(uint8_t row, const char* question, uint8_t& make,
+                config::CountedString<config::PathCapacity>& path) {
     ui::WriteAt(1, row, question);
     make = AskYesNo(make);
     if (make != 0) EditPath(static_cast<uint8_t>(row + 1), path);
@@ -44,8 +47,8 @@ std::string EntryLabel(const std::string& name) {
 struct DefaultKind {
     const char* name;           // "Read", "Write", "Sysop"
     const char* securityLabel;  // as the screen writes it
-    LeWord& security;
-    FlagBytes& flags;
+    config::LeWord& security;
+    config::FlagBytes& flags;
 };
 
 void EditDefaultKind(const DefaultKind& kind) {
@@ -58,16 +61,16 @@ void EditDefaultKind(const DefaultKind& kind) {
     }
 }
 
-void CopyDefaultAccessToGroups(ConfigBlock& cfg) {
-    const GroupAccess access = DefaultAccess(cfg);
-    for (int g = 1; g <= GroupCount; ++g)
-        SetGroupAccess(cfg, g, access);
+void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
+    const config::GroupAccess access = config::DefaultAccess(cfg);
+    for (int g = 1; g <= config::GroupCount; ++g)
+        config::SetGroupAccess(cfg, g, access);
 }
 
 }  // namespace
 
 void EditPathsAndOutputs() {
-    ConfigBlock& cfg = TheConfig;
+    config::ConfigBlock& cfg = config::TheConfig;
     ui::WriteAt(1, 4, "Path and names on different area configuration files : ");
     ui::WriteAt(1, 6, "IMail's configuration file IMAIL.AR .. : ");
     EditPath(7, cfg.ImailArPath);
@@ -78,7 +81,7 @@ void EditPathsAndOutputs() {
 }
 
 void EditDefaultAccess() {
-    ConfigBlock& cfg = TheConfig;
+    config::ConfigBlock& cfg = config::TheConfig;
     host::TextConsole& con = host::Console();
     con.TextColor(LightGrey);
     con.WriteLn();
@@ -98,12 +101,22 @@ void EditDefaultAccess() {
     }
 }
 
-void RunSetup() {
-    RunSetupSavingTo(host::ProgramPath(), BlockAsLoaded());
+void SaveIntoProgramFile(const std::string& programFile, config::SavedBytes& loaded) {
+    const std::optional<config::MissingBlock> missing =
+        config::SaveConfigTo(config::TheConfig, programFile, loaded);
+    if (!missing) return;
+    host::TextConsole& con = host::Console();
+    con.GotoXY(5, 8);
+    con.WriteLn(missing->message);
+    throw base::RunStop{config::NoBlockExitCode, "", missing->detail};
 }
 
-void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
-    ConfigBlock& cfg = TheConfig;
+void RunSetup() {
+    RunSetupSavingTo(host::ProgramPath(), config::BlockAsLoaded());
+}
+
+void RunSetupSavingTo(const std::string& programFile, config::SavedBytes& loaded) {
+    config::ConfigBlock& cfg = config::TheConfig;
     host::TextConsole& con = host::Console();
     con.SetWindow(ui::FullScreenWindow);
     EditPathsAndOutputs();
@@ -123,9 +136,9 @@ void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
         EditGroupAccess();
     }
     cfg.Configured = 1;
-    SaveConfigTo(programFile, loaded);
+    SaveIntoProgramFile(programFile, loaded);
     con.SetWindow(ui::WorkingWindow());
     con.ClrScr();
 }
 
-}  // namespace config
+}  // namespace setup

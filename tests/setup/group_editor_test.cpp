@@ -1,14 +1,14 @@
 // The group access editor on a key script: its screen, paging, the kind of access shown and
 // the edits of the shown group.
-#include "config/group_editor.h"
+#include "setup/group_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "config/setup_entries.h"
-#include "config/setup_fixture.h"
+#include "setup/setup_entries.h"
+#include "setup/setup_fixture.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class GroupEditor : public SetupScreenTest {
     Shot Run(const std::vector<uint16_t>& keys) {
         Push(keys);
         Push(Word::Esc);
-        config::EditGroupAccess();
+        setup::EditGroupAccess();
         EXPECT_TRUE(recorder_->ScriptEmpty());
         return recorder_->atKeys.back();
     }
@@ -61,7 +61,7 @@ void ExpectShows(const Shot& shot, const std::string& caption, char letter, int 
     EXPECT_EQ(shot.Row(10).substr(41, 8), "12345678") << what;
     const char* labels[] = {"Flags A   : ", "Flags B   : ", "Flags C   : ", "Flags D   : "};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(shot.Row(11 + k).substr(29, 20), labels[k] + config::FlagsToText(flags[k])) << what << k;
+        EXPECT_EQ(shot.Row(11 + k).substr(29, 20), labels[k] + setup::FlagsToText(flags[k])) << what << k;
 }
 
 TEST_F(GroupEditor, OpensOnGroupARead) {

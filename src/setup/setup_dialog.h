@@ -6,18 +6,23 @@
 
 #include "config/save_config.h"
 
-namespace config {
+namespace setup {
 
 // The whole setup, saved into the running program's file; returns with WorkingWindow
 // current and empty.
 void RunSetup();
 // The same, saved into the program file at programFile whose block was loaded as loaded
-// (see SaveConfigTo).
-void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded);
+// (see config::SaveConfigTo).
+void RunSetupSavingTo(const std::string& programFile, config::SavedBytes& loaded);
+
+// Saves the settings into the program file at programFile (see config::SaveConfigTo). Where
+// the file holds no block, the message in the current window and the end of the run with
+// config::NoBlockExitCode, nothing written.
+void SaveIntoProgramFile(const std::string& programFile, config::SavedBytes& loaded);
 
 // The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
 void EditPathsAndOutputs();
 // The default access screen: level and four flag bytes for Read, Write and Sysop.
 void EditDefaultAccess();
 
-}  // namespace config
+}  // namespace setup

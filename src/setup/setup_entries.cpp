@@ -1,4 +1,4 @@
-#include "config/setup_entries.h"
+#include "setup/setup_entries.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "ui/field_editor.h"
 #include "ui/keyboard.h"
 
-namespace config {
+namespace setup {
 namespace {
 
 constexpr uint8_t LevelLength = 5;
@@ -111,4 +111,4 @@ uint8_t EnterFlags(uint8_t column, uint8_t row, const std::string& label, uint8_
     return TextToFlags(text);
 }
 
-}  // namespace config
+}  // namespace setup

@@ -1,5 +1,5 @@
 // The setup dialog on a key script, from the paths screen to the save into a program file.
-#include "config/setup_dialog.h"
+#include "setup/setup_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "config/setup_fixture.h"
+#include "setup/setup_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,7 +48,7 @@ class SetupDialog : public SetupScreenTest {
     // Runs the whole dialog on the keys; every key must be used.
     void RunOn(const Keys& keys) {
         Push(keys);
-        config::RunSetupSavingTo(program_, loaded_);
+        setup::RunSetupSavingTo(program_, loaded_);
         EXPECT_TRUE(recorder_->ScriptEmpty()) << "keys left over";
     }
     // The program file holds this run's block after its marker.
@@ -218,7 +218,7 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     Push(Keys{Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
          Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
     host::Console().SetWindow(ui::FullScreenWindow);
-    config::EditPathsAndOutputs();
+    setup::EditPathsAndOutputs();
     EXPECT_TRUE(recorder_->ScriptEmpty());
     EXPECT_EQ(AtKey(0).Row(7), Padded("Name ... : " + longPath.substr(0, 68)));
     // Left by Enter, the field shows the whole path again, on to the next row: what is stored.
