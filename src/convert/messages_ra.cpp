@@ -1,6 +1,7 @@
 #include "convert/messages_ra.h"
 
 #include "convert/area_values.h"
+#include "ui/screen_placement.h"
 #include "convert/conversion.h"
 #include "convert/whole_file.h"
 
