@@ -1,7 +1,6 @@
 #include "convert/messages_ra.h"
 
 #include "convert/area_values.h"
-#include "ui/screen_placement.h"
 #include "convert/conversion.h"
 #include "convert/whole_file.h"
 
