@@ -221,9 +221,15 @@ base::DosResult ReplacingFile::FlushBuffer() {
     return {};
 }
 
+base::DosResult ReplacingFile::NotBegun(std::string_view verb) const {
+    const std::string what = target_.empty() ? std::string("the new file") : ShownPath(target_);
+    return FileFailureText(DosAccessDenied,
+                           "cannot " + std::string(verb) + " " + what + ": no replacement is under way");
+}
+
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
-    if (fd_ < 0) return {DosAccessDenied};
+    if (fd_ < 0) return NotBegun("write");
     const auto* bytes = static_cast<const uint8_t*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     if (buffer_.size() >= BufferLimit) return FlushBuffer();
@@ -232,7 +238,7 @@ base::DosResult ReplacingFile::Write(const void* data, size_t size) {
 
 base::DosResult ReplacingFile::Commit() {
     if (error_.Failed()) return error_;
-    if (fd_ < 0) return {DosAccessDenied};
+    if (fd_ < 0) return NotBegun("replace");
     if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
     if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;

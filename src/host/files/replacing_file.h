@@ -56,6 +56,8 @@ class ReplacingFile {
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
     base::DosResult Fail(int code, std::string_view verb, std::string_view reason);
+    // The refusal of a Write or Commit without a begun replacement: 5, in words.
+    base::DosResult NotBegun(std::string_view verb) const;
     // Fails with the errno of the call that just failed.
     base::DosResult FailErrno(FileOp op, std::string_view verb);
     int fd_ = -1;
