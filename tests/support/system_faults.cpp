@@ -7,8 +7,9 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* CallNames[] = {"open",   "read",   "write", "fsync", "fchmod",   "fchown", "close",
-                                     "rename", "unlink", "stat",  "lstat", "readlink", "access"};
+constexpr const char* CallNames[] = {"open",   "read",   "write",     "fsync", "fchmod", "fchown",
+                                     "close",  "rename", "unlink",    "stat",  "lstat",  "readlink",
+                                     "access", "poll",   "nanosleep", "clock"};
 static_assert(std::size(CallNames) == CallKinds);
 
 }  // namespace
@@ -86,6 +87,19 @@ ssize_t FaultySystem::Readlink(const char* path, char* text, size_t size) {
 }
 int FaultySystem::Access(const char* path, int mode) {
     return Next(Call::Access) == Due::Fail ? -1 : SystemCalls::Access(path, mode);
+}
+
+int FaultySystem::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
+    return Next(Call::Poll) == Due::Fail ? -1 : SystemCalls::Poll(fds, count, timeoutMs);
+}
+int FaultySystem::Nanosleep(const timespec* wanted, timespec* left) {
+    if (Next(Call::Nanosleep) != Due::Fail) return SystemCalls::Nanosleep(wanted, left);
+    if (left != nullptr) *left = *wanted;
+    return -1;
+}
+timespec FaultySystem::MonotonicNow() {
+    ++counts_[static_cast<size_t>(Call::Clock)];
+    return SystemCalls::MonotonicNow();
 }
 
 }  // namespace testing_support
