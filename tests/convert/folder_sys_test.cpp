@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/output_run.h"
+#include "support/folder_records.h"
 
 namespace {
 
@@ -24,21 +25,12 @@ using Folder = std::vector<uint8_t>;
 
 // One of the operator's own folders: a path, the rest a pattern.
 Folder OtherFolder(const std::string& path, uint8_t seed) {
-    Folder f = output_test::Pattern(Record, seed);
-    std::memset(f.data(), 0, 65);
-    std::memcpy(f.data(), path.data(), path.size());
-    return f;
+    return testing_support::OtherFolderRecord(path, output_test::Pattern(Record, seed));
 }
 
 // A board folder as some earlier run or the operator left it: empty path, stale path bytes.
 Folder OldBoardFolder(uint16_t board, const std::string& title, uint8_t seed) {
-    Folder f = output_test::Pattern(Record, seed);
-    f[0] = 0;
-    std::memset(f.data() + 65, 0, 41);
-    std::memcpy(f.data() + 65, title.data(), title.size());
-    f[120] = static_cast<uint8_t>(board);
-    f[121] = static_cast<uint8_t>(board >> 8);
-    return f;
+    return testing_support::BoardFolderRecord(board, title, output_test::Pattern(Record, seed));
 }
 
 // The folder an area makes in a slot; bytes 1 to 64 stay those of the slot before.
