@@ -1,6 +1,6 @@
 #include "convert/config_bbs.h"
 
-#include "convert/area_values.h"
+#include "convert/board_fields.h"
 #include "convert/conversion.h"
 #include "convert/whole_file.h"
 

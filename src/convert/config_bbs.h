@@ -10,14 +10,14 @@
 //     18    1 Message kinds                  2, public
 //     19    1 Combined access                1
 //     20    1 Aliases                        0, none
-//     21   18 Read, write, sysop access      the area's group access (board_access.h)
+//     21   18 Read, write, sysop access      the area's group access (board_fields.h)
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
-#include "convert/board_access.h"
+#include "convert/board_fields.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
 

@@ -11,7 +11,7 @@
 //     44    1 Days after which messages are killed            the area's days to keep
 //     45    1 Days after which received messages are killed   the same value again
 //     46    2 Messages kept                  the area's messages to keep
-//     48   18 Read, write, sysop access      the area's group access (board_access.h)
+//     48   18 Read, write, sysop access      the area's group access (board_fields.h)
 //     66   61 Origin line, counted text of 60  the area's origin line up to its zero
 //    127    1 Address index                  0, the main address
 
@@ -20,7 +20,7 @@
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
-#include "convert/board_access.h"
+#include "convert/board_fields.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/area_values.h"
+#include "convert/board_fields.h"
 #include "convert/config_bbs.h"
 #include "convert/messages_ra.h"
 #include "convert/output_run.h"
