@@ -20,8 +20,8 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/shipped_config.h"
-#include "host/console/headless_backend.h"
 #include "host/console/text_console.h"
+#include "support/headless_backend.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetPath(cfg.FolderSysPath, "FOLDER.SYS");
     SetPath(cfg.AreasBbsPath, "AREAS.BBS");
 
-    host::BindConsole(std::make_unique<host::HeadlessBackend>());
+    host::BindConsole(std::make_unique<testing_support::HeadlessBackend>());
     int exitCode = -1;
     try {
         app::RunConversion(false);

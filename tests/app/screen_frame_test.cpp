@@ -107,7 +107,8 @@ TEST(ScreenPlacement, WriteAtOutsideTheWindowWritesAtTheCursor) {
 
 TEST(ScreenPlacement, WaitForKeyRemovesItsRow) {
     DrawFrame(25);
-    host::HeadlessBackend& backend = dynamic_cast<host::HeadlessBackend&>(host::Console().Output());
+    testing_support::HeadlessBackend& backend =
+        dynamic_cast<testing_support::HeadlessBackend&>(host::Console().Output());
     backend.PushKey(0x1C0D);
     host::TextConsole& con = host::Console();
     con.WriteLn("above");
@@ -126,7 +127,8 @@ TEST(ScreenPlacement, WaitForKeyTakesAnExtendedKeyWhole) {
     // An F-key or arrow at the prompt must not leave its scan code behind to answer the next
     // prompt (F1's scan code 3Bh would read as ";", Shift+F6's 59h as "Y").
     DrawFrame(25);
-    host::HeadlessBackend& backend = dynamic_cast<host::HeadlessBackend&>(host::Console().Output());
+    testing_support::HeadlessBackend& backend =
+        dynamic_cast<testing_support::HeadlessBackend&>(host::Console().Output());
     backend.PushKey(0x5900);  // Shift+F6
     backend.PushKey(0x316E);  // n
     ui::WaitForKey();

@@ -86,7 +86,7 @@ void OutputRun::WriteAreas(const std::vector<convert::ImailArea>& areas) const {
 }
 
 int OutputRun::Run() {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     int code = -1;
     try {
         app::RunConversion(false);

@@ -42,7 +42,7 @@ TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase)
 }
 
 TEST(WriteDirect, CellsWithAttributeCursorUntouched) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     host::Console().GotoXY(5, 5);
     const int shows = backend.shows;
     ui::WriteDirect(3, 2, 0x70, "ab\xFA");
@@ -73,7 +73,7 @@ TEST(WriteDirect, StopsAtTheScreensEnd) {
 }
 
 TEST(WriteDirect, EmptyTextWritesNothing) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     const int shows = backend.shows;
     ui::WriteDirect(1, 1, 0x70, "");
     EXPECT_EQ(CellAt(1, 1), (host::Cell{' ', 0x07}));

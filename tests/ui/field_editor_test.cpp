@@ -47,7 +47,7 @@ class FieldEditor : public testing::Test {
         Push(keys);
         try {
             ui::EditField(Column, Row, length, Label, value);
-        } catch (const host::ScriptExhausted&) {
+        } catch (const testing_support::ScriptExhausted&) {
             return false;
         }
         return true;
@@ -56,7 +56,7 @@ class FieldEditor : public testing::Test {
         return testing_support::ScreenRow(Row).substr(FieldColumn - 1, count);
     }
     int Beeps() const { return static_cast<int>(backend_->tones.size()); }
-    host::HeadlessBackend* backend_ = nullptr;
+    testing_support::HeadlessBackend* backend_ = nullptr;
 };
 
 struct EditCase {
@@ -247,7 +247,7 @@ TEST_F(FieldEditor, FieldOfNoCellsTakesNothing) {
 }
 
 TEST(FieldEditorMouse, PointerMovesTheCursor) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
     ui::StartToolkit(ui_testing::UsKeyReader());
     const auto report = [](int col, int row) {
         host::InputEvent event{host::InputEvent::Kind::Mouse};

@@ -28,15 +28,15 @@ std::string Hex(uint16_t word) {
     return text;
 }
 
-host::HeadlessBackend& StartReader(bool mouse) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, mouse);
+testing_support::HeadlessBackend& StartReader(bool mouse) {
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, mouse);
     ui::InitKeyReader(ui_testing::UsKeyReader());
     ui::InitKeyboard();
     return backend;
 }
 
 TEST(ReadKeyCode, BreakKeysAreKeys) {
-    host::HeadlessBackend& backend = StartReader(false);
+    testing_support::HeadlessBackend& backend = StartReader(false);
     backend.PushKey(0x2E03);
     backend.PushKey(0x0000);
     EXPECT_EQ(ui::ReadKeyCode(), ui::Key::CtrlC);
@@ -81,7 +81,7 @@ TEST(ReadKeyByte, KeyWords) {
         {0x00C7, 0xC7},
         {0x4FE0, 0xE0},
     };
-    host::HeadlessBackend& backend = StartReader(false);
+    testing_support::HeadlessBackend& backend = StartReader(false);
     for (const auto& c : cases) {
         backend.PushKey(c.word);
         EXPECT_EQ(ui::ReadKeyByte(), c.expected) << "word " << Hex(c.word);
@@ -101,7 +101,7 @@ TEST(ReadKeyByte, OneByteForTwoKeys) {
         {0x4B00, 0x00CB, 203},  // Left
         {0x2000, 0x00A0, 160},  // Alt+D
     };
-    host::HeadlessBackend& backend = StartReader(false);
+    testing_support::HeadlessBackend& backend = StartReader(false);
     for (const auto& p : pairs) {
         backend.PushKey(p.first);
         backend.PushKey(p.second);
@@ -113,7 +113,7 @@ TEST(ReadKeyByte, OneByteForTwoKeys) {
 TEST(ReadKeyByte, ExtendedKeysWithoutKeyByteAreSkipped) {
     const uint16_t skipped[] = {0x0100, 0x0300, 0x0E00, 0x1A00, 0x1D00, 0x2700, 0x2B00, 0x3300,
                                 0x3A00, 0x4500, 0x4A00, 0x4C00, 0x4E00, 0x8D00, 0xA500};
-    host::HeadlessBackend& backend = StartReader(false);
+    testing_support::HeadlessBackend& backend = StartReader(false);
     for (uint16_t word : skipped) {
         backend.PushKey(word);
         backend.PushKey(KeyA);
@@ -124,7 +124,7 @@ TEST(ReadKeyByte, ExtendedKeysWithoutKeyByteAreSkipped) {
 
 // Delivers its one key only to a wait without time limit, as a terminal delivers a key
 // that has not been typed yet.
-class LateKeyBackend : public host::HeadlessBackend {
+class LateKeyBackend : public testing_support::HeadlessBackend {
   public:
     int polls = 0, blockingWaits = 0;
     bool NextEvent(InputEvent& event, int timeoutMs) override {
@@ -181,7 +181,7 @@ TEST(ReadKeyByte, MouseEventsFromTheCentreCell) {
         {"button released again", {Report(10, 10, true), Report(10, 10)}, 'a', 0},
     };
     for (const auto& c : cases) {
-        host::HeadlessBackend& backend = StartReader(true);
+        testing_support::HeadlessBackend& backend = StartReader(true);
         for (const InputEvent& report : c.reports)
             backend.PushEvent(report);
         backend.PushKey(KeyA);
@@ -191,7 +191,7 @@ TEST(ReadKeyByte, MouseEventsFromTheCentreCell) {
 }
 
 TEST(ReadKeyByte, MouseEventBeforeWaitingKeyAndPointerBackToCentre) {
-    host::HeadlessBackend& backend = StartReader(true);
+    testing_support::HeadlessBackend& backend = StartReader(true);
     backend.PushEvent(Report(10, 10));
     backend.PushEvent(Report(12, 10));
     backend.PushKey(KeyA);
@@ -206,7 +206,7 @@ TEST(ReadKeyByte, MouseEventBeforeWaitingKeyAndPointerBackToCentre) {
 }
 
 TEST(ReadKeyByte, HeldButtonRepeatsEvery200Ms) {
-    host::HeadlessBackend& backend = StartReader(true);
+    testing_support::HeadlessBackend& backend = StartReader(true);
     backend.PushEvent(Report(10, 10, true));
     EXPECT_EQ(ui::ReadKeyByte(), Mouse::LeftButton);
     EXPECT_EQ(ui::ReadKeyByte(), Mouse::LeftButton);
@@ -215,7 +215,7 @@ TEST(ReadKeyByte, HeldButtonRepeatsEvery200Ms) {
 }
 
 TEST(ReadKeyByte, WithoutMouseReportsAreIgnored) {
-    host::HeadlessBackend& backend = StartReader(false);
+    testing_support::HeadlessBackend& backend = StartReader(false);
     EXPECT_FALSE(ui::DetectMouse());
     backend.PushEvent(Report(10, 10, true));
     backend.PushEvent(Report(20, 20, true));
