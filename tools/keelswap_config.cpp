@@ -21,9 +21,9 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "host/files/dos_error.h"
-#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
+#include "host/system/program_env.h"
 
 namespace {
 

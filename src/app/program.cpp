@@ -62,6 +62,9 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
         BindPlain();
         return true;
     }
+    // The terminal session registers its restore after this, so a signal restores the
+    // terminal first and then removes the files.
+    host::RemoveTempFilesOnTerminatingSignals();
     host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
                                                               std::min(size.rows, MaxRows)));
     return true;

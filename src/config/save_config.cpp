@@ -14,8 +14,8 @@
 #include "config/config_marker.h"
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
-#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
+#include "host/system/program_env.h"
 
 namespace config {
 namespace {

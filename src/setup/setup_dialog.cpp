@@ -8,7 +8,7 @@
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "host/console/text_console.h"
-#include "host/files/program_env.h"
+#include "host/system/program_env.h"
 #include "setup/group_editor.h"
 #include "setup/setup_entries.h"
 #include "ui/field_editor.h"

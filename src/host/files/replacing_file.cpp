@@ -94,17 +94,8 @@ void RemovePendingTempFiles() {
     }
 }
 
-namespace {
-
-void OnTerminatingSignal(int sig) {
-    RemovePendingTempFiles();
-    ::_exit(128 + sig);
-}
-
-}  // namespace
-
 void RemoveTempFilesOnTerminatingSignals() {
-    InstallTerminatingSignalHandler(OnTerminatingSignal);
+    AddTerminatingCleanUp(RemovePendingTempFiles);
 }
 
 ReplacingFile::~ReplacingFile() {

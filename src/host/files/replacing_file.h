@@ -83,8 +83,9 @@ base::DosResult CheckReplaceableHostFile(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
-// For a run without a terminal session: SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the
-// temporary files and end the program with exit code 128 + the signal's number.
+// Registers RemovePendingTempFiles with the terminating signals' clean-ups
+// (host/system/signals.h): SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the temporary files on
+// their way out.
 void RemoveTempFilesOnTerminatingSignals();
 
 }  // namespace host
