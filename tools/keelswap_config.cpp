@@ -20,6 +20,7 @@
 
 #include "config/config_block.h"
 #include "config/config_marker.h"
+#include "config/shipped_config.h"
 #include "host/files/dos_error.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
@@ -258,7 +259,7 @@ Invocation ParseArguments(int argc, char** argv) {
     if (!haveFile) UsageError("no program FILE given");
     if (inv.changes.empty()) inv.show = true;
     // The values are checked here, on a scratch block, so that none can fail later.
-    ConfigBlock scratch = config::TheConfig;
+    ConfigBlock scratch = config::ShippedConfigBlock();
     for (const auto& [option, given] : inv.changes)
         option->apply(scratch, given);
     return inv;
@@ -315,13 +316,13 @@ int main(int argc, char** argv) {
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
-    const auto found = config::FindSettingsBlock(file.data(), file.size(),
-                                                 config::TheConfig.ConfigMarker.text, config::SavedSize);
+    const auto found = config::FindSettingsBlock(
+        file.data(), file.size(), config::ShippedConfigBlock().ConfigMarker.text, config::SavedSize);
     if (!found) {
         Fail(ExitNoBlock, "no settings block in " + path + ": it is not a keelswap program file");
     }
 
-    ConfigBlock block = config::TheConfig;
+    ConfigBlock block = config::ShippedConfigBlock();
     std::memcpy(config::BlockBytes(block) + config::SavedOffset, file.data() + *found, config::SavedSize);
     for (const auto& [option, given] : inv.changes)
         option->apply(block, given);

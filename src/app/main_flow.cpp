@@ -1,18 +1,17 @@
 #include "app/main_flow.h"
 
-#include "app/console_log.h"
 #include "app/introduction.h"
 #include "app/run_end.h"
 #include "app/screen_frame.h"
-#include "app/startup.h"
 #include "config/config_block.h"
+#include "config/default_paths.h"
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
 #include "setup/setup_dialog.h"
-#include "ui/toolkit_start.h"
+#include "ui/screen_placement.h"
 
 namespace app {
 namespace {
@@ -32,16 +31,21 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(bool setupAsked, std::string* changeReport) {
-    ui::StartToolkit(config::TheConfig.Tail.KeyReader);
-    const config::ConfigBlock& cfg = config::TheConfig;
-    ConsoleLog log;
-    convert::Conversion conversion(log);
-    StartupDefaults(conversion.Tables);
-    DrawScreenFrame();
+void StartupDefaults(Run& run) {
+    run.conversion.Tables = {};
+    ui::RecordFullScreenWindow(run.toolkit);
+    if (run.settings.Configured != 0) return;
+    config::FillDefaultPaths(run.settings);
+}
+
+int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
+    const config::ConfigBlock& cfg = run.settings;
+    convert::Conversion& conversion = run.conversion;
+    StartupDefaults(run);
+    DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || setupAsked;
-    if (cfg.Configured == 0) ShowIntroduction();
-    if (setup) setup::RunSetup();
+    if (cfg.Configured == 0) ShowIntroduction(run.toolkit);
+    if (setup) setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded);
     RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
@@ -58,8 +62,8 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
         if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
         if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
     }
-    host::Console().Write(" \xFE Finito!");
-    EndRun();
+    run.console.Write(" \xFE Finito!");
+    return 0;
 }
 
 }  // namespace app

@@ -72,7 +72,10 @@ static_assert(offsetof(ConfigBlock, Tail) == 1140);
 static_assert(offsetof(ConfigBlock, Tail.KeyReader.KeypadCommaAsPoint) == 1145);
 static_assert(offsetof(ConfigBlock, Tail.KeyReader.AltLetterTable) == 1146);
 
-// The settings of this run: loaded with the program, changed in place by the setup.
+// The settings block as the program's file holds it: the storage that the save finds in the
+// executable after its marker. The main flow alone reads it, once, into the run's settings
+// (app/run.h); nothing changes it while the program runs. Not const: a save changes its
+// bytes in the file, so the compiler must read them where they lie rather than fold them.
 extern ConfigBlock TheConfig;
 
 // A security level and its four flag bytes; GroupAccess the three of a group.

@@ -22,14 +22,6 @@ namespace {
 
 constexpr const char* Place = "SaveConfig";
 
-SavedBytes SavedPart(const ConfigBlock& block) {
-    SavedBytes bytes;
-    std::memcpy(bytes.data(), BlockBytes(block) + SavedOffset, SavedSize);
-    return bytes;
-}
-
-SavedBytes blockAsLoaded = SavedPart(TheConfig);
-
 std::vector<uint8_t> ReadProgramFile(const std::string& hostPath) {
     host::DosFile file;
     base::CheckDos(file.OpenHostToReplace(hostPath), Place);
@@ -53,8 +45,10 @@ std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const uint
 
 }  // namespace
 
-SavedBytes& BlockAsLoaded() {
-    return blockAsLoaded;
+SavedBytes SavedPart(const ConfigBlock& block) {
+    SavedBytes bytes;
+    std::memcpy(bytes.data(), BlockBytes(block) + SavedOffset, SavedSize);
+    return bytes;
 }
 
 std::optional<MissingBlock> SaveConfigTo(const ConfigBlock& block, const std::string& hostPath,

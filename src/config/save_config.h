@@ -17,9 +17,8 @@ constexpr int NoBlockExitCode = 65;
 // The 1,240 bytes after the marker that a save writes.
 using SavedBytes = std::array<uint8_t, SavedSize>;
 
-// The block as this program's start loaded it from its file: taken before main, so before
-// the setup changes a byte, and kept up to date by every save into the program's file.
-SavedBytes& BlockAsLoaded();
+// The bytes of the block that a save writes, and that a program file holds after its marker.
+SavedBytes SavedPart(const ConfigBlock& block);
 
 // Why a save wrote nothing: the program file holds no block where the save looks. The line
 // for the operator's screen and the detail for the end of the run.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
@@ -123,8 +122,7 @@ void CompareAreasBbsInstead(AreasBbsFile& file) {
     file.comparing = true;
 }
 
-void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
-    const std::string path = config::TheConfig.AreasBbsPath.Get();
+void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
     if (file.comparing) {
         base::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
         file.compared = {};

@@ -41,9 +41,10 @@ struct AreasBbsFile {
 // Switches the file's pass from writing AREAS.BBS (the normal run) to comparing.
 void CompareAreasBbsInstead(AreasBbsFile& file);
 
-// Begins the new file and writes its first two lines (and the log line between them). When
-// comparing, it makes the checks that beginning the file makes, with the same errors.
-void StartAreasBbs(AreasBbsFile& file, LogSink& log);
+// Begins the new file at path (DOS style) and writes its first two lines (and the log line
+// between them). When comparing, it makes the checks that beginning the file makes, with the
+// same errors.
+void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log);
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area);
 // Puts the finished file in place.
 void CloseAreasBbs(AreasBbsFile& file);

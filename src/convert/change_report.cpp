@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
 #include "convert/conversion.h"
 #include "host/files/dos_file.h"
 #include "host/files/dos_path.h"
@@ -67,7 +66,7 @@ std::string BoardsLine(const char* name, const std::string& dosPath, const std::
 
 std::string MessagesRaLine(Conversion& run, const BoardTables& loaded) {
     run.Log.Line(" \xFE Comparing NEW areas with MESSAGES.RA");
-    const std::string path = config::TheConfig.MessagesRaPath.Get();
+    const std::string path = run.Settings.MessagesRaPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveMessagesRa");
     const RaBoardTable& now = run.Tables.RaBoards;
     return BoardsLine("MESSAGES.RA", path, ChangedRecords(loaded.RaBoards, now, 1), sizeof now);
@@ -75,7 +74,7 @@ std::string MessagesRaLine(Conversion& run, const BoardTables& loaded) {
 
 std::string ConfigBbsLine(Conversion& run, const BoardTables& loaded) {
     run.Log.Line(" \xFE Comparing NEW areas with CONFIG.BBS");
-    const std::string path = config::TheConfig.ConfigBbsPath.Get();
+    const std::string path = run.Settings.ConfigBbsPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveConfigBbs");
     const ConfigBbsImage& now = run.Tables.ConfigBbs;
     return BoardsLine("CONFIG.BBS", path, ChangedRecords(loaded.ConfigBbs.Boards, now.Boards, 1), sizeof now);
@@ -91,10 +90,10 @@ std::vector<uint8_t> OldBytes(const std::string& dosPath) {
 
 std::string FolderSysLine(Conversion& run, const BoardTables& loaded) {
     run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
-    const std::string path = config::TheConfig.FolderSysPath.Get();
+    const std::string path = run.Settings.FolderSysPath.Get();
     base::CheckDos(host::CheckReplaceable(path), "SaveFolderSys");
     size_t others = 0;
-    const std::vector<uint8_t> bytes = MakeFolderSysBytes(run.Tables.Folders, others);
+    const std::vector<uint8_t> bytes = MakeFolderSysBytes(run.Tables.Folders, path, others);
     std::vector<int> added, changed;
     size_t kept = 0;
     for (int n = 0; n <= HighestBoard; ++n) {
@@ -127,7 +126,7 @@ std::string FolderSysLine(Conversion& run, const BoardTables& loaded) {
 
 std::string AreasBbsLine(const Conversion& run) {
     const AreasBbsComparison& c = run.AreasBbs.compared;
-    const std::string line = Heading("AREAS.BBS", config::TheConfig.AreasBbsPath.Get());
+    const std::string line = Heading("AREAS.BBS", run.Settings.AreasBbsPath.Get());
     const std::string lines = std::to_string(c.lines) + " lines";
     if (!c.oldExists) return line + "would be created with " + lines;
     return line + (c.same ? "would stay as it is, " : "would change, with ") + lines;
@@ -136,7 +135,7 @@ std::string AreasBbsLine(const Conversion& run) {
 }  // namespace
 
 std::string ReportChanges(Conversion& run, const BoardTables& loaded) {
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = run.Settings;
     std::string report = "Dry run: nothing was written. What a run would do:\n";
     const size_t heading = report.size();
     if (cfg.MakeMessagesRa != 0) report += MessagesRaLine(run, loaded) + "\n";

@@ -20,17 +20,17 @@ QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access
 void LoadConfigBbs(Conversion& run) {
     run.Log.Line(" \xFE Reading old areas from CONFIG.BBS ");
     ConfigBbsImage& image = run.Tables.ConfigBbs;
-    LoadWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "LoadConfigBbs");
+    LoadWholeFile(run.Settings.ConfigBbsPath.Get(), &image, sizeof image, "LoadConfigBbs");
 }
 
-void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area) {
-    image.Boards.Put(area.Board(), MakeQbbsBoard(area, AreaAccess(config::TheConfig, area)));
+void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area, const config::GroupAccess& access) {
+    image.Boards.Put(area.Board(), MakeQbbsBoard(area, access));
 }
 
 void SaveConfigBbs(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to CONFIG.BBS");
     const ConfigBbsImage& image = run.Tables.ConfigBbs;
-    SaveWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "SaveConfigBbs");
+    SaveWholeFile(run.Settings.ConfigBbsPath.Get(), &image, sizeof image, "SaveConfigBbs");
 }
 
 }  // namespace convert

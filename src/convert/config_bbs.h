@@ -57,8 +57,9 @@ QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access
 struct Conversion;  // the run these work on (convert/conversion.h)
 // Replaces the run's image with the first 9,711 bytes of the file at ConfigBbsPath.
 void LoadConfigBbs(Conversion& run);
-// Fills board Board of the board table from the area (boards 1 to 200; others change nothing).
-void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area);
+// Fills board Board of the board table from the area with its group's access (boards 1 to
+// 200; others change nothing).
+void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area, const config::GroupAccess& access);
 // Replaces CONFIG.BBS with the run's image.
 void SaveConfigBbs(Conversion& run);
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/board_fields.h"
 #include "host/files/dos_file.h"
 
 namespace convert {
@@ -12,8 +12,8 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 
-void LogArea(LogSink& log, const ImailArea& area) {
-    static std::string line;  // kept from area to area: the log of a large file allocates once
+// line is kept from area to area, so that the log of a large file allocates once.
+void LogArea(LogSink& log, const ImailArea& area, std::string& line) {
     line = " \xFE Processing ";
     line.append(LoggedTagWidth - ImailArea::TagSize, ' ');
     line += area.Tag();
@@ -21,14 +21,16 @@ void LogArea(LogSink& log, const ImailArea& area) {
     log.Line(line);
 }
 
-void ConvertArea(Conversion& run, const ImailArea& area) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    LogArea(run.Log, area);
+void ConvertArea(Conversion& run, const ImailArea& area, std::string& logLine) {
+    const config::ConfigBlock& cfg = run.Settings;
+    LogArea(run.Log, area, logLine);
     const int board = area.Board();
     // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
     if (board <= HighestBoard) {
-        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(run.Tables.RaBoards, area);
-        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(run.Tables.ConfigBbs, area);
+        const bool boards = board != 0 && (cfg.MakeMessagesRa != 0 || cfg.MakeConfigBbs != 0);
+        const config::GroupAccess access = boards ? AreaAccess(cfg, area) : config::GroupAccess{};
+        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(run.Tables.RaBoards, area, access);
+        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(run.Tables.ConfigBbs, area, access);
         if (cfg.MakeFolderSys != 0) FillFolder(run.Tables.Folders, area);
     }
     if (cfg.MakeAreasBbs != 0) WriteAreasLine(run.AreasBbs, area);
@@ -46,22 +48,23 @@ struct AreasBbsGuard {
 }  // namespace
 
 void ConvertAreas(Conversion& run) {
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
     AreasBbsGuard areas{run.AreasBbs};
     if (cfg.MakeAreasBbs != 0) {
         areas.open = true;
-        StartAreasBbs(run.AreasBbs, run.Log);
+        StartAreasBbs(run.AreasBbs, cfg.AreasBbsPath.Get(), run.Log);
     }
     host::RecordReader reader(file, ImailArea::RecordSize);
     ImailArea area;
+    std::string logLine;
     for (;;) {
         bool atEnd = false;
         base::CheckDos(reader.Next(area.bytes, atEnd), "ConvertAreas");
         if (atEnd) break;
-        ConvertArea(run, area);
+        ConvertArea(run, area, logLine);
     }
     base::CheckDos(file.Close(), "ConvertAreas");
     if (areas.open) {

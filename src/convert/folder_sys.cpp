@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
 #include "convert/conversion.h"
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
@@ -35,9 +34,9 @@ void WriteFolder(host::ReplacingFile& out, const FolderRecord& folder) {
 // folders: those (and board folders without a slot) first, read from the old file where it
 // stands (a missing one gives none), then the slots in use in board order.
 template <typename Emit>
-void EmitNewFolders(const FolderSlots& slots, Emit emit) {
+void EmitNewFolders(const FolderSlots& slots, const std::string& dosPath, Emit emit) {
     host::DosFile old;
-    base::DosResult opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
+    base::DosResult opened = old.OpenExisting(dosPath);
     if (opened.code != host::DosFileNotFound) {  // no old file is no failure
         base::CheckDos(std::move(opened), "SaveFolderSys");
         ForEachFolder(old, "SaveFolderSys", [&emit](const FolderRecord& folder) {
@@ -68,7 +67,7 @@ void LoadFolderSys(Conversion& run) {
     run.Log.Line(" \xFE Reading old areas from FOLDER.SYS ");
     FolderSlots& slots = run.Tables.Folders;
     host::DosFile file;
-    base::CheckDos(file.OpenExisting(config::TheConfig.FolderSysPath.Get()), "LoadFolderSys");
+    base::CheckDos(file.OpenExisting(run.Settings.FolderSysPath.Get()), "LoadFolderSys");
     ForEachFolder(file, "LoadFolderSys", [&slots](const FolderRecord& folder) {
         if (folder.HasSlot()) slots.Put(folder.Board.Get(), folder);
     });
@@ -83,16 +82,18 @@ void FillFolder(FolderSlots& slots, const ImailArea& area) {
 void SaveFolderSys(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to FOLDER.SYS ");
     host::ReplacingFile out;
-    base::CheckDos(out.Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
-    EmitNewFolders(run.Tables.Folders,
+    const std::string path = run.Settings.FolderSysPath.Get();
+    base::CheckDos(out.Begin(path), "SaveFolderSys");
+    EmitNewFolders(run.Tables.Folders, path,
                    [&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
     base::CheckDos(out.Commit(), "SaveFolderSys");
 }
 
-std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders) {
+std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, const std::string& dosPath,
+                                        size_t& otherFolders) {
     std::vector<uint8_t> bytes;
     otherFolders = 0;
-    EmitNewFolders(slots, [&](const FolderRecord& folder, bool other) {
+    EmitNewFolders(slots, dosPath, [&](const FolderRecord& folder, bool other) {
         const auto* p = reinterpret_cast<const uint8_t*>(&folder);
         bytes.insert(bytes.end(), p, p + sizeof folder);
         otherFolders += other;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/little_endian.h"
@@ -75,8 +76,10 @@ void FillFolder(FolderSlots& slots, const ImailArea& area);
 // Replaces FOLDER.SYS (or creates it): the old file's other folders in their order, then the
 // run's slots in use in board order.
 void SaveFolderSys(Conversion& run);
-// The bytes SaveFolderSys would write for these slots, read and made the same way (the same
-// errors), and how many of the records are the old file's other folders.
-std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders);
+// The bytes SaveFolderSys would write for these slots over the old file at dosPath, read and
+// made the same way (the same errors), and how many of the records are the old file's other
+// folders.
+std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, const std::string& dosPath,
+                                        size_t& otherFolders);
 
 }  // namespace convert

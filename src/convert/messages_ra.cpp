@@ -24,17 +24,17 @@ RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access) {
 void LoadMessagesRa(Conversion& run) {
     run.Log.Line(" \xFE Reading old areas from MESSAGES.RA ");
     RaBoardTable& table = run.Tables.RaBoards;
-    LoadWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "LoadMessagesRa");
+    LoadWholeFile(run.Settings.MessagesRaPath.Get(), &table, sizeof table, "LoadMessagesRa");
 }
 
-void FillRaBoard(RaBoardTable& table, const ImailArea& area) {
-    table.Put(area.Board(), MakeRaBoard(area, AreaAccess(config::TheConfig, area)));
+void FillRaBoard(RaBoardTable& table, const ImailArea& area, const config::GroupAccess& access) {
+    table.Put(area.Board(), MakeRaBoard(area, access));
 }
 
 void SaveMessagesRa(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to MESSAGES.RA");
     const RaBoardTable& table = run.Tables.RaBoards;
-    SaveWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "SaveMessagesRa");
+    SaveWholeFile(run.Settings.MessagesRaPath.Get(), &table, sizeof table, "SaveMessagesRa");
 }
 
 }  // namespace convert

@@ -63,8 +63,9 @@ RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
 struct Conversion;  // the run these work on (convert/conversion.h)
 // Replaces the run's table with the first 25,600 bytes of the file at MessagesRaPath.
 void LoadMessagesRa(Conversion& run);
-// Fills board Board of the table from the area (boards 1 to 200; others change nothing).
-void FillRaBoard(RaBoardTable& table, const ImailArea& area);
+// Fills board Board of the table from the area with its group's access (boards 1 to 200;
+// others change nothing).
+void FillRaBoard(RaBoardTable& table, const ImailArea& area, const config::GroupAccess& access);
 // Replaces MESSAGES.RA with the run's table.
 void SaveMessagesRa(Conversion& run);
 

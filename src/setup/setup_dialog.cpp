@@ -8,7 +8,6 @@
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "host/console/text_console.h"
-#include "host/system/program_env.h"
 #include "setup/group_editor.h"
 #include "setup/setup_entries.h"
 #include "ui/field_editor.h"
@@ -22,19 +21,19 @@ constexpr uint8_t LightGrey = 7, White = 15;
 
 // A path field at column 1. The field shows at most its 68 characters; a longer stored
 // path stays whole unless the operator changes what is shown.
-void EditPath(uint8_t row, config::CountedString<config::PathCapacity>& path) {
+void EditPath(const ui::Toolkit& toolkit, uint8_t row, config::CountedString<config::PathCapacity>& path) {
     std::string text = path.Get();
-    ui::EditFieldKeepingWhole(1, row, PathFieldLength, "Name ... : ", text);
+    ui::EditFieldKeepingWhole(toolkit, 1, row, PathFieldLength, "Name ... : ", text);
     path.Set(text);
 }
 
 // The question at column 1 of row, the answer stored in the switch, and the path field on
 // the next row when the switch is then on.
-void EditOutput(uint8_t row, const char* question, uint8_t& make,
+void EditOutput(const ui::Toolkit& toolkit, uint8_t row, const char* question, uint8_t& make,
                 config::CountedString<config::PathCapacity>& path) {
     ui::WriteAt(1, row, question);
     make = AskYesNo(make);
-    if (make != 0) EditPath(static_cast<uint8_t>(row + 1), path);
+    if (make != 0) EditPath(toolkit, static_cast<uint8_t>(row + 1), path);
 }
 
 // The labels of the default access screen: 17 characters, the colon in column 16 of the label.
@@ -51,13 +50,13 @@ struct DefaultKind {
     config::FlagBytes& flags;
 };
 
-void EditDefaultKind(const DefaultKind& kind) {
+void EditDefaultKind(const ui::Toolkit& toolkit, const DefaultKind& kind) {
     kind.security.Set(static_cast<uint16_t>(
-        EnterNumber(3, 9, kind.securityLabel, static_cast<int16_t>(kind.security.Get()))));
+        EnterNumber(toolkit, 3, 9, kind.securityLabel, static_cast<int16_t>(kind.security.Get()))));
     ui::WriteAt(20, 10, FlagRuler);
     for (uint8_t k = 0; k < 4; ++k) {
         const std::string label = EntryLabel(std::string(kind.name) + " flags " + static_cast<char>('A' + k));
-        kind.flags[k] = EnterFlags(3, static_cast<uint8_t>(11 + k), label, kind.flags[k]);
+        kind.flags[k] = EnterFlags(toolkit, 3, static_cast<uint8_t>(11 + k), label, kind.flags[k]);
     }
 }
 
@@ -69,19 +68,17 @@ void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
 
 }  // namespace
 
-void EditPathsAndOutputs() {
-    config::ConfigBlock& cfg = config::TheConfig;
+void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     ui::WriteAt(1, 4, "Path and names on different area configuration files : ");
     ui::WriteAt(1, 6, "IMail's configuration file IMAIL.AR .. : ");
-    EditPath(7, cfg.ImailArPath);
-    EditOutput(9, "Create RemoteAccess' Messages.RA ", cfg.MakeMessagesRa, cfg.MessagesRaPath);
-    EditOutput(12, "Create QuickBBS' Config.BBS .... ", cfg.MakeConfigBbs, cfg.ConfigBbsPath);
-    EditOutput(15, "Create AREAS.BBS ............... ", cfg.MakeAreasBbs, cfg.AreasBbsPath);
-    EditOutput(18, "Create FrontDoor's FOLDER.SYS .. ", cfg.MakeFolderSys, cfg.FolderSysPath);
+    EditPath(toolkit, 7, cfg.ImailArPath);
+    EditOutput(toolkit, 9, "Create RemoteAccess' Messages.RA ", cfg.MakeMessagesRa, cfg.MessagesRaPath);
+    EditOutput(toolkit, 12, "Create QuickBBS' Config.BBS .... ", cfg.MakeConfigBbs, cfg.ConfigBbsPath);
+    EditOutput(toolkit, 15, "Create AREAS.BBS ............... ", cfg.MakeAreasBbs, cfg.AreasBbsPath);
+    EditOutput(toolkit, 18, "Create FrontDoor's FOLDER.SYS .. ", cfg.MakeFolderSys, cfg.FolderSysPath);
 }
 
-void EditDefaultAccess() {
-    config::ConfigBlock& cfg = config::TheConfig;
+void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     host::TextConsole& con = host::Console();
     con.TextColor(LightGrey);
     con.WriteLn();
@@ -95,15 +92,15 @@ void EditDefaultAccess() {
         {"Sysop", "Sysop Security : ", cfg.DefaultSysopSecurity, cfg.DefaultSysopFlags},
     };
     for (const DefaultKind& kind : kinds) {
-        EditDefaultKind(kind);
+        EditDefaultKind(toolkit, kind);
         // Rows 9 to 20 for the next kind; after the last, rows 3 to 20.
-        ui::ClearRows(&kind == &kinds[2] ? 2 : 8, 19);
+        ui::ClearRows(toolkit, &kind == &kinds[2] ? 2 : 8, 19);
     }
 }
 
-void SaveIntoProgramFile(const std::string& programFile, config::SavedBytes& loaded) {
-    const std::optional<config::MissingBlock> missing =
-        config::SaveConfigTo(config::TheConfig, programFile, loaded);
+void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
+                         config::SavedBytes& loaded) {
+    const std::optional<config::MissingBlock> missing = config::SaveConfigTo(settings, programFile, loaded);
     if (!missing) return;
     host::TextConsole& con = host::Console();
     con.GotoXY(5, 8);
@@ -111,16 +108,12 @@ void SaveIntoProgramFile(const std::string& programFile, config::SavedBytes& loa
     throw base::RunStop{config::NoBlockExitCode, "", missing->detail};
 }
 
-void RunSetup() {
-    RunSetupSavingTo(host::ProgramPath(), config::BlockAsLoaded());
-}
-
-void RunSetupSavingTo(const std::string& programFile, config::SavedBytes& loaded) {
-    config::ConfigBlock& cfg = config::TheConfig;
+void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::string& programFile,
+              config::SavedBytes& loaded) {
     host::TextConsole& con = host::Console();
-    con.SetWindow(ui::FullScreenWindow);
-    EditPathsAndOutputs();
-    ui::ClearRows(2, 19);
+    con.SetWindow(toolkit.fullScreen);
+    EditPathsAndOutputs(toolkit, cfg);
+    ui::ClearRows(toolkit, 2, 19);
     // The default and group access matter only for RemoteAccess and QuickBBS.
     if (cfg.MakeMessagesRa != 0 || cfg.MakeConfigBbs != 0) {
         if (cfg.Configured != 0) {
@@ -128,16 +121,16 @@ void RunSetupSavingTo(const std::string& programFile, config::SavedBytes& loaded
             // Configured carries the choice until the save: 0 means enter the defaults.
             cfg.Configured = AskYesNo(0) == 0 ? 1 : 0;
         }
-        ui::ClearRows(2, 19);
+        ui::ClearRows(toolkit, 2, 19);
         if (cfg.Configured == 0) {
-            EditDefaultAccess();
+            EditDefaultAccess(toolkit, cfg);
             CopyDefaultAccessToGroups(cfg);
         }
-        EditGroupAccess();
+        EditGroupAccess(toolkit, cfg);
     }
     cfg.Configured = 1;
-    SaveIntoProgramFile(programFile, loaded);
-    con.SetWindow(ui::WorkingWindow());
+    SaveIntoProgramFile(cfg, programFile, loaded);
+    con.SetWindow(ui::WorkingWindow(toolkit));
     con.ClrScr();
 }
 

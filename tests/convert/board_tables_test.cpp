@@ -94,8 +94,7 @@ TEST(RaBoard, EveryByteOfTheRecord) {
     const OutputRun run(0);  // for the group access it configures
     for (const auto& c : cases) {
         const ImailArea area = MakeArea(c.area);
-        const convert::RaBoard board =
-            convert::MakeRaBoard(area, convert::AreaAccess(config::TheConfig, area));
+        const convert::RaBoard board = convert::MakeRaBoard(area, convert::AreaAccess(run.settings, area));
         std::vector<uint8_t> bytes(sizeof board);
         std::memcpy(bytes.data(), &board, sizeof board);
         EXPECT_EQ(bytes,

@@ -66,7 +66,7 @@ class Entries : public SetupScreenTest {
   protected:
     void SetUp() override {
         SetupScreenTest::SetUp();
-        host::Console().SetWindow(ui::FullScreenWindow);
+        host::Console().SetWindow(toolkit_.fullScreen);
     }
 };
 
@@ -124,17 +124,17 @@ TEST_F(Entries, EnterNumberStoresTheTypedLevel) {
     };
     for (const auto& c : cases) {
         Push(c.keys);
-        EXPECT_EQ(setup::EnterNumber(3, 9, "Read security  : ", c.value), c.result) << c.value;
+        EXPECT_EQ(setup::EnterNumber(toolkit_, 3, 9, "Read security  : ", c.value), c.result) << c.value;
         EXPECT_TRUE(recorder_->ScriptEmpty());
     }
 }
 
 TEST_F(Entries, EnterNumberShowsTheLevelInAFiveCellFieldAfterTheLabel) {
     Push(Word::Enter);
-    setup::EnterNumber(3, 9, "Read security  : ", -25536);
+    setup::EnterNumber(toolkit_, 3, 9, "Read security  : ", -25536);
     EXPECT_EQ(AtKey(0).Row(9).substr(0, 25), "  Read security  : 25536 ");
     Push(Word::Enter);
-    setup::EnterNumber(3, 9, "Read security  : ", 12);
+    setup::EnterNumber(toolkit_, 3, 9, "Read security  : ", 12);
     EXPECT_EQ(AtKey(1).Row(9).substr(0, 25), "  Read security  : 12\xFA\xFA\xFA ");
 }
 
@@ -153,7 +153,7 @@ TEST_F(Entries, EnterFlagsReadsXAsSetAndAShortTextAsClear) {
     };
     for (const auto& c : cases) {
         Push(c.keys);
-        EXPECT_EQ(setup::EnterFlags(3, 11, "Read flags A   : ", c.value), c.result) << int(c.value);
+        EXPECT_EQ(setup::EnterFlags(toolkit_, 3, 11, "Read flags A   : ", c.value), c.result) << int(c.value);
         EXPECT_TRUE(recorder_->ScriptEmpty());
     }
     EXPECT_EQ(AtKey(0).Row(11).substr(0, 28), "  Read flags A   : -------- ");

@@ -24,20 +24,19 @@ TEST(MakeAttr, ForegroundLowBackgroundHigh) {
             << int(c.foreground) << " on " << int(c.background);
 }
 
-// The terminal decides the case, whatever the segment held before.
+// The terminal decides the case.
 TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase) {
     const struct {
         bool monochrome;
-        uint16_t before, segment;
+        uint16_t segment;
     } cases[] = {
-        {true, ui::ColourSegment, ui::MonoSegment},
-        {false, ui::MonoSegment, ui::ColourSegment},
+        {true, ui::MonoSegment},
+        {false, ui::ColourSegment},
     };
     for (const auto& c : cases) {
         testing_support::UseHeadlessConsole().monochrome = c.monochrome;
-        ui::VideoSegment = c.before;
-        ui::DetectVideo();
-        EXPECT_EQ(ui::VideoSegment, c.segment) << c.monochrome;
+        EXPECT_EQ(ui::DetectVideoSegment(), c.segment) << c.monochrome;
+        EXPECT_EQ(ui::StartToolkit({}).videoSegment, c.segment) << c.monochrome;
     }
 }
 
