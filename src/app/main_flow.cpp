@@ -8,6 +8,7 @@
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
+#include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
 #include "setup/setup_dialog.h"
@@ -47,9 +48,10 @@ int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
     if (cfg.Configured == 0) ShowIntroduction(run.toolkit);
     if (setup) setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded);
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg)))
+            output.load(conversion, output);
+    }
     if (changeReport != nullptr) {
         // A dry run: the tables as loaded are kept for the report, and nothing is written.
         const convert::BoardTables loaded = conversion.Tables;
@@ -58,9 +60,9 @@ int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
         *changeReport = convert::ReportChanges(conversion, loaded);
     } else {
         convert::ConvertAreas(conversion);
-        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
-        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
-        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
+        for (const convert::Output& output : convert::Outputs()) {
+            if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
+        }
     }
     run.console.Write(" \xFE Finito!");
     return 0;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
@@ -54,13 +55,18 @@ static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
 // The board record an area makes, every byte set (zeros after the name).
 QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
 
-struct Conversion;  // the run these work on (convert/conversion.h)
-// Replaces the run's image with the first 9,711 bytes of the file at ConfigBbsPath.
-void LoadConfigBbs(Conversion& run);
-// Fills board Board of the board table from the area with its group's access (boards 1 to
-// 200; others change nothing).
-void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area, const config::GroupAccess& access);
+// The steps of CONFIG.BBS in the table of outputs (convert/outputs.h).
+struct Conversion;
+struct BoardTables;
+struct Output;
+// Replaces the run's image with the first 9,711 bytes of the old file.
+void LoadConfigBbs(Conversion& run, const Output& output);
+// Fills board Board of the run's board table from the area with its group's access (boards
+// 1 to 200; others change nothing).
+void FillQbbsBoard(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
 // Replaces CONFIG.BBS with the run's image.
-void SaveConfigBbs(Conversion& run);
+void SaveConfigBbs(Conversion& run, const Output& output);
+// The dry run's line: the save's checks, then the boards that would change.
+std::string ReportConfigBbs(Conversion& run, const BoardTables& loaded, const Output& output);
 
 }  // namespace convert

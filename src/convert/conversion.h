@@ -28,7 +28,8 @@ struct Conversion {
     const config::ConfigBlock& Settings;  // the switches, the paths and the access
     LogSink& Log;                         // the progress lines
     BoardTables Tables;
-    AreasBbsFile AreasBbs;  // open only during the pass
+    OldFolderFile OldFolders;  // the old FOLDER.SYS, read once: the operator's folders
+    AreasBbsFile AreasBbs;     // open only during the pass
 };
 
 }  // namespace convert

@@ -1,8 +1,11 @@
 #include "convert/messages_ra.h"
 
+#include "base/run_stop.h"
 #include "convert/board_fields.h"
+#include "convert/change_report.h"
 #include "convert/conversion.h"
-#include "convert/whole_file.h"
+#include "convert/outputs.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 
@@ -21,20 +24,28 @@ RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access) {
     return board;
 }
 
-void LoadMessagesRa(Conversion& run) {
+void LoadMessagesRa(Conversion& run, const Output& output) {
     run.Log.Line(" \xFE Reading old areas from MESSAGES.RA ");
     RaBoardTable& table = run.Tables.RaBoards;
-    LoadWholeFile(run.Settings.MessagesRaPath.Get(), &table, sizeof table, "LoadMessagesRa");
+    LoadWholeFile(output.Path(run.Settings), &table, sizeof table, output.loadPlace);
 }
 
-void FillRaBoard(RaBoardTable& table, const ImailArea& area, const config::GroupAccess& access) {
-    table.Put(area.Board(), MakeRaBoard(area, access));
+void FillRaBoard(Conversion& run, const ImailArea& area, const config::GroupAccess& access) {
+    if (RaBoardTable::Holds(area.Board())) run.Tables.RaBoards.Put(area.Board(), MakeRaBoard(area, access));
 }
 
-void SaveMessagesRa(Conversion& run) {
+void SaveMessagesRa(Conversion& run, const Output& output) {
     run.Log.Line(" \xFE Writing NEW areas to MESSAGES.RA");
     const RaBoardTable& table = run.Tables.RaBoards;
-    SaveWholeFile(run.Settings.MessagesRaPath.Get(), &table, sizeof table, "SaveMessagesRa");
+    SaveWholeFile(output.Path(run.Settings), &table, sizeof table, output.savePlace);
+}
+
+std::string ReportMessagesRa(Conversion& run, const BoardTables& loaded, const Output& output) {
+    run.Log.Line(" \xFE Comparing NEW areas with MESSAGES.RA");
+    const std::string path = output.Path(run.Settings);
+    base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+    const RaBoardTable& now = run.Tables.RaBoards;
+    return BoardsLine(output.name, path, ChangedRecords(loaded.RaBoards, now, 1), sizeof now);
 }
 
 }  // namespace convert

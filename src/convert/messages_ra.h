@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
@@ -60,13 +61,18 @@ static_assert(sizeof(RaBoardTable) == 25600);
 // The board record an area makes, every byte set (zeros after the counted texts).
 RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
 
-struct Conversion;  // the run these work on (convert/conversion.h)
-// Replaces the run's table with the first 25,600 bytes of the file at MessagesRaPath.
-void LoadMessagesRa(Conversion& run);
-// Fills board Board of the table from the area with its group's access (boards 1 to 200;
-// others change nothing).
-void FillRaBoard(RaBoardTable& table, const ImailArea& area, const config::GroupAccess& access);
+// The steps of MESSAGES.RA in the table of outputs (convert/outputs.h).
+struct Conversion;
+struct BoardTables;
+struct Output;
+// Replaces the run's table with the first 25,600 bytes of the old file.
+void LoadMessagesRa(Conversion& run, const Output& output);
+// Fills board Board of the run's table from the area with its group's access (boards 1 to
+// 200; others change nothing).
+void FillRaBoard(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
 // Replaces MESSAGES.RA with the run's table.
-void SaveMessagesRa(Conversion& run);
+void SaveMessagesRa(Conversion& run, const Output& output);
+// The dry run's line: the save's checks, then the boards that would change.
+std::string ReportMessagesRa(Conversion& run, const BoardTables& loaded, const Output& output);
 
 }  // namespace convert

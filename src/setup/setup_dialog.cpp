@@ -7,6 +7,7 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
+#include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "setup/group_editor.h"
 #include "setup/setup_entries.h"
@@ -60,6 +61,13 @@ void EditDefaultKind(const ui::Toolkit& toolkit, const DefaultKind& kind) {
     }
 }
 
+bool TakesAccess(const config::ConfigBlock& cfg) {
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.takesAccess && output.On(cfg)) return true;
+    }
+    return false;
+}
+
 void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
     const config::GroupAccess access = config::DefaultAccess(cfg);
     for (int g = 1; g <= config::GroupCount; ++g)
@@ -72,10 +80,12 @@ void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     ui::WriteAt(1, 4, "Path and names on different area configuration files : ");
     ui::WriteAt(1, 6, "IMail's configuration file IMAIL.AR .. : ");
     EditPath(toolkit, 7, cfg.ImailArPath);
-    EditOutput(toolkit, 9, "Create RemoteAccess' Messages.RA ", cfg.MakeMessagesRa, cfg.MessagesRaPath);
-    EditOutput(toolkit, 12, "Create QuickBBS' Config.BBS .... ", cfg.MakeConfigBbs, cfg.ConfigBbsPath);
-    EditOutput(toolkit, 15, "Create AREAS.BBS ............... ", cfg.MakeAreasBbs, cfg.AreasBbsPath);
-    EditOutput(toolkit, 18, "Create FrontDoor's FOLDER.SYS .. ", cfg.MakeFolderSys, cfg.FolderSysPath);
+    // The outputs in the screen's order, three rows each from row 9.
+    uint8_t row = 9;
+    for (const convert::Output* output : convert::OutputsInSetupOrder()) {
+        EditOutput(toolkit, row, output->setupQuestion, cfg.*output->make, cfg.*output->path);
+        row = static_cast<uint8_t>(row + 3);
+    }
 }
 
 void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
@@ -114,8 +124,9 @@ void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::s
     con.SetWindow(toolkit.fullScreen);
     EditPathsAndOutputs(toolkit, cfg);
     ui::ClearRows(toolkit, 2, 19);
-    // The default and group access matter only for RemoteAccess and QuickBBS.
-    if (cfg.MakeMessagesRa != 0 || cfg.MakeConfigBbs != 0) {
+    // The default and group access matter only for the outputs that take it (RemoteAccess
+    // and QuickBBS).
+    if (TakesAccess(cfg)) {
         if (cfg.Configured != 0) {
             con.Write("Do you want to change the global security/flag settings ");
             // Configured carries the choice until the save: 0 means enter the defaults.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/output_run.h"
+#include "host/system/system_calls.h"
 #include "support/folder_records.h"
 
 namespace {
@@ -144,6 +145,51 @@ TEST(FolderSysRun, ReadOnlyFileIsNotLoadedNorReplaced) {
     EXPECT_EQ(run.place, "SaveFolderSys");
     EXPECT_EQ(ReadFolders(run.File("FOLDER.SYS")), std::vector<Folder>{other});
     EXPECT_EQ(testing_support::ListDir(run.Dir()), (std::vector<std::string>{"FOLDER.SYS", "IMAIL.AR"}));
+}
+
+// Counts the opens of one path through the system-call table while it lives.
+class OpenCounter : public host::SystemCalls {
+  public:
+    explicit OpenCounter(std::string path) : path_(std::move(path)) { host::UseSystemCalls(this); }
+    ~OpenCounter() override { host::UseSystemCalls(nullptr); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    int Open(const char* path, int flags, mode_t mode) override {
+        opens += path_ == path;
+        return SystemCalls::Open(path, flags, mode);
+    }
+    int opens = 0;
+
+  private:
+    std::string path_;
+};
+
+// The operator's folders are kept from the one load: the run and the dry run open the old
+// FOLDER.SYS at most twice (the test whether it is there, and the load), and the run still
+// keeps every folder of the operator's.
+TEST(FolderSysRun, TheOldFileIsOpenedAtMostTwiceInARunAndInADryRun) {
+    for (const bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "dry run" : "run");
+        OutputRun run(output_test::FolderSys);
+        run.WriteAreas({MakeArea(AreaSpec(3, "T", "New three"))});
+        const Folder own = OtherFolder("C:\\MAIL\\NETMAIL", 1);
+        WriteFolders(run.File("FOLDER.SYS"), {own, OldBoardFolder(3, "Old three", 2)});
+        std::string report;
+        int opens = 0;
+        {
+            OpenCounter counter(run.File("FOLDER.SYS"));
+            ASSERT_EQ(run.Run(dry ? &report : nullptr), 0) << run.place;
+            opens = counter.opens;
+        }
+        EXPECT_LE(opens, 2);
+        if (dry) {
+            EXPECT_NE(report.find("FOLDER.SYS"), std::string::npos) << report;
+        } else {
+            const std::vector<Folder> now = ReadFolders(run.File("FOLDER.SYS"));
+            ASSERT_EQ(now.size(), 2u);
+            EXPECT_EQ(now[0], own);
+        }
+    }
 }
 
 }  // namespace

@@ -80,12 +80,12 @@ void OutputRun::WriteAreas(const std::vector<convert::ImailArea>& areas) const {
     testing_support::WriteBytes(File("IMAIL.AR"), bytes);
 }
 
-int OutputRun::Run() {
+int OutputRun::Run(std::string* changeReport) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     app::Run run(settings, "", host::Console());
     int code = -1;
     try {
-        code = app::RunConversion(run, false);
+        code = app::RunConversion(run, false, changeReport);
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;

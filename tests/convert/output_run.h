@@ -54,8 +54,9 @@ class OutputRun {
     const std::string& Dir() const { return dir_.Path(); }
     void WriteAreas(const std::vector<convert::ImailArea>& areas) const;
     // Runs the conversion as the program does, on a fresh headless console; returns the exit
-    // code and keeps the place of a run-time error, the log lines and the run's toolkit.
-    int Run();
+    // code and keeps the place of a run-time error, the log lines and the run's toolkit. With
+    // a changeReport it is a dry run, its report put there.
+    int Run(std::string* changeReport = nullptr);
 
     config::ConfigBlock settings;  // what the next Run converts by
     std::string place;

@@ -8,8 +8,8 @@ trap 'rm -rf "$work"' EXIT
 
 # FILE | its one line | "pass" or what the check must print. The cases of layer to layer hold
 # the shape of tools/layers.txt: the settings (config) and the toolkit (ui) side by side over
-# the host, the conversion on the settings alone, the setup screens on both, the main flow on
-# everything.
+# the host, the conversion on the settings alone, the setup screens on both and on the table of outputs,
+# the main flow on everything.
 cases=(
   'src/host/files/raw.cpp|#include <unistd.h>|pass'
   'src/host/terminal/tty.cpp|#include <sys/ioctl.h>|pass'
@@ -34,7 +34,8 @@ cases=(
   'src/config/save.cpp|#include "setup/setup_dialog.h"|"setup/setup_dialog.h" is not for config'
   'src/convert/pass.cpp|#include "ui/screen_placement.h"|"ui/screen_placement.h" is not for convert, which uses only base, host and config'
   'src/convert/pass.cpp|#include "setup/setup_dialog.h"|"setup/setup_dialog.h" is not for convert'
-  'src/setup/dialog.cpp|#include "convert/conversion.h"|"convert/conversion.h" is not for setup, which uses only base, host, ui and config'
+  'src/setup/dialog.cpp|#include "convert/outputs.h"|pass'
+  'src/setup/dialog.cpp|#include "app/run.h"|"app/run.h" is not for setup, which uses only base, host, ui, config and convert'
   'src/host/console/log.h|#include "ui/keyboard.h"|src/host/console/log.h:1: "ui/keyboard.h" is not for host, which uses only base'
   'src/base/strings.h|#include "host/files/file_failure.h"|"host/files/file_failure.h" is not for base, which uses no other layer'
   'src/base/run_stop.h|#include <unistd.h>|src/base/run_stop.h:1: <unistd.h> is a system header'
