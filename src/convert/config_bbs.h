@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
@@ -44,29 +43,18 @@ static_assert(offsetof(QbbsBoard, BoardType) == 17);
 static_assert(offsetof(QbbsBoard, Aliases) == 20);
 static_assert(offsetof(QbbsBoard, Access) == 21);
 
-// The whole file: the settings, then board n (1 to 200) at byte 1,911 + 39 * (n - 1).
+// The board table: board n (1 to 200) at byte 39 * (n - 1).
+using QbbsBoardTable = NumberedRecords<QbbsBoard, 1, HighestBoard>;
+
+// The whole file: the settings, then the board table.
 struct ConfigBbsImage {
     uint8_t Settings[QbbsSettingsSize];
-    NumberedRecords<QbbsBoard, 1, HighestBoard> Boards;
+    QbbsBoardTable Boards;
 };
 static_assert(sizeof(ConfigBbsImage) == 9711);
 static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
 
 // The board record an area makes, every byte set (zeros after the name).
 QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
-
-// The steps of CONFIG.BBS in the table of outputs (convert/outputs.h).
-struct Conversion;
-struct BoardTables;
-struct Output;
-// Replaces the run's image with the first 9,711 bytes of the old file.
-void LoadConfigBbs(Conversion& run, const Output& output);
-// Fills board Board of the run's board table from the area with its group's access (boards
-// 1 to 200; others change nothing).
-void FillQbbsBoard(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
-// Replaces CONFIG.BBS with the run's image.
-void SaveConfigBbs(Conversion& run, const Output& output);
-// The dry run's line: the save's checks, then the boards that would change.
-std::string ReportConfigBbs(Conversion& run, const BoardTables& loaded, const Output& output);
 
 }  // namespace convert

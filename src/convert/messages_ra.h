@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
@@ -60,19 +59,5 @@ static_assert(sizeof(RaBoardTable) == 25600);
 
 // The board record an area makes, every byte set (zeros after the counted texts).
 RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
-
-// The steps of MESSAGES.RA in the table of outputs (convert/outputs.h).
-struct Conversion;
-struct BoardTables;
-struct Output;
-// Replaces the run's table with the first 25,600 bytes of the old file.
-void LoadMessagesRa(Conversion& run, const Output& output);
-// Fills board Board of the run's table from the area with its group's access (boards 1 to
-// 200; others change nothing).
-void FillRaBoard(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
-// Replaces MESSAGES.RA with the run's table.
-void SaveMessagesRa(Conversion& run, const Output& output);
-// The dry run's line: the save's checks, then the boards that would change.
-std::string ReportMessagesRa(Conversion& run, const BoardTables& loaded, const Output& output);
 
 }  // namespace convert

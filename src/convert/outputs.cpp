@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <array>
 
-#include "base/run_stop.h"
 #include "convert/areas_bbs.h"
-#include "convert/config_bbs.h"
+#include "convert/board_file.h"
 #include "convert/folder_sys.h"
-#include "convert/messages_ra.h"
-#include "host/files/dos_file.h"
-#include "host/files/replacing_file.h"
 
 namespace convert {
 namespace {
 
 using config::ConfigBlock;
+using MessagesRaFile = BoardFile<&BoardTables::RaBoards, MakeRaBoard>;
+using ConfigBbsFile = BoardFile<&BoardTables::ConfigBbs, MakeQbbsBoard>;
 
 const std::array<Output, 4> Table{{
     {.name = "MESSAGES.RA",
@@ -22,10 +20,10 @@ const std::array<Output, 4> Table{{
      .path = &ConfigBlock::MessagesRaPath,
      .loadPlace = "LoadMessagesRa",
      .savePlace = "SaveMessagesRa",
-     .load = LoadMessagesRa,
-     .fill = FillRaBoard,
-     .save = SaveMessagesRa,
-     .report = ReportMessagesRa,
+     .load = MessagesRaFile::Load,
+     .fill = MessagesRaFile::Fill,
+     .save = MessagesRaFile::Save,
+     .report = MessagesRaFile::Report,
      .takesAccess = true,
      .setupQuestion = "Create RemoteAccess' Messages.RA ",
      .setupPlace = 0,
@@ -37,10 +35,10 @@ const std::array<Output, 4> Table{{
      .path = &ConfigBlock::ConfigBbsPath,
      .loadPlace = "LoadConfigBbs",
      .savePlace = "SaveConfigBbs",
-     .load = LoadConfigBbs,
-     .fill = FillQbbsBoard,
-     .save = SaveConfigBbs,
-     .report = ReportConfigBbs,
+     .load = ConfigBbsFile::Load,
+     .fill = ConfigBbsFile::Fill,
+     .save = ConfigBbsFile::Save,
+     .report = ConfigBbsFile::Report,
      .takesAccess = true,
      .setupQuestion = "Create QuickBBS' Config.BBS .... ",
      .setupPlace = 1,
@@ -94,17 +92,6 @@ std::vector<const Output*> OutputsInSetupOrder() {
     std::sort(ordered.begin(), ordered.end(),
               [](const Output* a, const Output* b) { return a->setupPlace < b->setupPlace; });
     return ordered;
-}
-
-void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const char* place) {
-    host::DosFile file;
-    base::CheckDos(file.OpenExisting(dosPath), place);
-    base::CheckDos(file.ReadExact(bytes, size), place);
-    base::CheckDos(file.Close(), place);
-}
-
-void SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place) {
-    base::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size), place);
 }
 
 }  // namespace convert

@@ -4,8 +4,8 @@
 // table rather than naming the outputs one by one. An entry says what the output is called,
 // which switch and path of the settings are its own, the place names its failures report,
 // the steps of a run that it takes part in, and how the setup and keelswap-config offer it;
-// the steps themselves (and their log lines) live in the output's own file (messages_ra.cpp,
-// config_bbs.cpp, folder_sys.cpp, areas_bbs.cpp).
+// the steps themselves (and their log lines) live in the output's own file (folder_sys.cpp,
+// areas_bbs.cpp) or, for the two files of boards, in board_file.h.
 //
 // A run takes the steps in this order, each output in the order of the table: the loads of
 // the old files, the pass (each output's begin, then each area put into each output, then
@@ -69,12 +69,5 @@ struct Output {
 std::span<const Output> Outputs();
 // Every output, in the order the setup screen asks for them (and keelswap-config lists them).
 std::vector<const Output*> OutputsInSetupOrder();
-
-// The fixed-size outputs (MESSAGES.RA, CONFIG.BBS) are loaded and written as one block: the
-// old file's first size bytes, and the new file replaced whole and crash-safely. Reads the
-// first size bytes of the existing file at dosPath; a shorter file is error 100.
-void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const char* place);
-// Replaces (or creates) the file at dosPath with exactly these bytes.
-void SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place);
 
 }  // namespace convert

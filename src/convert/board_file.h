@@ -1,0 +1,70 @@
+#pragma once
+// The steps of the outputs that are one fixed-size file of boards, loaded whole and written
+// whole (MESSAGES.RA and CONFIG.BBS), for the table of outputs (convert/outputs.h): the two
+// differ only in their table of the run (Table, a member of BoardTables), the board records
+// in it (BoardsOf) and the record an area makes (Make).
+
+#include <string>
+
+#include "base/run_stop.h"
+#include "config/config_block.h"
+#include "convert/change_report.h"
+#include "convert/config_bbs.h"
+#include "convert/conversion.h"
+#include "convert/imail_area.h"
+#include "convert/messages_ra.h"
+#include "convert/outputs.h"
+#include "host/files/replacing_file.h"
+
+namespace convert {
+
+// The board records of each table.
+inline RaBoardTable& BoardsOf(RaBoardTable& table) {
+    return table;
+}
+inline const RaBoardTable& BoardsOf(const RaBoardTable& table) {
+    return table;
+}
+inline QbbsBoardTable& BoardsOf(ConfigBbsImage& image) {
+    return image.Boards;
+}
+inline const QbbsBoardTable& BoardsOf(const ConfigBbsImage& image) {
+    return image.Boards;
+}
+
+// Reads the first size bytes of the existing file at dosPath; a shorter file is error 100.
+void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const char* place);
+
+template <auto Table, auto Make>
+struct BoardFile {
+    // Replaces the run's table with the first bytes of the old file, as many as it holds.
+    static void Load(Conversion& run, const Output& output) {
+        run.Log.Line(std::string(" \xFE Reading old areas from ") + output.name + " ");
+        auto& table = run.Tables.*Table;
+        LoadWholeFile(output.Path(run.Settings), &table, sizeof table, output.loadPlace);
+    }
+    // Fills board Board from the area with its group's access (boards 1 to 200; others change
+    // nothing).
+    static void Fill(Conversion& run, const ImailArea& area, const config::GroupAccess& access) {
+        auto& boards = BoardsOf(run.Tables.*Table);
+        if (boards.Holds(area.Board())) boards.Put(area.Board(), Make(area, access));
+    }
+    // Replaces (or creates) the file with the run's table, crash-safely.
+    static void Save(Conversion& run, const Output& output) {
+        run.Log.Line(std::string(" \xFE Writing NEW areas to ") + output.name);
+        const auto& table = run.Tables.*Table;
+        base::CheckDos(host::ReplaceWholeFile(output.Path(run.Settings), &table, sizeof table),
+                       output.savePlace);
+    }
+    // The dry run's line: the save's checks, then the boards that would change.
+    static std::string Report(Conversion& run, const BoardTables& loaded, const Output& output) {
+        run.Log.Line(std::string(" \xFE Comparing NEW areas with ") + output.name);
+        const std::string path = output.Path(run.Settings);
+        base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+        const auto& now = run.Tables.*Table;
+        return BoardsLine(output.name, path, ChangedRecords(BoardsOf(loaded.*Table), BoardsOf(now), 1),
+                          sizeof now);
+    }
+};
+
+}  // namespace convert
