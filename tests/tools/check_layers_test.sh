@@ -8,8 +8,8 @@ trap 'rm -rf "$work"' EXIT
 
 # FILE | its one line | "pass" or what the check must print. The cases of layer to layer hold
 # the shape of tools/layers.txt: the settings (config) and the toolkit (ui) side by side over
-# the host, the conversion on the settings alone, the setup screens on both and on the table of outputs,
-# the main flow on everything.
+# the host, the conversion on the settings alone, the setup screens on both and on the table
+# of outputs, the main flow on everything.
 cases=(
   'src/host/files/raw.cpp|#include <unistd.h>|pass'
   'src/host/terminal/tty.cpp|#include <sys/ioctl.h>|pass'
