@@ -75,6 +75,16 @@ TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironmentOrTheCu
     }
 }
 
+// The defaults go into the run's settings; the block the save finds in the program stays as
+// the program was loaded.
+TEST_F(StartupDefaultsTest, TheRunsSettingsTakeTheDefaultsAndTheStoredBlockStaysAsLoaded) {
+    const config::ConfigBlock stored = config::TheConfig;
+    ::setenv("IMAIL", "/bbs/imail", 1);
+    const config::ConfigBlock after = StartUp();
+    EXPECT_EQ(after.ImailArPath.Get(), "/bbs/imail/IMAIL.AR");
+    EXPECT_EQ(std::memcmp(&config::TheConfig, &stored, sizeof stored), 0);
+}
+
 TEST_F(StartupDefaultsTest, LongValueIsCutTo127Characters) {
     const std::string dir(130, 'd');
     ::setenv("IMAIL", dir.c_str(), 1);
