@@ -14,6 +14,7 @@
 #include "convert/imail_area.h"
 #include "convert/messages_ra.h"
 #include "convert/outputs.h"
+#include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
@@ -32,16 +33,17 @@ inline const QbbsBoardTable& BoardsOf(const ConfigBbsImage& image) {
     return image.Boards;
 }
 
-// Reads the first size bytes of the existing file at dosPath; a shorter file is error 100.
-void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const char* place);
-
 template <auto Table, auto Make>
 struct BoardFile {
     // Replaces the run's table with the first bytes of the old file, as many as it holds.
     static void Load(Conversion& run, const Output& output) {
         run.Log.Line(std::string(" \xFE Reading old areas from ") + output.name + " ");
         auto& table = run.Tables.*Table;
-        LoadWholeFile(output.Path(run.Settings), &table, sizeof table, output.loadPlace);
+        // The first bytes of the file, as many as the table holds; a shorter file is error 100.
+        host::DosFile file;
+        base::CheckDos(file.OpenExisting(output.Path(run.Settings)), output.loadPlace);
+        base::CheckDos(file.ReadExact(&table, sizeof table), output.loadPlace);
+        base::CheckDos(file.Close(), output.loadPlace);
     }
     // Fills board Board from the area with its group's access (boards 1 to 200; others change
     // nothing).
