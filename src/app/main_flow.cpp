@@ -3,6 +3,7 @@
 #include "app/introduction.h"
 #include "app/run_end.h"
 #include "app/screen_frame.h"
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/default_paths.h"
 #include "convert/change_report.h"
@@ -21,9 +22,11 @@ namespace {
 constexpr int NoImailAr = 2;
 
 // Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
-// only read, so a file the user may read but not write converts.
+// only read, so a file the user may read but not write converts. What is there but must not
+// be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
 void RequireImailAr(const std::string& path) {
     if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
+    base::CheckDos(host::RefusedFile(path), "ConvertAreas");
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
@@ -49,9 +52,10 @@ int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
     if (setup) setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
-        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg)))
+        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace))
             output.load(conversion, output);
     }
+    // AREAS.BBS is looked at where the pass begins it, before any output is written.
     if (changeReport != nullptr) {
         // A dry run: the tables as loaded are kept for the report, and nothing is written.
         const convert::BoardTables loaded = conversion.Tables;

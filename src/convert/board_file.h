@@ -15,9 +15,25 @@
 #include "convert/messages_ra.h"
 #include "convert/outputs.h"
 #include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
+
+// The exit code of a stop on an old file that is longer than what this program writes (bad
+// data): such a file is another format (a newer RemoteAccess one, say), which cutting it to
+// this program's size would destroy.
+constexpr int LongerThanTableExitCode = 65;
+
+// What each file holds as this program writes it, for the stop on a longer one.
+inline std::string WhatItWrites(const RaBoardTable& table) {
+    return "the " + host::WithThousands(sizeof table) + "-byte table of " + std::to_string(HighestBoard) +
+           " boards";
+}
+inline std::string WhatItWrites(const ConfigBbsImage& image) {
+    return host::WithThousands(sizeof image) + " bytes, its settings and the table of " +
+           std::to_string(HighestBoard) + " boards";
+}
 
 // The board records of each table.
 inline RaBoardTable& BoardsOf(RaBoardTable& table) {
@@ -35,13 +51,20 @@ inline const QbbsBoardTable& BoardsOf(const ConfigBbsImage& image) {
 
 template <auto Table, auto Make>
 struct BoardFile {
-    // Replaces the run's table with the first bytes of the old file, as many as it holds.
+    // Replaces the run's table with the old file, which must be exactly as long: a shorter
+    // one is error 100 at the load's place, a longer one stops the run with
+    // LongerThanTableExitCode and the line "NAME is N bytes; this program writes ...; left as
+    // it is".
     static void Load(Conversion& run, const Output& output) {
         run.Log.Line(std::string(" \xFE Reading old areas from ") + output.name + " ");
         auto& table = run.Tables.*Table;
-        // The first bytes of the file, as many as the table holds; a shorter file is error 100.
         host::DosFile file;
         base::CheckDos(file.OpenExisting(output.Path(run.Settings)), output.loadPlace);
+        if (file.Size() > sizeof table) {
+            throw base::RunStop{LongerThanTableExitCode, "",
+                                std::string(output.name) + " is " + host::WithThousands(file.Size()) +
+                                    " bytes; this program writes " + WhatItWrites(table) + "; left as it is"};
+        }
         base::CheckDos(file.ReadExact(&table, sizeof table), output.loadPlace);
         base::CheckDos(file.Close(), output.loadPlace);
     }

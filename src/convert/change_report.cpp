@@ -39,12 +39,7 @@ std::string BoardsLine(const char* name, const std::string& dosPath, const std::
     if (changed.empty() && *oldSize == fileSize) return line + "would stay as it is; no board would change";
     line += "would change; ";
     line += changed.empty() ? "no board would change" : "boards " + NumberList(changed) + " would change";
-    line += ", " + stay + " stay as they are";
-    if (*oldSize > fileSize) {
-        line += "; the file would be cut from " + host::WithThousands(*oldSize) + " to " +
-                host::WithThousands(fileSize) + " bytes";
-    }
-    return line;
+    return line + ", " + stay + " stay as they are";
 }
 
 std::string ReportChanges(Conversion& run, const BoardTables& loaded) {

@@ -174,16 +174,15 @@ TEST(FolderSysRun, TheOldFileIsOpenedAtMostTwiceInARunAndInADryRun) {
         run.WriteAreas({MakeArea(AreaSpec(3, "T", "New three"))});
         const Folder own = OtherFolder("C:\\MAIL\\NETMAIL", 1);
         WriteFolders(run.File("FOLDER.SYS"), {own, OldBoardFolder(3, "Old three", 2)});
-        std::string report;
         int opens = 0;
         {
             OpenCounter counter(run.File("FOLDER.SYS"));
-            ASSERT_EQ(run.Run(dry ? &report : nullptr), 0) << run.place;
+            ASSERT_EQ(dry ? run.DryRun() : run.Run(), 0) << run.place;
             opens = counter.opens;
         }
         EXPECT_LE(opens, 2);
         if (dry) {
-            EXPECT_NE(report.find("FOLDER.SYS"), std::string::npos) << report;
+            EXPECT_NE(run.report.find("FOLDER.SYS"), std::string::npos) << run.report;
         } else {
             const std::vector<Folder> now = ReadFolders(run.File("FOLDER.SYS"));
             ASSERT_EQ(now.size(), 2u);

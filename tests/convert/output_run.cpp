@@ -80,7 +80,15 @@ void OutputRun::WriteAreas(const std::vector<convert::ImailArea>& areas) const {
     testing_support::WriteBytes(File("IMAIL.AR"), bytes);
 }
 
-int OutputRun::Run(std::string* changeReport) {
+int OutputRun::Run() {
+    return Convert(nullptr);
+}
+
+int OutputRun::DryRun() {
+    return Convert(&report);
+}
+
+int OutputRun::Convert(std::string* changeReport) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     app::Run run(settings, "", host::Console());
     int code = -1;
@@ -89,6 +97,7 @@ int OutputRun::Run(std::string* changeReport) {
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
+        detail = stop.detail;
     }
     log = backend.lines;
     toolkit = run.toolkit;

@@ -54,16 +54,21 @@ class OutputRun {
     const std::string& Dir() const { return dir_.Path(); }
     void WriteAreas(const std::vector<convert::ImailArea>& areas) const;
     // Runs the conversion as the program does, on a fresh headless console; returns the exit
-    // code and keeps the place of a run-time error, the log lines and the run's toolkit. With
-    // a changeReport it is a dry run, its report put there.
-    int Run(std::string* changeReport = nullptr);
+    // code and keeps the place and the note of a run-time error, the log lines and the run's
+    // toolkit.
+    int Run();
+    // The same as a dry run (--dry-run): the report is kept.
+    int DryRun();
 
     config::ConfigBlock settings;  // what the next Run converts by
     std::string place;
+    std::string detail;
+    std::string report;
     std::vector<std::string> log;
     ui::Toolkit toolkit;
 
   private:
+    int Convert(std::string* changeReport);
     testing_support::TempDir dir_;
 };
 

@@ -1,13 +1,18 @@
 #pragma once
-// Crash-safe replacement of a file. A target that is a symbolic link is followed to the file
-// it finally names, so the link stays. The new content is written to a temporary file made
-// exclusively in the target's own directory; Commit flushes it to disk, gives it the old
-// file's owner, group and permission bits, renames it over the target and flushes the
-// directory. Until then the old file is untouched, and a failure, an Abort or the destructor
-// removes the temporary file. A terminating signal removes it too (RemovePendingTempFiles),
-// and the temporary files of killed runs go at the next replacement of the same target
-// (host/temp_names.h). A replaced file is a new file: another hard link to the old one keeps
-// the old bytes.
+// Crash-safe replacement of a file. The target is reached through the trusted walk
+// (host/files/trusted_walk.h): a link is followed under its rule to the file it finally
+// names, so the link stays, and everything after the walk is done through the descriptor of
+// the final directory. The target must be a regular file (or not there yet). The new
+// content is written to a temporary file in that directory, made without a name (O_TMPFILE),
+// locked (flock) and only then named (linkat), so that no other run can take it for stale;
+// where the file system cannot make unnamed files it is made under its name and locked at
+// once. Terminating signals wait while it is made and registered. Commit flushes it to disk,
+// gives it the old file's owner, group and permission bits, renames it over the target
+// (renameat), lets the lock go and flushes the directory. Until then the old file is
+// untouched, and a failure, an Abort or the destructor removes the temporary file. A
+// terminating signal removes it too (RemovePendingTempFiles), and the temporary files of
+// killed runs go at the next replacement of the same target (host/files/temp_names.h). A
+// replaced file is a new file: another hard link to the old one keeps the old bytes.
 //
 // Every call returns a base::DosResult: done, or a DOS error number with what failed in
 // words; the first failure sticks.
@@ -22,6 +27,7 @@
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
+#include "host/files/trusted_walk.h"
 
 namespace host {
 
@@ -42,15 +48,18 @@ class ReplacingFile {
     base::DosResult Commit();
     void Abort();
 
-    // Makes the checks of BeginHostPath and no file: a read-only or unwritable target, a
-    // missing directory, a directory in which no file may be made or renamed (a sticky one
-    // for another user's file among them).
-    base::DosResult Check(const std::string& hostPath);
+    // Makes the checks of Begin and no file: a refused link, a target that is not a regular
+    // file, a read-only or unwritable target, a missing directory, a directory in which no
+    // file may be made or renamed (a sticky one for another user's file among them).
+    base::DosResult Check(const std::string& path, PathStyle style);
 
   private:
-    // The target's checks shared by Begin and Check; sets target_ and what the new file keeps.
-    base::DosResult Inspect(const std::string& hostPath);
-    base::DosResult BeginAt(const std::string& hostPath);
+    // The target's checks shared by Begin and Check; sets place_, target_ and what the new
+    // file keeps.
+    base::DosResult Inspect(const std::string& path, PathStyle style);
+    base::DosResult BeginAt(const std::string& path, PathStyle style);
+    // Makes, locks and names the temporary file, registered for removal.
+    base::DosResult MakeTempFile();
     base::DosResult FlushBuffer();
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
@@ -60,14 +69,15 @@ class ReplacingFile {
     base::DosResult NotBegun(std::string_view verb) const;
     // Fails with the errno of the call that just failed.
     base::DosResult FailErrno(FileOp op, std::string_view verb);
-    int fd_ = -1;
+    FilePlace place_;
+    FileDescriptor fd_;  // the temporary file, locked
     base::DosResult error_;
     unsigned mode_ = 0666;
     bool hasOwner_ = false;  // an old file was there: its owner and group are kept
     uid_t owner_ = 0;
     gid_t group_ = 0;
-    std::string target_;
-    std::string temp_;
+    std::string target_;  // the final file's path, for messages
+    std::string temp_;    // the temporary file's name in place_.dir
     std::vector<uint8_t> buffer_;
 };
 

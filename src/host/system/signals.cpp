@@ -69,4 +69,16 @@ void IgnoreSignal(int sig) {
     ::sigaction(sig, &ign, nullptr);
 }
 
+HeldTerminatingSignals::HeldTerminatingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : TerminatingSignals)
+        sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HeldTerminatingSignals::~HeldTerminatingSignals() {
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
 }  // namespace host

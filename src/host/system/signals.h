@@ -6,6 +6,8 @@
 // code 128 + the signal's number. While any handler installed here runs, the terminating
 // signals and SIGTSTP wait, so that one way out cannot interrupt another half-way.
 
+#include <signal.h>
+
 namespace host {
 
 // A step of the way out. It runs inside the signal handler, so it makes async-signal-safe
@@ -22,5 +24,19 @@ void InstallSignalHandler(int sig, void (*handler)(int), int flags = 0);
 void RestoreDefaultAction(int sig);
 // The signal is ignored from now on.
 void IgnoreSignal(int sig);
+
+// While one lives, the terminating signals wait (the thread's mask), so that a step that
+// must not be cut in two (a temporary file made and registered for removal) is done whole;
+// a signal that came meanwhile is handled when it ends.
+class HeldTerminatingSignals {
+  public:
+    HeldTerminatingSignals();
+    ~HeldTerminatingSignals();
+    HeldTerminatingSignals(const HeldTerminatingSignals&) = delete;
+    HeldTerminatingSignals& operator=(const HeldTerminatingSignals&) = delete;
+
+  private:
+    sigset_t before_;
+};
 
 }  // namespace host
