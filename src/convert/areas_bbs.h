@@ -2,6 +2,7 @@
 // AREAS.BBS: the plain-text area list, written during the pass. Lines end with CR LF, the
 // last one too. The new file takes the old one's place only when the pass completes.
 
+#include <memory>
 #include <string>
 
 #include "config/config_block.h"
@@ -42,6 +43,7 @@ struct AreasBbsFile {
     host::ReplacingFile out;  // the new file, while writing
     // While comparing: the old file, read along with the new text, and what was found.
     host::DosFile old;
+    std::unique_ptr<host::RecordReader> oldBytes;  // the old file read through a buffer
     AreasBbsComparison compared;
 };
 
@@ -64,7 +66,7 @@ struct Conversion;
 struct BoardTables;
 struct Output;
 void StartAreasBbsPass(Conversion& run, const Output& output);
-void PutAreasLine(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
+void PutAreasLine(Conversion& run, const ImailArea& area);
 void FinishAreasBbsPass(Conversion& run);
 void DropAreasBbs(Conversion& run);
 // The dry run's line: what the comparison with the old file found.

@@ -1,6 +1,9 @@
 #include "convert/convert_areas.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/run_stop.h"
@@ -13,28 +16,48 @@ namespace {
 
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
+constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
 constexpr const char* Place = "ConvertAreas";
 
-// line is kept from area to area, so that the log of a large file allocates once.
-void LogArea(LogSink& log, const ImailArea& area, std::string& line) {
-    line = " \xFE Processing ";
-    line.append(LoggedTagWidth - ImailArea::TagSize, ' ');
-    line += area.Tag();
-    line += area.Description().substr(0, LoggedDescriptionBytes);
-    log.Line(line);
+// " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
+// bytes, zeros and all: the same 78 bytes for every area, made in place.
+void LogArea(LogSink& log, const ImailArea& area) {
+    constexpr size_t tagAt = ProcessingPrefix.size() + LoggedTagWidth - ImailArea::TagSize;
+    constexpr size_t descriptionAt = tagAt + ImailArea::TagSize;
+    char line[descriptionAt + LoggedDescriptionBytes];
+    std::memcpy(line, ProcessingPrefix.data(), ProcessingPrefix.size());
+    std::memset(line + ProcessingPrefix.size(), ' ', tagAt - ProcessingPrefix.size());
+    std::memcpy(line + tagAt, area.bytes + ImailArea::TagOffset, ImailArea::TagSize);
+    std::memcpy(line + descriptionAt, area.bytes + ImailArea::DescriptionOffset, LoggedDescriptionBytes);
+    log.Line(std::string_view(line, sizeof line));
 }
 
-// The switched-on outputs that take part in the pass, in the table's order, and how many of
-// them (the first ones) have begun: when the pass ends early, those drop what they began.
+// The last area that names each board 0 to 200, of which the board records and folders are
+// made once the pass is over: the last area of a board sets every byte that the earlier ones
+// would have set. A fixed table, whatever the number of areas.
+struct LastAreaOfBoard {
+    ImailArea area[HighestBoard + 1];
+    bool named[HighestBoard + 1] = {};
+
+    void Note(const ImailArea& a) {
+        const int board = a.Board();
+        std::memcpy(area[board].bytes, a.bytes, ImailArea::BoardFieldsSize);
+        named[board] = true;
+    }
+};
+
+// The switched-on outputs of the pass in the table's order: those that take every area, and
+// those whose records are made from each board's last area. When the pass ends early, the
+// first begun of them drop what they began.
 struct PassOutputs {
     Conversion& run;
-    std::vector<const Output*> list;
+    std::vector<const Output*> perArea, perBoard;
     size_t begun = 0;
     bool done = false;
     ~PassOutputs() {
         if (done) return;
         for (size_t i = 0; i < begun; ++i) {
-            if (list[i]->abandon != nullptr) list[i]->abandon(run);
+            if (perArea[i]->abandon != nullptr) perArea[i]->abandon(run);
         }
     }
 };
@@ -46,30 +69,42 @@ void ConvertAreas(Conversion& run) {
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
-    PassOutputs outputs{run, {}};
+    PassOutputs outputs{run, {}, {}};
     for (const Output& output : Outputs()) {
-        if (output.fill != nullptr && output.On(cfg)) outputs.list.push_back(&output);
+        if (!output.On(cfg)) continue;
+        if (output.putArea != nullptr) outputs.perArea.push_back(&output);
+        if (output.fillBoard != nullptr) outputs.perBoard.push_back(&output);
     }
-    for (const Output* output : outputs.list) {
+    for (const Output* output : outputs.perArea) {
         ++outputs.begun;  // one that fails to begin drops what it began too
         if (output->begin != nullptr) output->begin(run, *output);
     }
-    host::RecordReader reader(file, ImailArea::RecordSize);
-    ImailArea area;
-    std::string logLine;
+    // IMAIL.AR is read on a second thread while this one converts the areas read before.
+    host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
+    const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
-        bool atEnd = false;
-        base::CheckDos(reader.Next(area.bytes, atEnd), Place);
-        if (atEnd) break;
-        LogArea(run.Log, area, logLine);
-        // The area's group access, worked out once for every output that takes it.
-        const config::GroupAccess access = AreaAccess(cfg, area);
-        for (const Output* output : outputs.list)
-            output->fill(run, area, access);
+        const uint8_t* record = nullptr;
+        base::CheckDos(reader.NextInPlace(record), Place);
+        if (record == nullptr) break;
+        // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
+        const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
+        LogArea(run.Log, area);
+        // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+        if (area.Board() <= HighestBoard) last->Note(area);
+        for (const Output* output : outputs.perArea)
+            output->putArea(run, area);
     }
     base::CheckDos(file.Close(), Place);
+    for (int board = 0; board <= HighestBoard; ++board) {
+        if (!last->named[board]) continue;
+        const ImailArea& area = last->area[board];
+        // The board's group access, worked out once for every output that takes it.
+        const config::GroupAccess access = AreaAccess(cfg, area);
+        for (const Output* output : outputs.perBoard)
+            output->fillBoard(run, area, access);
+    }
     outputs.done = true;
-    for (const Output* output : outputs.list) {
+    for (const Output* output : outputs.perArea) {
         if (output->end != nullptr) output->end(run);
     }
 }

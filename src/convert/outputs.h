@@ -8,8 +8,9 @@
 // areas_bbs.cpp) or, for the two files of boards, in board_file.h.
 //
 // A run takes the steps in this order, each output in the order of the table: the loads of
-// the old files, the pass (each output's begin, then each area put into each output, then
-// each output's end), and then either the saves or, in a dry run, the report lines.
+// the old files; the pass (each output's begin, then each area put into each output, then
+// the boards' records filled from each board's last area, then each output's end); and then
+// either the saves or, in a dry run, the report lines.
 
 #include <cstdint>
 #include <span>
@@ -36,16 +37,20 @@ struct Output {
     const char* savePlace;
 
     // The steps; nullptr where the output takes no part. load reads the old file, which the
-    // main flow has found there, into the run; begin and end open and finish the output
-    // around the pass, which calls fill for every area with the access of the area's group;
-    // save writes the run's table into place; report makes the save's checks and says what
-    // a run would change (loaded: the tables as loaded, before the pass). A save that is
-    // later split into writing a temporary file and renaming it keeps this one entry.
+    // main flow has found there, into the run. begin and end open and finish the output
+    // around the pass, and putArea takes every area in the order of IMAIL.AR; abandon drops
+    // what begin made when the pass ends early. fillBoard makes, once the pass is over, the
+    // records of each board 0 to 200 that an area names, from the last such area (which sets
+    // every byte the earlier ones would set), with the access of its group. save writes the
+    // run's table into place; report makes the save's checks and says what a run would
+    // change (loaded: the tables as loaded, before the pass). A save that is later split
+    // into writing a temporary file and renaming it keeps this one entry.
     void (*load)(Conversion& run, const Output& output) = nullptr;
     void (*begin)(Conversion& run, const Output& output) = nullptr;
-    void (*fill)(Conversion& run, const ImailArea& area, const config::GroupAccess& access) = nullptr;
+    void (*putArea)(Conversion& run, const ImailArea& area) = nullptr;
     void (*end)(Conversion& run) = nullptr;
-    void (*abandon)(Conversion& run) = nullptr;  // drops what begin made when the pass ends early
+    void (*abandon)(Conversion& run) = nullptr;
+    void (*fillBoard)(Conversion& run, const ImailArea& area, const config::GroupAccess& access) = nullptr;
     void (*save)(Conversion& run, const Output& output) = nullptr;
     std::string (*report)(Conversion& run, const BoardTables& loaded, const Output& output) = nullptr;
 

@@ -16,14 +16,11 @@
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
-#include "host/system/io_loops.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
 namespace host {
 namespace {
-
-constexpr size_t BufferLimit = 1 << 16;
 
 // The temporary files in existence, for the signal handler: each its directory's descriptor
 // and its name there. A fixed table of fixed buffers: the handler may only read it and call
@@ -228,17 +225,14 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     IgnoreSignal(SIGXFSZ);
     RemoveStaleTempFiles(place_.dir.Get(), place_.name);
     if (base::DosResult made = MakeTempFile(); made.Failed()) return made;
-    buffer_.clear();
-    buffer_.reserve(BufferLimit);
+    buffer_.Clear();
     return {};
 }
 
-base::DosResult ReplacingFile::FlushBuffer() {
-    const IoCount put = WriteAll(fd_.Get(), buffer_.data(), buffer_.size());
-    if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
-    if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
-    buffer_.clear();
-    return {};
+base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {
+    if (sent.ok) return {};
+    if (sent.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, sent.err));
+    return Fail(DosWriteFault, "write", "nothing more could be written");
 }
 
 base::DosResult ReplacingFile::NotBegun(std::string_view verb) const {
@@ -250,16 +244,13 @@ base::DosResult ReplacingFile::NotBegun(std::string_view verb) const {
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return NotBegun("write");
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
-    if (buffer_.size() >= BufferLimit) return FlushBuffer();
-    return {};
+    return Written(buffer_.Append(fd_.Get(), data, size));
 }
 
 base::DosResult ReplacingFile::Commit() {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return NotBegun("replace");
-    if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
+    if (base::DosResult flushed = Written(buffer_.Drain(fd_.Get())); flushed.Failed()) return flushed;
     const int fd = fd_.Get();
     if (System().Fsync(fd) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
@@ -318,7 +309,7 @@ void ReplacingFile::Abort() {
         temp_.clear();
     }
     fd_.Reset();
-    buffer_.clear();
+    buffer_.Clear();
 }
 
 }  // namespace host

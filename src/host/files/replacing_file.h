@@ -20,14 +20,13 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
 #include "host/files/trusted_walk.h"
+#include "host/system/block_buffer.h"
 
 namespace host {
 
@@ -44,7 +43,16 @@ class ReplacingFile {
     base::DosResult Begin(const std::string& dosPath);
     // The same for a host path (the program's own file), which is never read as a DOS path.
     base::DosResult BeginHostPath(const std::string& hostPath);
+    // Writes go out in whole 64 KiB blocks (host/system/block_buffer.h).
     base::DosResult Write(const void* data, size_t size);
+    // The same for bytes made in place: at least size free bytes, then Took of those made.
+    char* Room(size_t size) { return buffer_.Room(size); }
+    base::DosResult Took(size_t size) {
+        if (error_.Failed()) return error_;
+        if (!fd_.Valid()) return {DosAccessDenied};
+        const BlockBuffer::Sent sent = buffer_.Took(fd_.Get(), size);
+        return sent.ok ? base::DosResult{} : Written(sent);
+    }
     base::DosResult Commit();
     void Abort();
 
@@ -60,7 +68,8 @@ class ReplacingFile {
     base::DosResult BeginAt(const std::string& path, PathStyle style);
     // Makes, locks and names the temporary file, registered for removal.
     base::DosResult MakeTempFile();
-    base::DosResult FlushBuffer();
+    // The outcome of a write out of the buffer, failing the replacement where it failed.
+    base::DosResult Written(BlockBuffer::Sent sent);
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
@@ -78,7 +87,7 @@ class ReplacingFile {
     gid_t group_ = 0;
     std::string target_;  // the final file's path, for messages
     std::string temp_;    // the temporary file's name in place_.dir
-    std::vector<uint8_t> buffer_;
+    BlockBuffer buffer_;
 };
 
 // Replaces (or creates) the file at dosPath with exactly these bytes, as above.
