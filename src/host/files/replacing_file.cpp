@@ -162,6 +162,14 @@ base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style)
         return Fail(DosAccessDenied, "replace",
                     "the directory " + ShownPath(place_.dirPath.empty() ? "." : place_.dirPath) +
                         " is sticky and the file belongs to another user");
+    // A new file that another user's link leads to goes to that user, who owns the directory
+    // (where the system allows it): so the link leads to that user's own file at the next run
+    // as well.
+    if (!place_.exists && place_.byOthersLink) {
+        hasOwner_ = true;
+        owner_ = dirSt.st_uid;
+        group_ = static_cast<gid_t>(-1);
+    }
     return {};
 }
 

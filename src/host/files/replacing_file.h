@@ -7,7 +7,8 @@
 // locked (flock) and only then named (linkat), so that no other run can take it for stale;
 // where the file system cannot make unnamed files it is made under its name and locked at
 // once. Terminating signals wait while it is made and registered. Commit flushes it to disk,
-// gives it the old file's owner, group and permission bits, renames it over the target
+// gives it the old file's owner, group and permission bits (a new file that another user's
+// link leads to is given to that user, the directory's owner), renames it over the target
 // (renameat), lets the lock go and flushes the directory. Until then the old file is
 // untouched, and a failure, an Abort or the destructor removes the temporary file. A
 // terminating signal removes it too (RemovePendingTempFiles), and the temporary files of
