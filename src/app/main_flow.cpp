@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_flow.h"
 
-#include "app/console_log.h"
 #include "app/introduction.h"
 #include "app/run_end.h"
 #include "app/screen_frame.h"
-#include "app/startup.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "config/setup_dialog.h"
+#include "config/default_paths.h"
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
+#include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
+#include "setup/setup_dialog.h"
 #include "ui/leave_question.h"
-#include "ui/toolkit_start.h"
+#include "ui/screen_placement.h"
 
 namespace app {
 namespace {
@@ -37,62 +37,50 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(bool setupAsked, RunRecord* record) {
-    ui::StartToolkit(config::TheConfig.Tail.KeyReader);
-    const config::ConfigBlock& cfg = config::TheConfig;
-    ConsoleLog log(record != nullptr ? record->log : nullptr);
-    convert::Conversion conversion(log);
-    if (record != nullptr) {
-        conversion.Warnings = &record->warnings;
-        conversion.Strict = record->strict;
-    }
-    // Counts an output put in place.
-    auto replaced = [record] {
-        if (record != nullptr) ++record->outputsReplaced;
-    };
-    StartupDefaults(conversion.Tables);
-    DrawScreenFrame();
+void StartupDefaults(Run& run) {
+    run.conversion.Tables = {};
+    ui::RecordFullScreenWindow(run.toolkit);
+    if (run.settings.Configured != 0) return;
+    config::FillDefaultPaths(run.settings);
+}
+
+int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
+    const config::ConfigBlock& cfg = run.settings;
+    convert::Conversion& conversion = run.conversion;
+    StartupDefaults(run);
+    DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || setupAsked;
     if (cfg.Configured == 0) {
-        const ui::LeaveOffer offer;
-        ShowIntroduction();
+        const ui::LeaveOffer offer(run.toolkit);
+        ShowIntroduction(run.toolkit);
     }
-    if (setup) config::RunSetup();
+    if (setup) setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded);
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get(), "LoadMessagesRa"))
-        convert::LoadMessagesRa(conversion);
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get(), "LoadConfigBbs"))
-        convert::LoadConfigBbs(conversion);
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get(), "LoadFolderSys"))
-        convert::LoadFolderSys(conversion);
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace))
+            output.load(conversion, output);
+    }
     // AREAS.BBS is looked at where the pass begins it, before any output is written.
-    if (record != nullptr && record->dryRun) {
+    if (changeReport != nullptr) {
         // A dry run: the tables as loaded are kept for the report, and nothing is written.
         const convert::BoardTables loaded = conversion.Tables;
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
-        record->changeReport = convert::ReportChanges(conversion, loaded);
+        *changeReport = convert::ReportChanges(conversion, loaded);
     } else {
         convert::ConvertAreas(conversion);
-        if (cfg.MakeAreasBbs != 0) replaced();
-        if (cfg.MakeMessagesRa != 0) {
-            convert::SaveMessagesRa(conversion);
-            replaced();
-        }
-        if (cfg.MakeConfigBbs != 0) {
-            convert::SaveConfigBbs(conversion);
-            replaced();
-        }
-        if (cfg.MakeFolderSys != 0) {
-            convert::SaveFolderSys(conversion);
-            replaced();
+        // Each switched-on output is in place once its save is through (AREAS.BBS at the
+        // pass's end).
+        for (const convert::Output& output : convert::Outputs()) {
+            if (!output.On(cfg)) continue;
+            if (output.save != nullptr) output.save(conversion, output);
+            ++run.outputsReplaced;
         }
     }
     constexpr std::string_view Finito = " \xFE Finito!";
-    host::Console().Write(Finito);
-    if (record != nullptr && record->log != nullptr)
-        record->log->Cp437Line(RunLog::Mark::Information, Finito);
-    EndRun();
+    run.console.Write(Finito);
+    if (run.logFile != nullptr) run.logFile->Cp437Line(RunLog::Mark::Information, Finito);
+    return 0;
 }
 
 }  // namespace app

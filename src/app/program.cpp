@@ -9,9 +9,9 @@
 
 #include "app/arguments.h"
 #include "app/main_flow.h"
+#include "app/run.h"
 #include "app/run_end.h"
 #include "app/run_log.h"
-#include "app/run_record.h"
 #include "app/visible_text.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
@@ -20,8 +20,8 @@
 #include "host/console/text_console.h"
 #include "host/files/dos_error.h"
 #include "host/files/installed_copy.h"
-#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
+#include "host/system/program_env.h"
 #include "host/terminal/terminal_backend.h"
 #include "host/terminal/terminal_probe.h"
 
@@ -60,8 +60,8 @@ void BindPlain(int* outputError) {
 
 // Binds the console to the backend the run can have; false (with the reason on standard
 // error) when the run needs the screens and cannot have them.
-bool BindBackend(bool setup, const host::FoundTerminal& terminal, RunLog& log, int* outputError) {
-    const bool firstRun = config::TheConfig.Configured == 0;
+bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal, RunLog& log,
+                 int* outputError) {
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
             Tell(log,
@@ -96,6 +96,9 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal, RunLog& log, i
         BindPlain(outputError);
         return true;
     }
+    // The terminal session registers its restore after this, so a signal restores the
+    // terminal first and then removes the files.
+    host::RemoveTempFilesOnTerminatingSignals();
     host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
                                                               std::clamp(size.rows, LayoutRows, MaxRows)));
     return true;
@@ -131,35 +134,36 @@ void ReleaseConsole() {
     host::UnbindConsole();
 }
 
-// Every end parks the screen as EndRun does, so that what follows on a terminal (the
-// warnings and the messages on standard error, the shell's prompt) comes below the frame,
-// not over it. A failed step is reported as "Runtime error NNN at PLACE."; either may add a
-// line that says what failed.
-int EndWith(const base::RunStop& stop, RunRecord& record, RunLog& log) {
-    const bool ownEnd = stop.place[0] == '\0';
-    ParkScreenForExit();
+// Every end parks the screen, so that what follows on a terminal (the warnings and the
+// messages on standard error, the shell's prompt) comes below the frame, not over it.
+void EndNormally(const Run& run, RunLog& log) {
+    ParkScreenForExit(run.toolkit);
     ReleaseConsole();
-    for (const std::string& warning : record.warnings.Lines(config::TheConfig)) {
+    for (const std::string& warning : run.warnings.Lines(run.settings)) {
         const std::string line = "warning: " + VisibleCp437(warning);
         log.HostLine(RunLog::Mark::Warning, line);
         std::fprintf(stderr, "keelswap: %s\n", line.c_str());
     }
+}
+
+// The same for a stop. A failed step is reported as "Runtime error NNN at PLACE."; either kind
+// of stop may add a line that says what failed.
+int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
+    const bool ownEnd = stop.place[0] == '\0';
+    EndNormally(run, log);
     if (!ownEnd) {
         char text[64];
         std::snprintf(text, sizeof text, "Runtime error %03d at %s.", stop.exitCode, stop.place);
         Tell(log, text);
     }
-    if (!stop.detail.empty()) {
-        Tell(log, "keelswap: " + stop.detail,
-             stop.exitCode == 0 ? RunLog::Mark::Information : RunLog::Mark::Error);
-    }
+    if (!stop.detail.empty()) Tell(log, "keelswap: " + stop.detail);
     return stop.exitCode;
 }
 
 // The dry run's report, then its warnings, after the log.
-void PrintChangeReport(const RunRecord& record) {
-    std::string report = record.changeReport;
-    const auto warnings = record.warnings.Lines(config::TheConfig);
+void PrintChangeReport(const std::string& changeReport, const Run& run) {
+    std::string report = changeReport;
+    const auto warnings = run.warnings.Lines(run.settings);
     if (!warnings.empty()) report += "Warnings:\n";
     for (const std::string& warning : warnings)
         report += "  " + VisibleCp437(warning) + "\n";
@@ -178,12 +182,19 @@ int FinishStandardOutput(int writeError) {
     return writeError != 0 ? writeError : flushError != 0 ? flushError : closeError;
 }
 
+// What a run did, for the last line in the log file.
+struct RunSummary {
+    size_t areasRead = 0;
+    int outputsReplaced = 0;
+    bool dryRun = false;
+};
+
 // The run's last line in the log file: its exit code and what it did.
-std::string Summary(int code, const RunRecord& record) {
-    std::string line = "exit " + std::to_string(code) + ": " + std::to_string(record.warnings.AreasSeen()) +
-                       (record.warnings.AreasSeen() == 1 ? " area" : " areas") + " read, ";
-    if (record.dryRun) return line + "a dry run: nothing written";
-    const int n = record.outputsReplaced;
+std::string Summary(int code, const RunSummary& did) {
+    std::string line = "exit " + std::to_string(code) + ": " + std::to_string(did.areasRead) +
+                       (did.areasRead == 1 ? " area" : " areas") + " read, ";
+    if (did.dryRun) return line + "a dry run: nothing written";
+    const int n = did.outputsReplaced;
     return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) +
            " replaced";
 }
@@ -191,7 +202,7 @@ std::string Summary(int code, const RunRecord& record) {
 // The end of every run that got past the command line: standard output checked, the log
 // file's last line and its close. Their failures come after the outputs are in place, so
 // they give their own code only to a run that otherwise ended well.
-int Finish(int code, int outputError, RunRecord& record, RunLog& log) {
+int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
     const int lost = FinishStandardOutput(outputError);
     if (lost != 0) {
         Tell(log, std::string("keelswap: standard output: ") + std::strerror(lost) +
@@ -199,7 +210,7 @@ int Finish(int code, int outputError, RunRecord& record, RunLog& log) {
         if (code == 0) code = LostOutputExitCode;
     }
     const RunLog::Mark mark = code == 0 ? RunLog::Mark::Information : RunLog::Mark::Error;
-    log.HostLine(mark, Summary(code, record));
+    log.HostLine(mark, Summary(code, did));
     const base::DosResult closed = log.Close();
     if (closed.Failed()) {
         Tell(log, "keelswap: " + closed.note + "; the log file is incomplete");
@@ -208,25 +219,38 @@ int Finish(int code, int outputError, RunRecord& record, RunLog& log) {
     return code;
 }
 
-int Run(const Arguments& args, RunRecord& record, RunLog& log, int& outputError) {
-    if (args.dryRun && config::TheConfig.Configured == 0) {
+// The run past the command line and the log file's open: the refusals before any screen,
+// the backend, the run itself and its end; did gets what it did.
+int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
+            RunSummary& did) {
+    if (args.dryRun && stored.Configured == 0) {
         Tell(log,
              "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
              "a terminal once, or use keelswap-config).");
         return 1;
     }
     host::IgnoreBrokenPipe();
-    const bool setup = config::TheConfig.Configured == 0 || args.setup;
+    const bool setup = stored.Configured == 0 || args.setup;
     if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
     const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, terminal, log, &outputError)) return 1;
+    if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
+    run.conversion.Strict = args.strict;
+    std::string changeReport;
+    const auto summarize = [&] {
+        did.areasRead = run.warnings.AreasSeen();
+        did.outputsReplaced = run.outputsReplaced;
+    };
     try {
-        RunConversion(args.setup, &record);
-    } catch (const base::RunStop& stop) {
-        const int code = EndWith(stop, record, log);
+        const int code = RunConversion(run, args.setup, args.dryRun ? &changeReport : nullptr);
+        EndNormally(run, log);
+        summarize();
         // After the log; on a terminal below the frame, where the shell's prompt would come.
-        if (code == 0 && args.dryRun) PrintChangeReport(record);
+        if (args.dryRun) PrintChangeReport(changeReport, run);
         return code;
+    } catch (const base::RunStop& stop) {
+        summarize();
+        return EndWith(run, stop, log);
     } catch (...) {
         ReleaseConsole();
         throw;
@@ -236,6 +260,8 @@ int Run(const Arguments& args, RunRecord& record, RunLog& log, int& outputError)
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+    // The settings as the program's file holds them: the one place that reads them.
+    const config::ConfigBlock& stored = config::TheConfig;
     const ParsedArguments parsed = ParseArguments(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
@@ -243,11 +269,11 @@ int ProgramMain(int argc, char** argv) {
     }
     const Arguments& args = parsed.arguments;
     RunLog log;
+    RunSummary did;
     if (args.help || args.version) {
         std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(),
                    stdout);
-        RunRecord none;
-        return Finish(0, 0, none, log);
+        return Finish(0, 0, did, log);
     }
     // The log file first, so that nothing is touched when it cannot be had.
     if (!args.logFile.empty()) {
@@ -257,13 +283,10 @@ int ProgramMain(int argc, char** argv) {
             return LogFileExitCode;
         }
     }
-    RunRecord record;
-    record.dryRun = args.dryRun;
-    record.strict = args.strict;
-    record.log = log.IsOpen() ? &log : nullptr;
+    did.dryRun = args.dryRun;
     int outputError = 0;
-    const int code = Run(args, record, log, outputError);
-    return Finish(code, outputError, record, log);
+    const int code = Convert(args, stored, log, outputError, did);
+    return Finish(code, outputError, did, log);
 }
 
 }  // namespace app

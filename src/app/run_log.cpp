@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/visible_text.h"
-#include "host/files/program_env.h"
 #include "host/system/clock.h"
+#include "host/system/program_env.h"
 
 namespace app {
 namespace {

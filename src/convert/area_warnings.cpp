@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/strings.h"
-#include "convert/area_values.h"
+#include "convert/imail_area.h"
 
 namespace convert {
 namespace {

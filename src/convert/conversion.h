@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // What one run converts into. The main flow makes one Conversion per run and hands it to the
 // loads, the pass, the saves and a dry run's change report; nothing of it outlives the run.
+// The settings it converts by are the run's, as loaded and set up.
 
+#include "config/config_block.h"
 #include "convert/area_warnings.h"
 #include "convert/areas_bbs.h"
 #include "convert/config_bbs.h"
@@ -21,16 +23,18 @@ struct BoardTables {
 };
 
 struct Conversion {
-    explicit Conversion(LogSink& log) : Log(log) {}
+    Conversion(const config::ConfigBlock& settings, LogSink& log) : Settings(settings), Log(log) {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
-    LogSink& Log;  // the progress lines
+    const config::ConfigBlock& Settings;  // the switches, the paths and the access
+    LogSink& Log;                         // the progress lines
     BoardTables Tables;
-    AreasBbsFile AreasBbs;  // open only during the pass
-    // Where the pass reports what it notices (the main flow's, so that the warnings outlive a
-    // stop); nullptr: nothing is collected. With Strict, a warning stops the run before
-    // anything is written.
+    OldFolderFile OldFolders;  // the old FOLDER.SYS, read once: the operator's folders
+    AreasBbsFile AreasBbs;     // open only during the pass
+    // Where the pass reports what it notices (the run's, so that the warnings outlive a stop);
+    // nullptr: nothing is collected. With Strict, a warning stops the run before anything is
+    // written.
     AreaWarnings* Warnings = nullptr;
     bool Strict = false;
 };

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/board_fields.h"
+#include "convert/outputs.h"
 #include "host/files/dos_file.h"
 
 namespace convert {
@@ -17,6 +19,7 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
+constexpr const char* Place = "ConvertAreas";
 
 // " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
 // bytes, zeros and all: the same 78 bytes for every area, made in place.
@@ -45,71 +48,63 @@ struct LastAreaOfBoard {
     }
 };
 
-void ConvertArea(Conversion& run, const ImailArea& area, LastAreaOfBoard& last) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    LogArea(run.Log, area);
-    if (run.Warnings != nullptr) run.Warnings->Area(area);
-    // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
-    if (area.Board() <= HighestBoard) last.Note(area);
-    if (cfg.MakeAreasBbs != 0) WriteAreasLine(run.AreasBbs, area);
-}
-
-void FillBoards(BoardTables& tables, const LastAreaOfBoard& last) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    for (int board = 0; board <= HighestBoard; ++board) {
-        if (!last.named[board]) continue;
-        const ImailArea& area = last.area[board];
-        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(tables.RaBoards, area);
-        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(tables.ConfigBbs, area);
-        if (cfg.MakeFolderSys != 0) FillFolder(tables.Folders, area);
-    }
-}
-
 // The end of the warnings' pass, with the second look at the tags where it is needed; under
-// Strict a warning stops the run here, before AREAS.BBS or any other output is put in place.
+// Strict a warning stops the run here, before any output is put in place.
 void CheckWarnings(Conversion& run) {
     AreaWarnings& warnings = *run.Warnings;
     warnings.EndPass();
     if (warnings.NeedsRecheck()) {
         host::DosFile file;
-        base::CheckDos(file.OpenForReading(config::TheConfig.ImailArPath.Get()), "ConvertAreas");
+        base::CheckDos(file.OpenForReading(run.Settings.ImailArPath.Get()), Place);
         host::RecordReader reader(file, ImailArea::RecordSize);
         for (;;) {
             const uint8_t* record = nullptr;
-            base::CheckDos(reader.NextInPlace(record), "ConvertAreas");
+            base::CheckDos(reader.NextInPlace(record), Place);
             if (record == nullptr) break;
             warnings.Recheck(*reinterpret_cast<const ImailArea*>(record));
         }
-        base::CheckDos(file.Close(), "ConvertAreas");
+        base::CheckDos(file.Close(), Place);
     }
     if (!run.Strict) return;
-    const size_t count = warnings.Lines(config::TheConfig).size();
+    const size_t count = warnings.Lines(run.Settings).size();
     if (count == 0) return;
     throw base::RunStop{
         StrictExitCode, "",
         std::to_string(count) + (count == 1 ? " warning" : " warnings") + " under --strict; nothing written"};
 }
 
-// Drops an unfinished AREAS.BBS when the pass ends early.
-struct AreasBbsGuard {
-    AreasBbsFile& file;
-    bool open = false;
-    ~AreasBbsGuard() {
-        if (open) AbandonAreasBbs(file);
+// The switched-on outputs of the pass in the table's order: those that take every area, and
+// those whose records are made from each board's last area. When the pass ends early, the
+// first begun of them drop what they began.
+struct PassOutputs {
+    Conversion& run;
+    std::vector<const Output*> perArea, perBoard;
+    size_t begun = 0;
+    bool done = false;
+    ~PassOutputs() {
+        if (done) return;
+        for (size_t i = 0; i < begun; ++i) {
+            if (perArea[i]->abandon != nullptr) perArea[i]->abandon(run);
+        }
     }
 };
 
 }  // namespace
 
 void ConvertAreas(Conversion& run) {
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
-    AreasBbsGuard areas{run.AreasBbs};
-    if (cfg.MakeAreasBbs != 0) {
-        areas.open = true;
-        StartAreasBbs(run.AreasBbs, run.Log);
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    PassOutputs outputs{run, {}, {}};
+    for (const Output& output : Outputs()) {
+        if (!output.On(cfg)) continue;
+        if (output.putArea != nullptr) outputs.perArea.push_back(&output);
+        if (output.fillBoard != nullptr) outputs.perBoard.push_back(&output);
+    }
+    for (const Output* output : outputs.perArea) {
+        ++outputs.begun;  // one that fails to begin drops what it began too
+        if (output->begin != nullptr) output->begin(run, *output);
     }
     if (run.Warnings != nullptr) {
         const std::optional<uint64_t> size = host::DosFileSize(cfg.ImailArPath.Get());
@@ -120,17 +115,30 @@ void ConvertAreas(Conversion& run) {
     const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
         const uint8_t* record = nullptr;
-        base::CheckDos(reader.NextInPlace(record), "ConvertAreas");
+        base::CheckDos(reader.NextInPlace(record), Place);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
-        ConvertArea(run, *reinterpret_cast<const ImailArea*>(record), *last);
+        const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
+        LogArea(run.Log, area);
+        if (run.Warnings != nullptr) run.Warnings->Area(area);
+        // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+        if (area.Board() <= HighestBoard) last->Note(area);
+        for (const Output* output : outputs.perArea)
+            output->putArea(run, area);
     }
-    base::CheckDos(file.Close(), "ConvertAreas");
+    base::CheckDos(file.Close(), Place);
     if (run.Warnings != nullptr) CheckWarnings(run);
-    FillBoards(run.Tables, *last);
-    if (areas.open) {
-        areas.open = false;
-        CloseAreasBbs(run.AreasBbs);
+    for (int board = 0; board <= HighestBoard; ++board) {
+        if (!last->named[board]) continue;
+        const ImailArea& area = last->area[board];
+        // The board's group access, worked out once for every output that takes it.
+        const config::GroupAccess access = AreaAccess(cfg, area);
+        for (const Output* output : outputs.perBoard)
+            output->fillBoard(run, area, access);
+    }
+    outputs.done = true;
+    for (const Output* output : outputs.perArea) {
+        if (output->end != nullptr) output->end(run);
     }
 }
 

@@ -18,18 +18,18 @@ constexpr uint8_t QuestionAttr = 0x0F;  // bright white on black, as the setup's
 
 }  // namespace
 
-LeaveOffer::LeaveOffer() {
-    host::Console().SetBreakHandler(AskToLeaveSetup);
+LeaveOffer::LeaveOffer(const Toolkit& toolkit) {
+    host::Console().SetBreakHandler([&toolkit] { AskToLeaveSetup(toolkit); });
 }
 
 LeaveOffer::~LeaveOffer() {
     host::Console().SetBreakHandler(nullptr);
 }
 
-void AskToLeaveSetup() {
+void AskToLeaveSetup(const Toolkit& toolkit) {
     host::TextConsole& con = host::Console();
     host::ScreenCells& cells = con.Cells();
-    const int row = WorkingWindow().bottom;
+    const int row = WorkingWindow(toolkit).bottom;
     std::vector<host::Cell> shown;
     for (int col = 0; col < host::ScreenCells::Columns; ++col)
         shown.push_back(cells.At(col, row));
@@ -40,7 +40,7 @@ void AskToLeaveSetup() {
         cells.At(static_cast<int>(i), row) = {static_cast<uint8_t>(Question[i]), QuestionAttr};
     cells.cursorCol = static_cast<int>(Question.size());
     cells.cursorRow = row;
-    NormalCursor();
+    NormalCursor(toolkit);
     const uint16_t answer = ReadConsoleKeyWord();
     const auto ch = static_cast<char>(answer & 0xFF);
     if (ch == 'y' || ch == 'Y')

@@ -6,6 +6,8 @@
 // nothing saved and nothing converted; any other key puts the row, the cursor and its shape
 // back as they were, and the screen goes on where it was.
 
+#include "ui/toolkit.h"
+
 namespace ui {
 
 // Exit code of a setup left with Ctrl+C, as a shell gives a program ended by SIGINT.
@@ -13,13 +15,13 @@ constexpr int LeftSetupExitCode = 130;
 
 class LeaveOffer {
   public:
-    LeaveOffer();
+    explicit LeaveOffer(const Toolkit& toolkit);
     ~LeaveOffer();
     LeaveOffer(const LeaveOffer&) = delete;
     LeaveOffer& operator=(const LeaveOffer&) = delete;
 };
 
 // The question itself; ends the run (RunStop with LeftSetupExitCode) on Y.
-void AskToLeaveSetup();
+void AskToLeaveSetup(const Toolkit& toolkit);
 
 }  // namespace ui

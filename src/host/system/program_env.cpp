@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/files/program_env.h"
+#include "host/system/program_env.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace ui {
+namespace base {
 
 struct KeyReaderData {
     uint8_t Reserved;            // no operation acts on it
@@ -15,4 +15,4 @@ struct KeyReaderData {
 };
 static_assert(sizeof(KeyReaderData) == 37);
 
-}  // namespace ui
+}  // namespace base

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#include "app/run.h"
+
+#include <utility>
+
+namespace app {
+
+Run::Run(const config::ConfigBlock& loaded, std::string programFile_, host::TextConsole& console_,
+         RunLog* logFile_)
+    : settings(loaded),
+      asLoaded(config::SavedPart(loaded)),
+      programFile(std::move(programFile_)),
+      console(console_),
+      toolkit(ui::StartToolkit(settings.Tail.KeyReader)),
+      logFile(logFile_),
+      log(console_, logFile_),
+      conversion(settings, log) {
+    conversion.Warnings = &warnings;
+}
+
+}  // namespace app
