@@ -131,6 +131,35 @@ TEST(RecordReader, ReadsNoFurtherThanTheSizeAtTheOpen) {
     }
 }
 
+// A pass that stops early drops its reader with the second thread still reading, or waiting
+// on a full ring of buffers: the drop stops it at once.
+TEST(RecordReader, DroppedEarlyStopsItsSecondThread) {
+    TempDir dir;
+    const size_t size = 674;
+    WriteText(dir.File("areas"), std::string(size * 20000, 'a'));  // many buffers' worth
+    for (const int waitMs : {0, 50}) {
+        SCOPED_TRACE(waitMs);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);  // a bound of its own: a thread that never stops ends the child
+            for (int round = 0; round < 100; ++round) {
+                host::DosFile f;
+                if (f.OpenExisting(dir.File("areas")).code != 0) ::_exit(10);
+                host::RecordReader reader(f, size, host::RecordReader::Ahead::OnSecondThread);
+                uint8_t record[674];
+                bool atEnd = false;
+                if (reader.Next(record, atEnd).code != 0 || atEnd) ::_exit(11);
+                if (waitMs > 0 && round == 0) ::usleep(waitMs * 1000);  // the ring fills up
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 // Where no second thread can be started (the user's process limit reached), the reads are
 // made on the caller's thread, and the signals the run catches still reach it.
 TEST(RecordReader, WithoutASecondThreadReadsHereAndKeepsTheSignalMask) {
