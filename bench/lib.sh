@@ -13,7 +13,7 @@ need_bench_build() {
   if [ -z "${KEELSWAP_BIN:-}" ]; then
     (cd "$bench_root" && cmake --preset release >/dev/null && cmake --build --preset release --target bench >/dev/null)
   fi
-  [ -x /usr/bin/time ] || { echo "GNU time is needed for the peak memory: apt-get install time" >&2; exit 1; }
+  [ -x /usr/bin/time ] || { echo "GNU time is needed for the peak memory: tools/install-deps" >&2; exit 1; }
 }
 
 # The board of a benchmark in the current directory: a configured copy ./keelswap with the
