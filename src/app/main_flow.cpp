@@ -1,19 +1,19 @@
 #include "app/main_flow.h"
 
-#include "app/console_log.h"
 #include "app/introduction.h"
 #include "app/run_end.h"
 #include "app/screen_frame.h"
-#include "app/startup.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "config/setup_dialog.h"
+#include "config/default_paths.h"
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
+#include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
-#include "ui/toolkit_start.h"
+#include "setup/setup_dialog.h"
+#include "ui/screen_placement.h"
 
 namespace app {
 namespace {
@@ -35,23 +35,26 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(bool setupAsked, std::string* changeReport) {
-    ui::StartToolkit(config::TheConfig.Tail.KeyReader);
-    const config::ConfigBlock& cfg = config::TheConfig;
-    ConsoleLog log;
-    convert::Conversion conversion(log);
-    StartupDefaults(conversion.Tables);
-    DrawScreenFrame();
+void StartupDefaults(Run& run) {
+    run.conversion.Tables = {};
+    ui::RecordFullScreenWindow(run.toolkit);
+    if (run.settings.Configured != 0) return;
+    config::FillDefaultPaths(run.settings);
+}
+
+int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
+    const config::ConfigBlock& cfg = run.settings;
+    convert::Conversion& conversion = run.conversion;
+    StartupDefaults(run);
+    DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || setupAsked;
-    if (cfg.Configured == 0) ShowIntroduction();
-    if (setup) config::RunSetup();
+    if (cfg.Configured == 0) ShowIntroduction(run.toolkit);
+    if (setup) setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded);
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get(), "LoadMessagesRa"))
-        convert::LoadMessagesRa(conversion);
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get(), "LoadConfigBbs"))
-        convert::LoadConfigBbs(conversion);
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get(), "LoadFolderSys"))
-        convert::LoadFolderSys(conversion);
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace))
+            output.load(conversion, output);
+    }
     // AREAS.BBS is looked at where the pass begins it, before any output is written.
     if (changeReport != nullptr) {
         // A dry run: the tables as loaded are kept for the report, and nothing is written.
@@ -61,12 +64,12 @@ void RunConversion(bool setupAsked, std::string* changeReport) {
         *changeReport = convert::ReportChanges(conversion, loaded);
     } else {
         convert::ConvertAreas(conversion);
-        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
-        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
-        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
+        for (const convert::Output& output : convert::Outputs()) {
+            if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
+        }
     }
-    host::Console().Write(" \xFE Finito!");
-    EndRun();
+    run.console.Write(" \xFE Finito!");
+    return 0;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/arguments.h"
 #include "app/main_flow.h"
+#include "app/run.h"
 #include "app/run_end.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
@@ -13,6 +14,7 @@
 #include "host/console/text_console.h"
 #include "host/files/dos_error.h"
 #include "host/files/replacing_file.h"
+#include "host/system/program_env.h"
 #include "host/terminal/terminal_backend.h"
 #include "host/terminal/terminal_probe.h"
 
@@ -32,9 +34,9 @@ void BindPlain() {
 
 // Binds the console to the backend the run can have; false (with the reason on standard
 // error) when the run needs the screens and cannot have them.
-bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
+bool BindBackend(bool setup, bool neverSetUp, const host::FoundTerminal& terminal) {
     if (!terminal.HasTerminal()) {
-        if (setup && config::TheConfig.Configured == 0) {
+        if (setup && neverSetUp) {
             std::fprintf(
                 stderr,
                 "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
@@ -62,6 +64,9 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
         BindPlain();
         return true;
     }
+    // The terminal session registers its restore after this, so a signal restores the
+    // terminal first and then removes the files.
+    host::RemoveTempFilesOnTerminatingSignals();
     host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
                                                               std::min(size.rows, MaxRows)));
     return true;
@@ -85,13 +90,18 @@ void ReleaseConsole() {
     host::UnbindConsole();
 }
 
-// Every end parks the screen as EndRun does, so that what follows on a terminal (the
-// messages on standard error, the shell's prompt) comes below the frame, not over it. A failed
-// step is reported as "Runtime error NNN at PLACE."; either may add a line that says what
-// failed.
-int EndWith(const base::RunStop& stop) {
+// Every end parks the screen, so that what follows on a terminal (the messages on standard
+// error, the shell's prompt) comes below the frame, not over it.
+void EndNormally(const ui::Toolkit& toolkit) {
+    ParkScreenForExit(toolkit);
+    ReleaseConsole();
+}
+
+// The same for a stop. A failed step is reported as "Runtime error NNN at PLACE."; either kind
+// of stop may add a line that says what failed.
+int EndWith(const ui::Toolkit& toolkit, const base::RunStop& stop) {
     const bool ownEnd = stop.place[0] == '\0';
-    ParkScreenForExit();
+    ParkScreenForExit(toolkit);
     ReleaseConsole();
     if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
     if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
@@ -101,6 +111,8 @@ int EndWith(const base::RunStop& stop) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+    // The settings as the program's file holds them: the one place that reads them.
+    const config::ConfigBlock& stored = config::TheConfig;
     const ParsedArguments parsed = ParseArguments(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
@@ -115,7 +127,7 @@ int ProgramMain(int argc, char** argv) {
         std::printf("KEELSWAP %s\n", Version);
         return 0;
     }
-    if (args.dryRun && config::TheConfig.Configured == 0) {
+    if (args.dryRun && stored.Configured == 0) {
         std::fprintf(
             stderr,
             "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
@@ -123,18 +135,20 @@ int ProgramMain(int argc, char** argv) {
         return 1;
     }
     host::IgnoreBrokenPipe();
-    const bool setup = config::TheConfig.Configured == 0 || args.setup;
+    const bool setup = stored.Configured == 0 || args.setup;
     if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
     const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, terminal)) return 1;
+    if (!BindBackend(setup, stored.Configured == 0, terminal)) return 1;
+    Run run(stored, host::ProgramPath(), host::Console());
     std::string changeReport;
     try {
-        RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
-    } catch (const base::RunStop& stop) {
-        const int code = EndWith(stop);
+        const int code = RunConversion(run, args.setup, args.dryRun ? &changeReport : nullptr);
+        EndNormally(run.toolkit);
         // After the log; on a terminal below the frame, where the shell's prompt would come.
-        if (code == 0 && args.dryRun) std::fputs(changeReport.c_str(), stdout);
+        if (args.dryRun) std::fputs(changeReport.c_str(), stdout);
         return code;
+    } catch (const base::RunStop& stop) {
+        return EndWith(run.toolkit, stop);
     } catch (...) {
         ReleaseConsole();
         throw;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/config_block.h"
@@ -16,22 +17,25 @@ constexpr int NoBlockExitCode = 65;
 // The 1,240 bytes after the marker that a save writes.
 using SavedBytes = std::array<uint8_t, SavedSize>;
 
-// The block as this program's start loaded it from its file: taken before main, so before
-// the setup changes a byte, and kept up to date by every save into the program's file.
-SavedBytes& BlockAsLoaded();
+// The bytes of the block that a save writes, and that a program file holds after its marker.
+SavedBytes SavedPart(const ConfigBlock& block);
 
-// Writes TheConfig into the running program's own file, where the program's block was
-// loaded from (see SaveConfigTo).
-void SaveConfig();
+// Why a save wrote nothing: the program file holds no block where the save looks. The line
+// for the operator's screen and the detail for the end of the run.
+struct MissingBlock {
+    std::string message;  // "Unable to find configuration data area.  Corrupted PATH!"
+    std::string detail;
+};
 
 // Replaces the 1,240 bytes after a marker in the program file at hostPath (a host path, never
 // read as a DOS path) with the block's bytes from offset 8. The place is the marker, nearest
 // the end of the file, whose 1,240 following bytes equal loaded: the block as that file's
 // start loaded it. A marker text anywhere else (another block, or the settings themselves
-// spelling it) is not taken. Without such a place: the message in the current window and the
-// end of the run with NoBlockExitCode, nothing written. A failed file operation ends the run
-// with its error number. After a save, loaded holds what was written.
-void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded);
+// spelling it) is not taken. Without such a place nothing is written and the save returns
+// why; the caller shows it and ends the run with NoBlockExitCode. A failed file operation ends
+// the run with its error number. After a save, loaded holds what was written.
+[[nodiscard]] std::optional<MissingBlock> SaveConfigTo(const ConfigBlock& block, const std::string& hostPath,
+                                                       SavedBytes& loaded);
 
 // Empty when the running program's file can be replaced where it stands, as the save will
 // need (its write bits, its directory's leave to create and rename); otherwise what stands in

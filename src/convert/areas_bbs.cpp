@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/change_report.h"
+#include "convert/conversion.h"
+#include "convert/outputs.h"
 #include "host/console/byte_scan.h"
 #include "host/files/replacing_file.h"
 
@@ -129,7 +131,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
 
 void WriteText(AreasBbsFile& file, std::string_view text) {
     if (file.comparing) return Compare(file, text);
-    base::CheckDos(file.out.Write(text.data(), text.size()), "WriteAreasLine");
+    base::CheckDos(file.out.Write(text.data(), text.size()), AreasBbsWritePlace);
 }
 
 }  // namespace
@@ -143,10 +145,9 @@ void CompareAreasBbsInstead(AreasBbsFile& file) {
     file.comparing = true;
 }
 
-void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
-    const std::string path = config::TheConfig.AreasBbsPath.Get();
+void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
     if (file.comparing) {
-        base::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
+        base::CheckDos(host::CheckReplaceable(path), AreasBbsStartPlace);
         file.compared = {};
         // Read only: an old file that may be read is compared, whatever its write bits.
         // No old file (or one that cannot be read) is no failure: the file would change.
@@ -154,7 +155,7 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
         file.compared.same = file.compared.oldExists;
         if (file.compared.oldExists) file.oldBytes = std::make_unique<host::RecordReader>(file.old, 1);
     } else {
-        base::CheckDos(file.out.Begin(path), "StartAreasBbs");
+        base::CheckDos(file.out.Begin(path), AreasBbsStartPlace);
     }
     WriteText(file, LineEnd);
     log.Line(std::string(file.comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
@@ -171,18 +172,42 @@ void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
     *end++ = '\n';
     const auto size = static_cast<size_t>(end - start);
     if (file.comparing) return Compare(file, std::string_view(start, size));
-    base::CheckDos(file.out.Took(size), "WriteAreasLine");
+    base::CheckDos(file.out.Took(size), AreasBbsWritePlace);
 }
 
 void CloseAreasBbs(AreasBbsFile& file) {
     if (file.comparing) return FinishCompare(file);
-    base::CheckDos(file.out.Commit(), "CloseAreasBbs");
+    base::CheckDos(file.out.Commit(), AreasBbsClosePlace);
 }
 
 void AbandonAreasBbs(AreasBbsFile& file) {
     file.oldBytes.reset();
     static_cast<void>(file.old.Close());
     file.out.Abort();
+}
+
+void StartAreasBbsPass(Conversion& run, const Output& output) {
+    StartAreasBbs(run.AreasBbs, output.Path(run.Settings), run.Log);
+}
+
+void PutAreasLine(Conversion& run, const ImailArea& area) {
+    WriteAreasLine(run.AreasBbs, area);
+}
+
+void FinishAreasBbsPass(Conversion& run) {
+    CloseAreasBbs(run.AreasBbs);
+}
+
+void DropAreasBbs(Conversion& run) {
+    AbandonAreasBbs(run.AreasBbs);
+}
+
+std::string ReportAreasBbs(Conversion& run, const BoardTables&, const Output& output) {
+    const AreasBbsComparison& c = run.AreasBbs.compared;
+    const std::string line = Heading(output.name, output.Path(run.Settings));
+    const std::string lines = std::to_string(c.lines) + " lines";
+    if (!c.oldExists) return line + "would be created with " + lines;
+    return line + (c.same ? "would stay as it is, " : "would change, with ") + lines;
 }
 
 }  // namespace convert

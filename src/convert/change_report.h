@@ -2,18 +2,44 @@
 // A dry run: the whole pass over the real files with nothing written. Before the pass the
 // main flow keeps a copy of the tables as loaded and lets the pass compare AREAS.BBS instead
 // of writing it (CompareAreasBbsInstead); after it, in place of the saves, each switched-on
-// output's new bytes are compared with what is there, and the report says what a real run
-// would change.
+// output's report (convert/outputs.h) compares its new bytes with what is there and says
+// what a real run would change. Here: the report as a whole, and what the outputs' lines
+// share.
 
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 
 namespace convert {
 
 // The saves' checks, in their order and with their errors (a read-only output is error 5 at
-// the same place), then the report: a heading and one line per switched-on output. loaded
-// holds the tables as they were before the pass.
+// the same place), then the report: a heading and one line per switched-on output, in the
+// order of the table of outputs. loaded holds the tables as they were before the pass.
 std::string ReportChanges(Conversion& run, const BoardTables& loaded);
+
+// "1-3, 7, 9-12".
+std::string NumberList(const std::vector<int>& numbers);
+// The output's name and the file it stands for, as the lines of the report begin.
+std::string Heading(const char* name, const std::string& dosPath);
+// The line of a file of fixed size that holds one table of boards: changed are the numbers of
+// the boards that would change.
+std::string BoardsLine(const char* name, const std::string& dosPath, const std::vector<int>& changed,
+                       size_t fileSize);
+
+// The numbers (the first record numbered first) of the records that differ between two
+// tables.
+template <typename Table>
+std::vector<int> ChangedRecords(const Table& before, const Table& after, int first) {
+    std::vector<int> changed;
+    for (size_t i = 0; i < std::size(after.Records); ++i) {
+        if (std::memcmp(&before.Records[i], &after.Records[i], sizeof after.Records[i]) != 0)
+            changed.push_back(first + static_cast<int>(i));
+    }
+    return changed;
+}
 
 }  // namespace convert

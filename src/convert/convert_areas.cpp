@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/board_fields.h"
+#include "convert/outputs.h"
 #include "host/files/dos_file.h"
 
 namespace convert {
@@ -15,6 +17,7 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
+constexpr const char* Place = "ConvertAreas";
 
 // " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
 // bytes, zeros and all: the same 78 bytes for every area, made in place.
@@ -43,61 +46,66 @@ struct LastAreaOfBoard {
     }
 };
 
-void ConvertArea(Conversion& run, const ImailArea& area, LastAreaOfBoard& last) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    LogArea(run.Log, area);
-    // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
-    if (area.Board() <= HighestBoard) last.Note(area);
-    if (cfg.MakeAreasBbs != 0) WriteAreasLine(run.AreasBbs, area);
-}
-
-void FillBoards(BoardTables& tables, const LastAreaOfBoard& last) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    for (int board = 0; board <= HighestBoard; ++board) {
-        if (!last.named[board]) continue;
-        const ImailArea& area = last.area[board];
-        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(tables.RaBoards, area);
-        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(tables.ConfigBbs, area);
-        if (cfg.MakeFolderSys != 0) FillFolder(tables.Folders, area);
-    }
-}
-
-// Drops an unfinished AREAS.BBS when the pass ends early.
-struct AreasBbsGuard {
-    AreasBbsFile& file;
-    bool open = false;
-    ~AreasBbsGuard() {
-        if (open) AbandonAreasBbs(file);
+// The switched-on outputs of the pass in the table's order: those that take every area, and
+// those whose records are made from each board's last area. When the pass ends early, the
+// first begun of them drop what they began.
+struct PassOutputs {
+    Conversion& run;
+    std::vector<const Output*> perArea, perBoard;
+    size_t begun = 0;
+    bool done = false;
+    ~PassOutputs() {
+        if (done) return;
+        for (size_t i = 0; i < begun; ++i) {
+            if (perArea[i]->abandon != nullptr) perArea[i]->abandon(run);
+        }
     }
 };
 
 }  // namespace
 
 void ConvertAreas(Conversion& run) {
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
-    AreasBbsGuard areas{run.AreasBbs};
-    if (cfg.MakeAreasBbs != 0) {
-        areas.open = true;
-        StartAreasBbs(run.AreasBbs, run.Log);
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    PassOutputs outputs{run, {}, {}};
+    for (const Output& output : Outputs()) {
+        if (!output.On(cfg)) continue;
+        if (output.putArea != nullptr) outputs.perArea.push_back(&output);
+        if (output.fillBoard != nullptr) outputs.perBoard.push_back(&output);
+    }
+    for (const Output* output : outputs.perArea) {
+        ++outputs.begun;  // one that fails to begin drops what it began too
+        if (output->begin != nullptr) output->begin(run, *output);
     }
     // IMAIL.AR is read on a second thread while this one converts the areas read before.
     host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
     const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
         const uint8_t* record = nullptr;
-        base::CheckDos(reader.NextInPlace(record), "ConvertAreas");
+        base::CheckDos(reader.NextInPlace(record), Place);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
-        ConvertArea(run, *reinterpret_cast<const ImailArea*>(record), *last);
+        const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
+        LogArea(run.Log, area);
+        // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+        if (area.Board() <= HighestBoard) last->Note(area);
+        for (const Output* output : outputs.perArea)
+            output->putArea(run, area);
     }
-    base::CheckDos(file.Close(), "ConvertAreas");
-    FillBoards(run.Tables, *last);
-    if (areas.open) {
-        areas.open = false;
-        CloseAreasBbs(run.AreasBbs);
+    base::CheckDos(file.Close(), Place);
+    for (int board = 0; board <= HighestBoard; ++board) {
+        if (!last->named[board]) continue;
+        const ImailArea& area = last->area[board];
+        // The board's group access, worked out once for every output that takes it.
+        const config::GroupAccess access = AreaAccess(cfg, area);
+        for (const Output* output : outputs.perBoard)
+            output->fillBoard(run, area, access);
+    }
+    outputs.done = true;
+    for (const Output* output : outputs.perArea) {
+        if (output->end != nullptr) output->end(run);
     }
 }
 

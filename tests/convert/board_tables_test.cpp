@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/area_values.h"
+#include "convert/board_fields.h"
 #include "convert/config_bbs.h"
 #include "convert/messages_ra.h"
 #include "convert/output_run.h"
@@ -95,8 +95,7 @@ TEST(RaBoard, EveryByteOfTheRecord) {
     const OutputRun run(0);  // for the group access it configures
     for (const auto& c : cases) {
         const ImailArea area = MakeArea(c.area);
-        const convert::RaBoard board =
-            convert::MakeRaBoard(area, convert::AreaAccess(config::TheConfig, area));
+        const convert::RaBoard board = convert::MakeRaBoard(area, convert::AreaAccess(run.settings, area));
         std::vector<uint8_t> bytes(sizeof board);
         std::memcpy(bytes.data(), &board, sizeof board);
         EXPECT_EQ(bytes,

@@ -84,17 +84,8 @@ void RemovePendingTempFiles() {
     }
 }
 
-namespace {
-
-void OnTerminatingSignal(int sig) {
-    RemovePendingTempFiles();
-    ::_exit(128 + sig);
-}
-
-}  // namespace
-
 void RemoveTempFilesOnTerminatingSignals() {
-    InstallTerminatingSignalHandler(OnTerminatingSignal);
+    AddTerminatingCleanUp(RemovePendingTempFiles);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -252,15 +243,21 @@ base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {
     return Fail(DosWriteFault, "write", "nothing more could be written");
 }
 
+base::DosResult ReplacingFile::NotBegun(std::string_view verb) const {
+    const std::string what = target_.empty() ? std::string("the new file") : ShownPath(target_);
+    return FileFailureText(DosAccessDenied,
+                           "cannot " + std::string(verb) + " " + what + ": no replacement is under way");
+}
+
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
-    if (!fd_.Valid()) return {DosAccessDenied};
+    if (!fd_.Valid()) return NotBegun("write");
     return Written(buffer_.Append(fd_.Get(), data, size));
 }
 
 base::DosResult ReplacingFile::Commit() {
     if (error_.Failed()) return error_;
-    if (!fd_.Valid()) return {DosAccessDenied};
+    if (!fd_.Valid()) return NotBegun("replace");
     if (base::DosResult flushed = Written(buffer_.Drain(fd_.Get())); flushed.Failed()) return flushed;
     const int fd = fd_.Get();
     if (System().Fsync(fd) != 0) return FailErrno(FileOp::Write, "write");

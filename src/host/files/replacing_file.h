@@ -75,6 +75,8 @@ class ReplacingFile {
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
     base::DosResult Fail(int code, std::string_view verb, std::string_view reason);
+    // The refusal of a Write or Commit without a begun replacement: 5, in words.
+    base::DosResult NotBegun(std::string_view verb) const;
     // Fails with the errno of the call that just failed.
     base::DosResult FailErrno(FileOp op, std::string_view verb);
     FilePlace place_;
@@ -101,8 +103,9 @@ base::DosResult CheckReplaceableHostFile(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
-// For a run without a terminal session: SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the
-// temporary files and end the program with exit code 128 + the signal's number.
+// Registers RemovePendingTempFiles with the terminating signals' clean-ups
+// (host/system/signals.h): SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the temporary files on
+// their way out.
 void RemoveTempFilesOnTerminatingSignals();
 
 }  // namespace host

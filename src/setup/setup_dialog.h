@@ -1,0 +1,30 @@
+#pragma once
+// The setup dialog: the paths and outputs, the default access, the group access editor and
+// the save of the block into the program file.
+
+#include <string>
+
+#include "config/config_block.h"
+#include "config/save_config.h"
+#include "ui/toolkit.h"
+
+namespace setup {
+
+// The whole setup on the settings, which are then saved into the program file at
+// programFile whose block was loaded as loaded (see SaveIntoProgramFile); returns with the
+// working window current and empty.
+void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, const std::string& programFile,
+              config::SavedBytes& loaded);
+
+// Saves the settings into the program file at programFile (see config::SaveConfigTo). Where
+// the file holds no block, the message in the current window and the end of the run with
+// config::NoBlockExitCode, nothing written.
+void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
+                         config::SavedBytes& loaded);
+
+// The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
+void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& settings);
+// The default access screen: level and four flag bytes for Read, Write and Sysop.
+void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& settings);
+
+}  // namespace setup
