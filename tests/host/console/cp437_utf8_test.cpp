@@ -25,7 +25,7 @@ bool HasConsoleControl(const std::string& text) {
 
 TEST(Cp437Utf8, EveryByteAtEveryPlaceOfEveryLengthAroundTheWords) {
     const std::string bases[] = {
-        "The quick brown fox jumps over the lazy dog",            // a run of ASCII
+        "The quick brown fox jumps over the lazy dog",  // a run of ASCII
         std::string("\xB3\xC4\xFE\x80\xFF\x7F ab\0cd\x01\x1F", 14) + "\xDB\xB0\xB1\xB2 ~ \xE1\xE2\xE3",
     };
     for (const std::string& base : bases) {

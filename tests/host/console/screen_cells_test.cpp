@@ -2,14 +2,14 @@
 // written at each place (sixteen cells at a time where SSE2 is there), blanks, and windows
 // scrolled the whole width (by the row table) and part of it (by copying), at 24, 25 and 50
 // rows, compared cell by cell after every step, by row and column and by linear index.
+#include "host/console/screen_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "host/console/screen_cells.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ struct Grid {
 void ExpectSame(const ScreenCells& screen, Grid& grid, const std::string& step) {
     for (int row = 0; row < screen.Rows(); ++row)
         for (int col = 0; col < Columns; ++col)
-            ASSERT_EQ(screen.At(col, row), grid.At(col, row)) << step << ": column " << col << ", row " << row;
+            ASSERT_EQ(screen.At(col, row), grid.At(col, row))
+                << step << ": column " << col << ", row " << row;
 }
 
 TEST(ScreenCells, WritesBlanksAndScrollsCellForCellAsAGridOfRows) {

@@ -175,7 +175,8 @@ TEST(RecordReader, WithoutASecondThreadReadsHereAndKeepsTheSignalMask) {
         const rlimit none{0, 0};
         if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(11);
         pthread_t probe;
-        if (::pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+        if (::pthread_create(
+                &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
             ::pthread_join(probe, nullptr);
             ::_exit(12);  // threads are still to be had here
         }
