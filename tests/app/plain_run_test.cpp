@@ -359,7 +359,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
-    const std::string usage = "Usage: keelswap [/C | --dry-run]\n";
+    const std::string usage = "Usage: keelswap [/C] [--wait S]\n";
     enum Output { Converts, DryRun, Usage, Version, NeedsTerminal, UsageError };
     struct Case {
         std::vector<std::string> args;
@@ -385,14 +385,97 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run"}, 0, DryRun, ""},
         {{"--dry"}, 64, UsageError, "keelswap: unknown argument \"--dry\""},
         {{"--DRY-RUN"}, 64, UsageError, "keelswap: unknown argument \"--DRY-RUN\""},
-        {{"--dry-run", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
         {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
         {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
-        {{"/C", "/C"}, 64, UsageError, "keelswap: takes one argument at most; \"/C\" is one too many"},
-        {{"--help", "x"}, 64, UsageError, "keelswap: takes one argument at most; \"x\" is one too many"},
+        {{"--help", "x"}, 64, UsageError, "keelswap: unknown argument \"x\""},
+        // The run options together, each at most once.
+        {{"--report"}, 0, Converts, ""},
+        {{"--wait", "5"}, 0, Converts, ""},
+        {{"--wait=0"}, 0, Converts, ""},
+        {{"--backups", "3"}, 0, Converts, ""},
+        {{"--report", "--changed-exit=20", "--backups", "1", "--wait", "0"}, 0, Converts, ""},
+        {{"--dry-run", "--backups", "2", "--wait", "3"}, 0, DryRun, ""},
+        {{"/C", "--wait", "1"}, 1, NeedsTerminal, ""},
+        {{"--wait", "1", "/c"}, 1, NeedsTerminal, ""},
+        {{"/C", "/C"}, 64, UsageError, "keelswap: /C is given twice"},
+        {{"--wait", "1", "--wait=2"}, 64, UsageError, "keelswap: --wait is given twice"},
+        {{"--report", "--report"}, 64, UsageError, "keelswap: --report is given twice"},
+        {{"-h", "/?"}, 64, UsageError, "keelswap: -h and /? are one option, given twice"},
+        // Pairs that mean nothing together name both.
+        {{"--dry-run", "/C"},
+         64,
+         UsageError,
+         "keelswap: --dry-run and /C do not go together: /C goes with --wait only"},
+        {{"/c", "--report"},
+         64,
+         UsageError,
+         "keelswap: /c and --report do not go together: /c goes with --wait only"},
+        {{"/C", "--changed-exit", "10"},
+         64,
+         UsageError,
+         "keelswap: /C and --changed-exit do not go together: /C goes with --wait only"},
+        {{"/C", "--backups", "1"},
+         64,
+         UsageError,
+         "keelswap: /C and --backups do not go together: /C goes with --wait only"},
+        {{"--undo", "/C"},
+         64,
+         UsageError,
+         "keelswap: --undo and /C do not go together: /C goes with --wait only"},
+        {{"--undo", "--dry-run"},
+         64,
+         UsageError,
+         "keelswap: --undo and --dry-run do not go together: an undo checks every file before it changes "
+         "one"},
+        {{"--backups", "2", "--undo"},
+         64,
+         UsageError,
+         "keelswap: --backups and --undo do not go together: an undo keeps no generation of what it puts "
+         "back"},
+        {{"--undo", "--report"},
+         64,
+         UsageError,
+         "keelswap: --undo and --report do not go together: an undo prints its report anyway"},
+        {{"--dry-run", "--report"},
+         64,
+         UsageError,
+         "keelswap: --dry-run and --report do not go together: a dry run prints its report anyway"},
+        {{"--help", "--dry-run"},
+         64,
+         UsageError,
+         "keelswap: --help and --dry-run do not go together: --help stands alone"},
+        {{"--wait", "2", "--version"},
+         64,
+         UsageError,
+         "keelswap: --wait and --version do not go together: --version stands alone"},
+        // Values.
+        {{"--changed-exit", "17"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"17\" is not one"},
+        {{"--changed-exit", "9"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"9\" is not one"},
+        {{"--changed-exit=64"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"64\" is not one"},
+        {{"--changed-exit", "--dry-run"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"--dry-run\" is not one"},
+        {{"--changed-exit"}, 64, UsageError, "keelswap: --changed-exit needs its N"},
+        {{"--backups", "0"}, 64, UsageError, "keelswap: --backups takes N from 1 to 99; \"0\" is not one"},
+        {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 1 to 99; \"1x\" is not one"},
+        {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
+        {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
+        {{"--dry-run=1"}, 64, UsageError, "keelswap: --dry-run takes no value; \"--dry-run=1\" gives one"},
     };
     for (const Case& c : cases) {
-        const std::string shown = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " ..." : "");
+        std::string shown = "(none)";
+        for (size_t i = 0; i < c.args.size(); ++i)
+            shown = (i == 0 ? "" : shown + " ") + c.args[i];
         SCOPED_TRACE(shown);
         ::unlink(dir.File("AREAS.BBS").c_str());
         std::vector<std::string> argv = {exe};
