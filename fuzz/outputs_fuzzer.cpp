@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::BindConsole(std::make_unique<host::HeadlessBackend>());
     int exitCode = -1;
     try {
-        app::RunConversion(false);
+        app::RunOutcome outcome;
+        app::RunConversion({}, outcome);
     } catch (const base::RunStop& stop) {
         exitCode = stop.exitCode;
     }

@@ -32,31 +32,37 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(bool setupAsked, std::string* changeReport) {
+void RunConversion(const Arguments& args, RunOutcome& outcome) {
     ui::StartToolkit(config::TheConfig.Tail.KeyReader);
     const config::ConfigBlock& cfg = config::TheConfig;
     ConsoleLog log;
     convert::Conversion conversion(log);
     StartupDefaults(conversion.Tables);
     DrawScreenFrame();
-    const bool setup = cfg.Configured == 0 || setupAsked;
+    const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) ShowIntroduction();
     if (setup) config::RunSetup();
     RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
     if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
-    if (changeReport != nullptr) {
-        // A dry run: the tables as loaded are kept for the report, and nothing is written.
-        const convert::BoardTables loaded = conversion.Tables;
+    // The tables as loaded, for a report.
+    const convert::BoardTables loaded = conversion.Tables;
+    if (args.dryRun) {
+        // Nothing is written.
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
-        *changeReport = convert::ReportChanges(conversion, loaded);
+        convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
+        outcome.report = std::move(report.text);
+        outcome.changed = report.changes;
     } else {
         convert::ConvertAreas(conversion);
+        // Before the saves replace the old files that the report compares with.
+        if (args.report) outcome.report = convert::ReportDone(conversion, loaded);
         if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
         if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
         if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
+        outcome.changed = conversion.OutputsChanged;
     }
     host::Console().Write(" \xFE Finito!");
     EndRun();

@@ -127,14 +127,16 @@ int ProgramMain(int argc, char** argv) {
     if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
     const host::FoundTerminal terminal = host::FindTerminal();
     if (!BindBackend(setup, terminal)) return 1;
-    std::string changeReport;
+    RunOutcome outcome;
     try {
-        RunConversion(args.setup, args.dryRun ? &changeReport : nullptr);
+        RunConversion(args, outcome);
     } catch (const base::RunStop& stop) {
         const int code = EndWith(stop);
+        if (code != 0) return code;
         // After the log; on a terminal below the frame, where the shell's prompt would come.
-        if (code == 0 && args.dryRun) std::fputs(changeReport.c_str(), stdout);
-        return code;
+        std::fputs(outcome.report.c_str(), stdout);
+        // Every error outranks it.
+        return outcome.changed ? args.changedExit.value_or(0) : 0;
     } catch (...) {
         ReleaseConsole();
         throw;

@@ -23,8 +23,6 @@ constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::
 // or comes short counts as a difference, not as a failure of the run.
 void Compare(AreasBbsFile& file, std::string_view text) {
     AreasBbsComparison& compared = file.compared;
-    for (char c : text)
-        compared.lines += c == '\n';
     if (!compared.same) return;
     char old[LongestLine];
     compared.same = text.size() <= sizeof old && !file.old.ReadExact(old, text.size()).Failed() &&
@@ -108,6 +106,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
 }
 
 void WriteText(AreasBbsFile& file, std::string_view text) {
+    file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
     base::CheckDos(file.out.Write(text.data(), text.size()), "WriteAreasLine");
 }
@@ -134,6 +133,8 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
         file.compared.same = file.compared.oldExists;
     } else {
         base::CheckDos(file.out.Begin(path), "StartAreasBbs");
+        file.compared = {};
+        file.compared.oldExists = host::DosFileSize(path).has_value();
     }
     WriteText(file, LineEnd);
     log.Line(std::string(file.comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
@@ -152,6 +153,7 @@ void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
 void CloseAreasBbs(AreasBbsFile& file) {
     if (file.comparing) return FinishCompare(file);
     base::CheckDos(file.out.Commit(), "CloseAreasBbs");
+    file.compared.same = !file.out.Replaced();
 }
 
 void AbandonAreasBbs(AreasBbsFile& file) {

@@ -20,8 +20,9 @@ inline constexpr const char* AreasBbsComment =
 // and the first node), in place of what line held.
 void MakeAreasLine(const ImailArea& area, std::string& line);
 
-// What a dry run learns of AREAS.BBS: the pass compares the lines it makes with the old file
-// instead of writing them, and no file (not even a temporary one) is made.
+// What a pass learns of AREAS.BBS. A dry run compares the lines it makes with the old file
+// instead of writing them, and no file (not even a temporary one) is made; a real run learns
+// the same from its replacement, which keeps an old file of the same bytes.
 struct AreasBbsComparison {
     bool oldExists = false;  // an old file was there to compare with (and could be read)
     bool same = true;        // the new file would hold exactly the old bytes

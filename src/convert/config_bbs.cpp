@@ -30,7 +30,8 @@ void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area) {
 void SaveConfigBbs(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to CONFIG.BBS");
     const ConfigBbsImage& image = run.Tables.ConfigBbs;
-    SaveWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "SaveConfigBbs");
+    run.OutputsChanged |=
+        SaveWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "SaveConfigBbs");
 }
 
 }  // namespace convert

@@ -25,7 +25,8 @@ struct Conversion {
 
     LogSink& Log;  // the progress lines
     BoardTables Tables;
-    AreasBbsFile AreasBbs;  // open only during the pass
+    AreasBbsFile AreasBbs;        // open only during the pass
+    bool OutputsChanged = false;  // a save replaced or created an output
 };
 
 }  // namespace convert

@@ -1,10 +1,12 @@
 #include "convert/convert_areas.h"
 
+#include <optional>
 #include <string>
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
 
 namespace convert {
 namespace {
@@ -50,6 +52,19 @@ void ConvertAreas(Conversion& run) {
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
+    // One snapshot: what the file was at the open it must still be at the end of the read.
+    const std::optional<host::FileIdentity> opened = file.Identity();
+    const bool regular = opened && opened->regular;
+    const auto requireUnchanged = [&] {
+        if (!regular || (file.Identity() == opened && host::IdentityOf(file.HostPath()) == opened)) return;
+        throw base::RunStop{base::ExitTryAgain, "",
+                            "IMAIL.AR changed while it was read; nothing written; run again"};
+    };
+    if (regular && opened->size == 0) {
+        throw base::RunStop{
+            base::ExitNoInput, "",
+            "IMAIL.AR holds no areas; nothing written (" + host::ShownPath(file.HostPath()) + " is empty)"};
+    }
     AreasBbsGuard areas{run.AreasBbs};
     if (cfg.MakeAreasBbs != 0) {
         areas.open = true;
@@ -59,14 +74,19 @@ void ConvertAreas(Conversion& run) {
     ImailArea area;
     for (;;) {
         bool atEnd = false;
-        base::CheckDos(reader.Next(area.bytes, atEnd), "ConvertAreas");
+        base::DosResult read = reader.Next(area.bytes, atEnd);
+        // A record cut short by a file rewritten under the read is the change, not a fault.
+        if (read.Failed()) requireUnchanged();
+        base::CheckDos(std::move(read), "ConvertAreas");
         if (atEnd) break;
         ConvertArea(run, area);
     }
+    requireUnchanged();
     base::CheckDos(file.Close(), "ConvertAreas");
     if (areas.open) {
         areas.open = false;
         CloseAreasBbs(run.AreasBbs);
+        run.OutputsChanged |= !run.AreasBbs.compared.same && !run.AreasBbs.comparing;
     }
 }
 

@@ -87,6 +87,7 @@ void SaveFolderSys(Conversion& run) {
     EmitNewFolders(run.Tables.Folders,
                    [&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
     base::CheckDos(out.Commit(), "SaveFolderSys");
+    run.OutputsChanged |= out.Replaced();
 }
 
 std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders) {

@@ -13,8 +13,10 @@ void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const c
     base::CheckDos(file.Close(), place);
 }
 
-void SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place) {
-    base::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size), place);
+bool SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place) {
+    bool replaced = false;
+    base::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size, &replaced), place);
+    return replaced;
 }
 
 }  // namespace convert

@@ -184,12 +184,34 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
     }
 }
 
-TEST(PlainRun, EmptyImailArGivesOnlyHeadingAndEnd) {
+TEST(PlainRun, EmptyImailArIsRefusedWith66AndEveryOutputStays) {
     TempDir dir;
     testing_support::WriteText(dir.File("IMAIL.AR"), "");
-    const auto r = testing_support::Run({ConfiguredCopy(dir.Path(), AllOff)}, dir.Path());
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, " ■ Reading area configuration from IMAIL.AR\n ■ Finito!\n");
+    const std::string exe =
+        ConfiguredCopy(dir.Path(), {"--configured", "1", "--messages-ra", "on", "--messages-ra-path",
+                                    "MESSAGES.RA", "--config-bbs", "on", "--config-bbs-path", "CONFIG.BBS",
+                                    "--folder-sys", "on", "--folder-sys-path", "FOLDER.SYS", "--areas-bbs",
+                                    "on", "--areas-bbs-path", "AREAS.BBS"});
+    const std::vector<uint8_t> ra(25600, 7), qbbs(9711, 8), folders(244, 9);
+    testing_support::WriteBytes(dir.File("MESSAGES.RA"), ra);
+    testing_support::WriteBytes(dir.File("CONFIG.BBS"), qbbs);
+    testing_support::WriteBytes(dir.File("FOLDER.SYS"), folders);
+    testing_support::WriteText(dir.File("AREAS.BBS"), "old\r\n");
+    const auto before = ListDir(dir.Path());
+    for (const char* dryRun : {"", "--dry-run"}) {
+        SCOPED_TRACE(dryRun);
+        std::vector<std::string> argv = {exe};
+        if (*dryRun != '\0') argv.push_back(dryRun);
+        const auto r = testing_support::Run(argv, dir.Path());
+        EXPECT_EQ(r.exitCode, 66);
+        EXPECT_EQ(r.err, "keelswap: IMAIL.AR holds no areas; nothing written (" + dir.File("IMAIL.AR") +
+                             " is empty)\n");
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("MESSAGES.RA")), ra);
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("CONFIG.BBS")), qbbs);
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("FOLDER.SYS")), folders);
+        EXPECT_EQ(testing_support::ReadText(dir.File("AREAS.BBS")), "old\r\n");
+        EXPECT_EQ(ListDir(dir.Path()), before);
+    }
 }
 
 TEST(PlainRun, IncompleteLastRecordLogsTheCompleteOnesThenStopsWithError100) {
@@ -393,7 +415,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--wait", "5"}, 0, Converts, ""},
         {{"--wait=0"}, 0, Converts, ""},
         {{"--backups", "3"}, 0, Converts, ""},
-        {{"--report", "--changed-exit=20", "--backups", "1", "--wait", "0"}, 0, Converts, ""},
+        {{"--report", "--changed-exit=20", "--backups", "1", "--wait", "0"}, 20, Converts, ""},
         {{"--dry-run", "--backups", "2", "--wait", "3"}, 0, DryRun, ""},
         {{"/C", "--wait", "1"}, 1, NeedsTerminal, ""},
         {{"--wait", "1", "/c"}, 1, NeedsTerminal, ""},

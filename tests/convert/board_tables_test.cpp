@@ -222,9 +222,9 @@ TEST(WholeFileOutputs, OldFilesShortLongOrReadOnly) {
             EXPECT_EQ(ReadBytes(run.File(o.name)), old);
             EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
         }
-        {  // Longer: cut to its size, the loaded part kept.
+        {  // Longer: cut to its size, the loaded part kept (board 250 changes no board).
             OutputRun run(o.output);
-            run.WriteAreas({});
+            run.WriteAreas({MakeArea({250, "T", "D"})});
             const auto old = Pattern(o.size + 500);
             WriteBytes(run.File(o.name), old);
             EXPECT_EQ(run.Run(), 0);
@@ -253,7 +253,7 @@ TEST(WholeFileOutputs, OldFilesShortLongOrReadOnly) {
 
 TEST(WholeFileOutputs, ReplacementKeepsThePermissionBits) {
     OutputRun run(output_test::MessagesRa | output_test::ConfigBbs);
-    run.WriteAreas({});
+    run.WriteAreas({MakeArea({1, "T", "D"})});
     WriteBytes(run.File("MESSAGES.RA"), Pattern(RaSize));
     WriteBytes(run.File("CONFIG.BBS"), Pattern(QbbsSize));
     ASSERT_EQ(::chmod(run.File("MESSAGES.RA").c_str(), 0640), 0);

@@ -89,7 +89,8 @@ int OutputRun::Run() {
     host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     int code = -1;
     try {
-        app::RunConversion(false);
+        app::RunOutcome outcome;
+        app::RunConversion({}, outcome);
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;

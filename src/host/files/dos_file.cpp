@@ -18,6 +18,15 @@ namespace {
 
 constexpr size_t ReaderBufferSize = 1 << 16;
 
+FileIdentity IdentityFrom(const struct stat& st) {
+    return {S_ISREG(st.st_mode),
+            static_cast<uint64_t>(st.st_dev),
+            static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_ctim.tv_sec),
+            static_cast<int64_t>(st.st_ctim.tv_nsec)};
+}
+
 }  // namespace
 
 bool HasNoWriteBits(unsigned mode) {
@@ -129,6 +138,18 @@ base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
     begin_ += recordSize_;
     ++recordsRead_;
     return {};
+}
+
+std::optional<FileIdentity> DosFile::Identity() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
+    struct stat st;
+    if (hostPath.empty() || System().Stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return IdentityFrom(st);
 }
 
 std::optional<uint64_t> DosFileSize(const std::string& dosPath) {

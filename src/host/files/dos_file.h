@@ -17,6 +17,15 @@
 
 namespace host {
 
+// What tells one state of a file from another: a file put in its place has another device or
+// inode, one written to another size or change time.
+struct FileIdentity {
+    bool regular = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class DosFile {
   public:
     DosFile() = default;
@@ -40,6 +49,9 @@ class DosFile {
     // Reads whatever is left of the file.
     base::DosResult ReadRest(std::vector<uint8_t>& out);
     base::DosResult Close();
+
+    // The identity of the open file; nothing when none is open or the system cannot tell.
+    std::optional<FileIdentity> Identity() const;
 
     // The host path of the last open, for messages.
     const std::string& HostPath() const { return hostPath_; }
@@ -73,6 +85,9 @@ class RecordReader {
 
 // True when no write permission bit is set (the DOS read-only attribute).
 bool HasNoWriteBits(unsigned mode);
+
+// The identity of the file that a host path names now; nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& hostPath);
 
 // The size in bytes of the file at dosPath, or nothing when there is none.
 std::optional<uint64_t> DosFileSize(const std::string& dosPath);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -191,6 +192,8 @@ base::DosResult ReplacingFile::BeginAt(const std::string& hostPath) {
     // leave the temporary file behind.
     IgnoreSignal(SIGXFSZ);
     RemoveStaleTempFiles(target_);
+    // An old file that cannot be read is simply taken as different.
+    if (hasOwner_) oldFd_ = System().Open(target_.c_str(), O_RDONLY | O_CLOEXEC, 0);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = TempNameFor(target_, static_cast<int>(::getpid()), attempt);
         const int fd = System().Open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -213,7 +216,24 @@ base::DosResult ReplacingFile::BeginAt(const std::string& hostPath) {
     return {};
 }
 
+void ReplacingFile::StopComparing() {
+    if (oldFd_ >= 0) System().Close(oldFd_);
+    oldFd_ = -1;
+}
+
+void ReplacingFile::CompareWithOld(const uint8_t* data, size_t size) {
+    if (oldFd_ < 0) return;
+    oldBytes_.resize(std::max<size_t>(size, 1));
+    // One byte more than written at the end: the old file must end there too.
+    const size_t want = size == 0 ? 1 : size;
+    const IoCount got = ReadAtLeast(oldFd_, oldBytes_.data(), want, want);
+    if (size == 0 ? got.bytes != 0 || got.err != 0
+                  : got.bytes != size || std::memcmp(oldBytes_.data(), data, size) != 0)
+        StopComparing();
+}
+
 base::DosResult ReplacingFile::FlushBuffer() {
+    CompareWithOld(buffer_.data(), buffer_.size());
     const IoCount put = WriteAll(fd_, buffer_.data(), buffer_.size());
     if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
     if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
@@ -234,6 +254,12 @@ base::DosResult ReplacingFile::Commit() {
     if (error_.Failed()) return error_;
     if (fd_ < 0) return {DosAccessDenied};
     if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
+    CompareWithOld(nullptr, 0);
+    if (oldFd_ >= 0) {  // the same bytes: the old file stays as it is
+        Abort();
+        replaced_ = false;
+        return {};
+    }
     if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
@@ -249,6 +275,7 @@ base::DosResult ReplacingFile::Commit() {
     temp_.clear();
     // The new name is on disk only when the directory is: else a power cut could bring the
     // old file back.
+    replaced_ = true;
     if (!FlushDirectory(DirectoryOf(target_))) return FailErrno(FileOp::Write, "flush the directory of");
     return {};
 }
@@ -263,9 +290,11 @@ base::DosResult WriteWhole(ReplacingFile& file, base::DosResult begun, const voi
 
 }  // namespace
 
-base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size, bool* replaced) {
     ReplacingFile file;
-    return WriteWhole(file, file.Begin(dosPath), data, size);
+    base::DosResult result = WriteWhole(file, file.Begin(dosPath), data, size);
+    if (replaced != nullptr) *replaced = file.Replaced();
+    return result;
 }
 
 base::DosResult CheckReplaceable(const std::string& dosPath) {
@@ -283,6 +312,8 @@ base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* da
 }
 
 void ReplacingFile::Abort() {
+    StopComparing();
+    replaced_ = false;
     if (fd_ >= 0) {
         System().Close(fd_);
         fd_ = -1;

@@ -11,6 +11,9 @@
 //
 // Every call returns a base::DosResult: done, or a DOS error number with what failed in
 // words; the first failure sticks.
+//
+// A new file whose bytes equal the old file's does not replace it: Commit then drops the
+// temporary file and the old one keeps its inode and times (Replaced() is false).
 
 #include <sys/types.h>
 
@@ -41,6 +44,9 @@ class ReplacingFile {
     base::DosResult Write(const void* data, size_t size);
     base::DosResult Commit();
     void Abort();
+    // After a successful Commit: whether the target was replaced (or created), false when
+    // the new bytes were the old file's.
+    bool Replaced() const { return replaced_; }
 
     // Makes the checks of BeginHostPath and no file: a read-only or unwritable target, a
     // missing directory, a directory in which no file may be made or renamed (a sticky one
@@ -52,6 +58,9 @@ class ReplacingFile {
     base::DosResult Inspect(const std::string& hostPath);
     base::DosResult BeginAt(const std::string& hostPath);
     base::DosResult FlushBuffer();
+    // Compares what is written with the old file as it goes; the first difference ends it.
+    void CompareWithOld(const uint8_t* data, size_t size);
+    void StopComparing();
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
@@ -67,10 +76,15 @@ class ReplacingFile {
     std::string target_;
     std::string temp_;
     std::vector<uint8_t> buffer_;
+    int oldFd_ = -1;  // the old file, read along while the new bytes are the same
+    std::vector<uint8_t> oldBytes_;
+    bool replaced_ = false;
 };
 
-// Replaces (or creates) the file at dosPath with exactly these bytes, as above.
-base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
+// Replaces (or creates) the file at dosPath with exactly these bytes, as above; replaced
+// tells whether it did (false for the old bytes).
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size,
+                                 bool* replaced = nullptr);
 // The same for a host path.
 base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size);
 // Whether the file at dosPath could be replaced (or created), as ReplacingFile::Check,

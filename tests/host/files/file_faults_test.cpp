@@ -35,8 +35,10 @@ struct ReplaceCase {
 };
 
 // The calls of one replacement of an existing file by host path, in order: lstat (is it a
-// link?), stat and access of the target, stat of its directory, open of the temporary file,
-// write, fsync, fchown, fchmod, close, rename, then open, fsync and close of the directory.
+// link?), stat and access of the target, stat of its directory, open of the old file (read
+// along to find whether the new bytes are the same), open of the temporary file, close of the
+// old file at the first difference, write, fsync, fchown, fchmod, close, rename, then open,
+// fsync and close of the directory.
 const ReplaceCase ReplaceCases[] = {
     {{Call::Lstat, 1, EIO}, 0, "", true},  // taken for no link
     {{Call::Stat, 1, EACCES}, host::DosAccessDenied, "create", false},
@@ -44,11 +46,12 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Access, 1, EACCES}, host::DosAccessDenied, "replace", false},
     {{Call::Access, 1, EROFS}, host::DosAccessDenied, "replace", false},
     {{Call::Stat, 2, ENOENT}, host::DosPathNotFound, "create", false},
-    {{Call::Open, 1, EMFILE}, host::DosTooManyOpenFiles, "replace", false},
-    {{Call::Open, 1, ENOSPC}, host::DosWriteFault, "replace", false},
-    {{Call::Open, 1, EACCES}, host::DosAccessDenied, "replace", false},
-    {{Call::Open, 1, EEXIST}, 0, "", true},  // the name is taken: the next one
-    {{Call::Open, 1, EINTR}, host::DosAccessDenied, "replace", false},
+    {{Call::Open, 1, EACCES}, 0, "", true},  // an old file that cannot be read differs
+    {{Call::Open, 2, EMFILE}, host::DosTooManyOpenFiles, "replace", false},
+    {{Call::Open, 2, ENOSPC}, host::DosWriteFault, "replace", false},
+    {{Call::Open, 2, EACCES}, host::DosAccessDenied, "replace", false},
+    {{Call::Open, 2, EEXIST}, 0, "", true},  // the name is taken: the next one
+    {{Call::Open, 2, EINTR}, host::DosAccessDenied, "replace", false},
     {{Call::Write, 1, ENOSPC}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EFBIG}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EIO}, host::DosWriteFault, "write", false},
@@ -59,17 +62,18 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Fsync, 1, EINTR}, host::DosWriteFault, "write", false},
     {{Call::Fchown, 1, EPERM}, 0, "", true},  // the owner stays the replacing user's
     {{Call::Fchmod, 1, EPERM}, host::DosAccessDenied, "replace", false},
-    {{Call::Close, 1, EIO}, host::DosWriteFault, "write", false},
-    {{Call::Close, 1, EINTR}, host::DosWriteFault, "write", false},
+    {{Call::Close, 1, EIO}, 0, "", true},  // the old file, read along up to the first difference
+    {{Call::Close, 2, EIO}, host::DosWriteFault, "write", false},
+    {{Call::Close, 2, EINTR}, host::DosWriteFault, "write", false},
     {{Call::Rename, 1, EXDEV}, host::DosNotSameDevice, "replace", false},
     {{Call::Rename, 1, EACCES}, host::DosAccessDenied, "replace", false},
     {{Call::Rename, 1, EIO}, host::DosWriteFault, "replace", false},
     // After the rename the new file is in place; a directory that cannot be flushed is
     // still a failure, since a power cut could bring the old file back.
-    {{Call::Open, 2, EACCES}, host::DosAccessDenied, "flush the directory of", true},
+    {{Call::Open, 3, EACCES}, host::DosAccessDenied, "flush the directory of", true},
     {{Call::Fsync, 2, EIO}, host::DosWriteFault, "flush the directory of", true},
     {{Call::Fsync, 2, EINVAL}, 0, "", true},  // a file system that cannot flush directories
-    {{Call::Close, 2, EIO}, 0, "", true},
+    {{Call::Close, 3, EIO}, 0, "", true},
 };
 
 TEST(FileFaults, AReplacementThatFailsAtAnyCallLeavesTheOldFileAndNoTemporaryFile) {
