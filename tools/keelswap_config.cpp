@@ -20,6 +20,7 @@
 
 #include "config/config_block.h"
 #include "config/config_marker.h"
+#include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
 #include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
@@ -30,7 +31,7 @@ namespace {
 using config::ConfigBlock;
 
 // Exit codes, as sysexits.h numbers them.
-constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73;
+constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73, ExitTryAgain = 75;
 
 [[noreturn]] void Fail(int code, const std::string& message) {
     std::fprintf(stderr, "keelswap-config: %s\n", message.c_str());
@@ -311,6 +312,15 @@ int main(int argc, char** argv) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
     }
 
+    // A change takes the program file's lock before it reads the file, as the setup's save and
+    // a run do, so that two changes at once both survive.
+    host::BoardLocks lock;
+    if (!inv.changes.empty()) {
+        const base::DosResult added = lock.Add(host::ProgramLockPath(resolved.path), true);
+        if (added.Failed()) Fail(ExitCannotWrite, added.note);
+        const std::string held = lock.Take(host::DefaultLockWaitSeconds);
+        if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 #include "app/console_log.h"
 #include "app/introduction.h"
 #include "app/run_end.h"
+#include "app/run_locks.h"
 #include "app/screen_frame.h"
 #include "app/startup.h"
 #include "config/config_block.h"
@@ -41,7 +42,16 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
     DrawScreenFrame();
     const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) ShowIntroduction();
-    if (setup) config::RunSetup();
+    // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
+    // opened.
+    host::BoardLocks locks;
+    const auto lockBoard = [&] { LockBoard(locks, args.dryRun, args.WaitSeconds()); };
+    if (setup) {
+        config::RunSetup(lockBoard);
+    } else {
+        lockBoard();
+    }
+    conversion.LockWaitSeconds = args.WaitSeconds();
     RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);

@@ -98,11 +98,12 @@ void EditDefaultAccess() {
     }
 }
 
-void RunSetup() {
-    RunSetupSavingTo(host::ProgramPath(), BlockAsLoaded());
+void RunSetup(const std::function<void()>& beforeSave) {
+    RunSetupSavingTo(host::ProgramPath(), BlockAsLoaded(), beforeSave);
 }
 
-void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
+void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded,
+                      const std::function<void()>& beforeSave) {
     ConfigBlock& cfg = TheConfig;
     host::TextConsole& con = host::Console();
     con.SetWindow(ui::FullScreenWindow);
@@ -123,6 +124,7 @@ void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded) {
         EditGroupAccess();
     }
     cfg.Configured = 1;
+    if (beforeSave) beforeSave();
     SaveConfigTo(programFile, loaded);
     con.SetWindow(ui::WorkingWindow());
     con.ClrScr();

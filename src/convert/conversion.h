@@ -7,6 +7,7 @@
 #include "convert/folder_sys.h"
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
+#include "host/files/board_locks.h"
 
 namespace convert {
 
@@ -25,8 +26,9 @@ struct Conversion {
 
     LogSink& Log;  // the progress lines
     BoardTables Tables;
-    AreasBbsFile AreasBbs;        // open only during the pass
-    bool OutputsChanged = false;  // a save replaced or created an output
+    AreasBbsFile AreasBbs;                               // open only during the pass
+    bool OutputsChanged = false;                         // a save replaced or created an output
+    int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
 };
 
 }  // namespace convert

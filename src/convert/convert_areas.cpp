@@ -52,6 +52,17 @@ void ConvertAreas(Conversion& run) {
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
+    // A shared lock while it is read, for an operator's script that holds it while the mail
+    // program works. A file put in its place during the wait is opened again.
+    for (int opens = 1;; ++opens) {
+        const std::string locked = file.WaitForSharedLock(run.LockWaitSeconds);
+        if (!locked.empty()) {
+            throw base::RunStop{base::ExitTryAgain, "",
+                                "IMAIL.AR is in use: " + locked + "; nothing written"};
+        }
+        if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
+        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
+    }
     // One snapshot: what the file was at the open it must still be at the end of the read.
     const std::optional<host::FileIdentity> opened = file.Identity();
     const bool regular = opened && opened->regular;

@@ -62,8 +62,10 @@ bool PathExists(const std::string& path) {
 
 std::vector<std::string> ListDir(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name != BoardLockName && !name.ends_with(".lock")) names.push_back(std::move(name));
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

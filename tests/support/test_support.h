@@ -29,7 +29,10 @@ std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool PathExists(const std::string& path);
-// The names in a directory, sorted.
+// The lock file that a run makes in each directory of an output, and keeps.
+inline constexpr const char* BoardLockName = ".keelswap.lock";
+// The names in a directory, sorted, without the lock files that runs make once and keep
+// (BoardLockName, and PROGRAM.lock beside a program file); their own tests look for them.
 std::vector<std::string> ListDir(const std::string& dir);
 
 struct RunResult {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
@@ -138,6 +139,13 @@ base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
     begin_ += recordSize_;
     ++recordsRead_;
     return {};
+}
+
+std::string DosFile::WaitForSharedLock(int waitSeconds) {
+    if (fd_ < 0 || WaitForFlock(fd_, false, waitSeconds)) return {};
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ShownPath(hostPath_) + " is locked";
+    return LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds);
 }
 
 std::optional<FileIdentity> DosFile::Identity() const {

@@ -50,6 +50,10 @@ class DosFile {
     base::DosResult ReadRest(std::vector<uint8_t>& out);
     base::DosResult Close();
 
+    // Waits up to waitSeconds for a shared flock on the open file (a script that holds it
+    // exclusive while it changes the file is waited for). Empty once it is held; otherwise
+    // the line that names the file and its holder.
+    std::string WaitForSharedLock(int waitSeconds);
     // The identity of the open file; nothing when none is open or the system cannot tell.
     std::optional<FileIdentity> Identity() const;
 

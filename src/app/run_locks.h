@@ -1,0 +1,15 @@
+#pragma once
+// The locks of one run on its board (host/files/board_locks.h): the program file's and one
+// per directory that holds a switched-on output, taken before IMAIL.AR is opened (a setup
+// run: before its save) and held until the last output is in place.
+
+#include "host/files/board_locks.h"
+
+namespace app {
+
+// Takes them into locks: exclusive, or, for a dry run, shared where the lock files exist (a
+// dry run makes none). A lock file that is not to be trusted stops the run with 5 at
+// LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
+void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds);
+
+}  // namespace app
