@@ -6,6 +6,7 @@
 #include "app/run_locks.h"
 #include "app/screen_frame.h"
 #include "app/startup.h"
+#include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/setup_dialog.h"
 #include "convert/change_report.h"
@@ -52,6 +53,7 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
         lockBoard();
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
+    if (!args.dryRun) outcome.notes = RecoverInterruptedRun();
     RequireImailAr(cfg.ImailArPath.Get());
     if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
     if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
@@ -72,7 +74,11 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
         if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
         if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
         if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
-        outcome.changed = conversion.OutputsChanged;
+        // Every new output is complete: now they go into place, as one set.
+        const host::ReplacementSet::Outcome committed = conversion.Outputs.Commit();
+        if (committed.result.Failed())
+            throw base::RunStop{committed.result.code, committed.place, committed.result.note};
+        outcome.changed = conversion.Outputs.AnyChanged();
     }
     host::Console().Write(" \xFE Finito!");
     EndRun();

@@ -2,6 +2,7 @@
 // The order of one run, from the console's start to the exit code.
 
 #include <string>
+#include <vector>
 
 #include "app/arguments.h"
 
@@ -9,8 +10,9 @@ namespace app {
 
 // What a run leaves for the end of the program, after its log.
 struct RunOutcome {
-    std::string report;    // the change report of a dry run or of --report
-    bool changed = false;  // an output changed (a dry run: would change)
+    std::string report;              // the change report of a dry run or of --report
+    bool changed = false;            // an output changed (a dry run: would change)
+    std::vector<std::string> notes;  // lines for standard error after the run
 };
 
 // Steps 1 to 11 of a run on the bound console: start-up, frame, introduction and setup as

@@ -132,6 +132,8 @@ int ProgramMain(int argc, char** argv) {
         RunConversion(args, outcome);
     } catch (const base::RunStop& stop) {
         const int code = EndWith(stop);
+        for (const std::string& note : outcome.notes)
+            std::fprintf(stderr, "keelswap: %s\n", note.c_str());
         if (code != 0) return code;
         // After the log; on a terminal below the frame, where the shell's prompt would come.
         std::fputs(outcome.report.c_str(), stdout);

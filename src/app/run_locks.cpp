@@ -6,31 +6,47 @@
 #include "config/config_block.h"
 #include "host/files/dos_path.h"
 #include "host/files/program_env.h"
+#include "host/files/replacement_set.h"
 
 namespace app {
 
-void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds) {
+std::vector<std::string> OutputTargets() {
     const config::ConfigBlock& cfg = config::TheConfig;
-    const bool exclusive = !dryRun;
-    constexpr const char* Place = "LockBoard";
-    base::CheckDos(locks.Add(host::ProgramLockPath(host::ProgramPath()), exclusive), Place);
     const struct {
         uint8_t on;
         std::string path;
     } outputs[] = {
+        {cfg.MakeAreasBbs, cfg.AreasBbsPath.Get()},
         {cfg.MakeMessagesRa, cfg.MessagesRaPath.Get()},
         {cfg.MakeConfigBbs, cfg.ConfigBbsPath.Get()},
         {cfg.MakeFolderSys, cfg.FolderSysPath.Get()},
-        {cfg.MakeAreasBbs, cfg.AreasBbsPath.Get()},
     };
+    std::vector<std::string> targets;
     for (const auto& output : outputs) {
-        if (output.on == 0 || output.path.empty()) continue;
-        const std::string directory = host::DirectoryOf(host::ResolveDosPath(output.path));
-        base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
+        if (output.on != 0 && !output.path.empty()) targets.push_back(host::ResolveDosPath(output.path));
     }
+    return targets;
+}
+
+void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds) {
+    const bool exclusive = !dryRun;
+    constexpr const char* Place = "LockBoard";
+    base::CheckDos(locks.Add(host::ProgramLockPath(host::ProgramPath()), exclusive), Place);
+    for (const std::string& target : OutputTargets())
+        base::CheckDos(locks.Add(host::DirectoryLockPath(host::DirectoryOf(target)), exclusive), Place);
     const std::string held = locks.Take(waitSeconds);
     if (!held.empty())
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};
+}
+
+std::vector<std::string> RecoverInterruptedRun() {
+    std::vector<std::string> notes;
+    for (const std::string& target : OutputTargets()) {
+        if (host::RecoverInterruptedSet(target))
+            notes.push_back("an earlier run was interrupted between its renames; " + target +
+                            " is put back as it was before that run");
+    }
+    return notes;
 }
 
 }  // namespace app

@@ -3,6 +3,9 @@
 // per directory that holds a switched-on output, taken before IMAIL.AR is opened (a setup
 // run: before its save) and held until the last output is in place.
 
+#include <string>
+#include <vector>
+
 #include "host/files/board_locks.h"
 
 namespace app {
@@ -11,5 +14,13 @@ namespace app {
 // dry run makes none). A lock file that is not to be trusted stops the run with 5 at
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
 void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds);
+
+// Under the locks of a real run: puts back the old files that a run which crashed between the
+// renames of its set left links to (host/files/replacement_set.h). Returns a line per output
+// put back, for standard error after the run.
+std::vector<std::string> RecoverInterruptedRun();
+
+// The host paths of the switched-on outputs, in the order of the run.
+std::vector<std::string> OutputTargets();
 
 }  // namespace app

@@ -108,7 +108,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
 void WriteText(AreasBbsFile& file, std::string_view text) {
     file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
-    base::CheckDos(file.out.Write(text.data(), text.size()), "WriteAreasLine");
+    base::CheckDos(file.out->Write(text.data(), text.size()), "WriteAreasLine");
 }
 
 }  // namespace
@@ -132,7 +132,8 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
         file.compared.oldExists = !file.old.OpenForReading(path).Failed();
         file.compared.same = file.compared.oldExists;
     } else {
-        base::CheckDos(file.out.Begin(path), "StartAreasBbs");
+        file.out = std::make_unique<host::ReplacingFile>();
+        base::CheckDos(file.out->Begin(path), "StartAreasBbs");
         file.compared = {};
         file.compared.oldExists = host::DosFileSize(path).has_value();
     }
@@ -152,13 +153,13 @@ void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
 
 void CloseAreasBbs(AreasBbsFile& file) {
     if (file.comparing) return FinishCompare(file);
-    base::CheckDos(file.out.Commit(), "CloseAreasBbs");
-    file.compared.same = !file.out.Replaced();
+    base::CheckDos(file.out->Finish(), "CloseAreasBbs");
+    file.compared.same = !file.out->Changed();
 }
 
 void AbandonAreasBbs(AreasBbsFile& file) {
     static_cast<void>(file.old.Close());
-    file.out.Abort();
+    file.out.reset();
 }
 
 }  // namespace convert

@@ -2,6 +2,7 @@
 // AREAS.BBS: the plain-text area list, written during the pass. Lines end with CR LF, the
 // last one too. The new file takes the old one's place only when the pass completes.
 
+#include <memory>
 #include <string>
 
 #include "convert/imail_area.h"
@@ -33,7 +34,7 @@ struct AreasBbsComparison {
 // file read along with the text the pass makes. Only the functions below touch its parts.
 struct AreasBbsFile {
     bool comparing = false;
-    host::ReplacingFile out;  // the new file, while writing
+    std::unique_ptr<host::ReplacingFile> out;  // the new file, while writing
     // While comparing: the old file, read along with the new text, and what was found.
     host::DosFile old;
     AreasBbsComparison compared;
@@ -46,7 +47,8 @@ void CompareAreasBbsInstead(AreasBbsFile& file);
 // comparing, it makes the checks that beginning the file makes, with the same errors.
 void StartAreasBbs(AreasBbsFile& file, LogSink& log);
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area);
-// Puts the finished file in place.
+// Finishes the new file (complete and flushed, not yet in place: the run's set of outputs
+// takes it) or, when comparing, the comparison.
 void CloseAreasBbs(AreasBbsFile& file);
 // Drops an unfinished file; the old one stays.
 void AbandonAreasBbs(AreasBbsFile& file);

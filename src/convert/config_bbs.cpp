@@ -30,8 +30,8 @@ void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area) {
 void SaveConfigBbs(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to CONFIG.BBS");
     const ConfigBbsImage& image = run.Tables.ConfigBbs;
-    run.OutputsChanged |=
-        SaveWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "SaveConfigBbs");
+    SaveWholeFile(run, config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "CONFIG.BBS",
+                  "SaveConfigBbs");
 }
 
 }  // namespace convert

@@ -8,6 +8,7 @@
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
 #include "host/files/board_locks.h"
+#include "host/files/replacement_set.h"
 
 namespace convert {
 
@@ -26,8 +27,9 @@ struct Conversion {
 
     LogSink& Log;  // the progress lines
     BoardTables Tables;
-    AreasBbsFile AreasBbs;                               // open only during the pass
-    bool OutputsChanged = false;                         // a save replaced or created an output
+    AreasBbsFile AreasBbs;  // open only during the pass
+    // The new outputs, complete and flushed, put in place together after the last save.
+    host::ReplacementSet Outputs;
     int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
 };
 

@@ -97,7 +97,8 @@ void ConvertAreas(Conversion& run) {
     if (areas.open) {
         areas.open = false;
         CloseAreasBbs(run.AreasBbs);
-        run.OutputsChanged |= !run.AreasBbs.compared.same && !run.AreasBbs.comparing;
+        if (!run.AreasBbs.comparing)
+            run.Outputs.Add(std::move(run.AreasBbs.out), "AREAS.BBS", "CloseAreasBbs");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "convert/folder_sys.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,12 @@ void FillFolder(FolderSlots& slots, const ImailArea& area) {
 
 void SaveFolderSys(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to FOLDER.SYS ");
-    host::ReplacingFile out;
-    base::CheckDos(out.Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
+    auto out = std::make_unique<host::ReplacingFile>();
+    base::CheckDos(out->Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
     EmitNewFolders(run.Tables.Folders,
-                   [&out](const FolderRecord& folder, bool) { WriteFolder(out, folder); });
-    base::CheckDos(out.Commit(), "SaveFolderSys");
-    run.OutputsChanged |= out.Replaced();
+                   [&out](const FolderRecord& folder, bool) { WriteFolder(*out, folder); });
+    base::CheckDos(out->Finish(), "SaveFolderSys");
+    run.Outputs.Add(std::move(out), "FOLDER.SYS", "SaveFolderSys");
 }
 
 std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders) {

@@ -34,8 +34,8 @@ void FillRaBoard(RaBoardTable& table, const ImailArea& area) {
 void SaveMessagesRa(Conversion& run) {
     run.Log.Line(" \xFE Writing NEW areas to MESSAGES.RA");
     const RaBoardTable& table = run.Tables.RaBoards;
-    run.OutputsChanged |=
-        SaveWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "SaveMessagesRa");
+    SaveWholeFile(run, config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "MESSAGES.RA",
+                  "SaveMessagesRa");
 }
 
 }  // namespace convert

@@ -1,6 +1,9 @@
 #include "convert/whole_file.h"
 
+#include <memory>
+
 #include "base/run_stop.h"
+#include "convert/conversion.h"
 #include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
 
@@ -13,10 +16,13 @@ void LoadWholeFile(const std::string& dosPath, void* bytes, size_t size, const c
     base::CheckDos(file.Close(), place);
 }
 
-bool SaveWholeFile(const std::string& dosPath, const void* bytes, size_t size, const char* place) {
-    bool replaced = false;
-    base::CheckDos(host::ReplaceWholeFile(dosPath, bytes, size, &replaced), place);
-    return replaced;
+void SaveWholeFile(Conversion& run, const std::string& dosPath, const void* bytes, size_t size,
+                   const char* name, const char* place) {
+    auto file = std::make_unique<host::ReplacingFile>();
+    base::CheckDos(file->Begin(dosPath), place);
+    base::CheckDos(file->Write(bytes, size), place);
+    base::CheckDos(file->Finish(), place);
+    run.Outputs.Add(std::move(file), name, place);
 }
 
 }  // namespace convert

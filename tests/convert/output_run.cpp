@@ -94,6 +94,7 @@ int OutputRun::Run() {
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
+        detail = stop.detail;
     }
     log = backend.lines;
     return code;

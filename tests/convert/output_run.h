@@ -58,6 +58,7 @@ class OutputRun {
     int Run();
 
     std::string place;
+    std::string detail;  // the second line of a failure
     std::vector<std::string> log;
 
   private:

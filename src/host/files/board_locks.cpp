@@ -55,7 +55,7 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
         const int err = errno;
         if (err == ELOOP) return Refused(hostPath, "a symbolic link; a lock file is never followed");
         // No lock file where none may be made: nothing can be replaced there either.
-        if (err == ENOENT || err == EACCES || err == EROFS || err == ENOTDIR) return {};
+        if (err == ENOENT || err == EACCES || err == EPERM || err == EROFS || err == ENOTDIR) return {};
         return CallFailure(FileOp::Open, "lock", hostPath, err);
     }
     struct stat st;

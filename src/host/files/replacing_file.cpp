@@ -71,7 +71,7 @@ bool FollowLinks(std::string& path) {
 
 // fsync of a directory; a file system that cannot flush directories does not count as a
 // failure.
-bool FlushDirectory(const std::string& dir) {
+bool FlushDirectoryOf(const std::string& dir) {
     const int fd = System().Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool flushed = System().Fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
@@ -148,6 +148,7 @@ base::DosResult ReplacingFile::Check(const std::string& hostPath) {
 base::DosResult ReplacingFile::Inspect(const std::string& hostPath) {
     Abort();
     error_ = {};
+    replaced_ = changed_ = false;
     target_ = hostPath;
     if (target_.empty())
         return Fail(
@@ -250,14 +251,14 @@ base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     return {};
 }
 
-base::DosResult ReplacingFile::Commit() {
+base::DosResult ReplacingFile::Finish() {
     if (error_.Failed()) return error_;
     if (fd_ < 0) return {DosAccessDenied};
     if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
     CompareWithOld(nullptr, 0);
     if (oldFd_ >= 0) {  // the same bytes: the old file stays as it is
         Abort();
-        replaced_ = false;
+        changed_ = false;
         return {};
     }
     if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
@@ -270,14 +271,32 @@ base::DosResult ReplacingFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (System().Close(fd) != 0) return FailErrno(FileOp::Write, "write");
+    changed_ = true;
+    return {};
+}
+
+base::DosResult ReplacingFile::Install() {
+    if (error_.Failed()) return error_;
+    if (!changed_) return {};
     if (System().Rename(temp_.c_str(), target_.c_str()) != 0) return FailErrno(FileOp::Other, "replace");
     Forget(temp_);
     temp_.clear();
+    replaced_ = true;
+    return {};
+}
+
+base::DosResult ReplacingFile::FlushDirectory() {
     // The new name is on disk only when the directory is: else a power cut could bring the
     // old file back.
-    replaced_ = true;
-    if (!FlushDirectory(DirectoryOf(target_))) return FailErrno(FileOp::Write, "flush the directory of");
+    if (replaced_ && !FlushDirectoryOf(DirectoryOf(target_)))
+        return Fail(CallFailure(FileOp::Write, "flush the directory of", target_, errno));
     return {};
+}
+
+base::DosResult ReplacingFile::Commit() {
+    if (base::DosResult finished = Finish(); finished.Failed()) return finished;
+    if (base::DosResult installed = Install(); installed.Failed()) return installed;
+    return FlushDirectory();
 }
 
 namespace {
@@ -313,7 +332,6 @@ base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* da
 
 void ReplacingFile::Abort() {
     StopComparing();
-    replaced_ = false;
     if (fd_ >= 0) {
         System().Close(fd_);
         fd_ = -1;

@@ -42,8 +42,24 @@ class ReplacingFile {
     // The same for a host path (the program's own file), which is never read as a DOS path.
     base::DosResult BeginHostPath(const std::string& hostPath);
     base::DosResult Write(const void* data, size_t size);
+    // Finish, Install and FlushDirectory in one.
     base::DosResult Commit();
     void Abort();
+
+    // The steps of Commit, for a set of files put in place together (host/files/
+    // replacement_set.h). Finish makes the temporary file complete: written, flushed to disk,
+    // the old owner and mode given; a new file of the old bytes is dropped there (Changed()
+    // false). Install renames it over the target; FlushDirectory flushes the target's
+    // directory.
+    base::DosResult Finish();
+    base::DosResult Install();
+    base::DosResult FlushDirectory();
+    // After Finish: whether the target will change (false for the old file's bytes).
+    bool Changed() const { return changed_; }
+    // The host path of the file being replaced (a link's final target).
+    const std::string& Target() const { return target_; }
+    // Whether a file stood at the target when Begin looked.
+    bool HadOldFile() const { return hasOwner_; }
     // After a successful Commit: whether the target was replaced (or created), false when
     // the new bytes were the old file's.
     bool Replaced() const { return replaced_; }
@@ -79,6 +95,7 @@ class ReplacingFile {
     int oldFd_ = -1;  // the old file, read along while the new bytes are the same
     std::vector<uint8_t> oldBytes_;
     bool replaced_ = false;
+    bool changed_ = false;
 };
 
 // Replaces (or creates) the file at dosPath with exactly these bytes, as above; replaced
