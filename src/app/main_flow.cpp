@@ -23,9 +23,11 @@ namespace {
 constexpr int NoImailAr = 2;
 
 // Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
-// only read, so a file the user may read but not write converts.
+// only read, so a file the user may read but not write converts. What is there but must not
+// be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
 void RequireImailAr(const std::string& path) {
     if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
+    base::CheckDos(host::RefusedFile(path), "ConvertAreas");
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
@@ -55,10 +57,14 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
     conversion.LockWaitSeconds = args.WaitSeconds();
     if (!args.dryRun) outcome.notes = RecoverInterruptedRun();
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get())) convert::LoadMessagesRa(conversion);
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get())) convert::LoadConfigBbs(conversion);
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get())) convert::LoadFolderSys(conversion);
-    // The tables as loaded, for a report.
+    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get(), "LoadMessagesRa"))
+        convert::LoadMessagesRa(conversion);
+    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get(), "LoadConfigBbs"))
+        convert::LoadConfigBbs(conversion);
+    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get(), "LoadFolderSys"))
+        convert::LoadFolderSys(conversion);
+    // The tables as loaded, for a report. AREAS.BBS is looked at where the pass begins it,
+    // before any output is written.
     const convert::BoardTables loaded = conversion.Tables;
     if (args.dryRun) {
         // Nothing is written.

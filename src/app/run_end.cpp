@@ -7,13 +7,10 @@
 
 namespace app {
 
-bool FileExists(const std::string& name) {
-    if (name.empty()) return false;
-    host::DosFile file;
-    // A failure here is an answer, not an error.
-    const bool opened = !file.OpenExisting(name).Failed();
-    (void)file.Close();
-    return opened;
+bool FileExists(const std::string& name, const char* place) {
+    host::OldFile found = host::OldFile::Missing;
+    base::CheckDos(host::LookAtOldFile(name, found), place);
+    return found == host::OldFile::Present;
 }
 
 void ParkScreenForExit() {

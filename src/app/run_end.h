@@ -1,5 +1,5 @@
 #pragma once
-// The ends of a run and the one file test whose failure is not fatal.
+// The ends of a run and the test whether an old output is there to be loaded.
 
 #include <string>
 #include <string_view>
@@ -7,8 +7,11 @@
 namespace app {
 
 // True when the name is not empty and the file opens as an existing file for reading and
-// writing (so a read-only file counts as missing). Never ends the run.
-bool FileExists(const std::string& name);
+// writing. False when there is no such file, and for a read-only file, which is not loaded
+// (its save refuses it). Anything else that stands in the way (a refused link, twin names,
+// a file that is not a regular file or cannot be opened) ends the run with its number at
+// place, before anything is written: only "no such file" means that none is there.
+bool FileExists(const std::string& name, const char* place);
 // Ends the run with exit code 0: the whole-screen window restored, the cursor parked on the
 // row above the last. Never returns.
 [[noreturn]] void EndRun();

@@ -4,9 +4,9 @@
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "host/files/dos_path.h"
 #include "host/files/program_env.h"
 #include "host/files/replacement_set.h"
+#include "host/files/trusted_walk.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ std::vector<std::string> OutputTargets() {
     };
     std::vector<std::string> targets;
     for (const auto& output : outputs) {
-        if (output.on != 0 && !output.path.empty()) targets.push_back(host::ResolveDosPath(output.path));
+        if (output.on != 0 && !output.path.empty()) targets.push_back(output.path);
     }
     return targets;
 }
@@ -32,8 +32,14 @@ void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds) {
     const bool exclusive = !dryRun;
     constexpr const char* Place = "LockBoard";
     base::CheckDos(locks.Add(host::ProgramLockPath(host::ProgramPath()), exclusive), Place);
-    for (const std::string& target : OutputTargets())
-        base::CheckDos(locks.Add(host::DirectoryLockPath(host::DirectoryOf(target)), exclusive), Place);
+    for (const std::string& target : OutputTargets()) {
+        // The directory the output is really replaced in, its links followed; a path that
+        // cannot be walked fails where the save would, at the save.
+        host::FilePlace place;
+        if (host::WalkToPlace(target, host::PathStyle::Dos, "lock", place).Failed()) continue;
+        const std::string directory = place.dirPath.empty() ? "." : place.dirPath;
+        base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
+    }
     const std::string held = locks.Take(waitSeconds);
     if (!held.empty())
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};

@@ -20,7 +20,7 @@ void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds);
 // put back, for standard error after the run.
 std::vector<std::string> RecoverInterruptedRun();
 
-// The host paths of the switched-on outputs, in the order of the run.
+// The paths of the switched-on outputs as configured (DOS style), in the order of the run.
 std::vector<std::string> OutputTargets();
 
 }  // namespace app

@@ -23,7 +23,6 @@ struct Words {
     const char* stays;         // "would stay as it is"
     const char* boardChange;   // "boards 1-3 would change"
     const char* othersStay;    // "197 stay as they are"
-    const char* cut;           // "the file would be cut from"
     const char* othersStayed;  // "the operator's 3 other folders stay"
     const char* moved;         // "(the records would move)"
 };
@@ -33,7 +32,6 @@ constexpr Words Foreseen = {"Dry run: nothing was written. What a run would do:\
                             "would stay as it is",
                             "would change",
                             "stay as they are",
-                            "the file would be cut from ",
                             "other folders stay",
                             "(the records would move)"};
 constexpr Words Done = {"What this run did:\n",
@@ -42,7 +40,6 @@ constexpr Words Done = {"What this run did:\n",
                         "stayed as it was",
                         "changed",
                         "stayed as they were",
-                        "the file was cut from ",
                         "other folders stayed",
                         "(the records moved)"};
 
@@ -90,12 +87,7 @@ std::string BoardsLine(const Words& w, const char* name, const std::string& dosP
     line += std::string(w.change) + "; ";
     line += changed.empty() ? std::string("no board ") + w.boardChange
                             : "boards " + NumberList(changed) + " " + w.boardChange;
-    line += ", " + stay + " " + w.othersStay;
-    if (*oldSize > fileSize) {
-        line += "; " + std::string(w.cut) + host::WithThousands(*oldSize) + " to " +
-                host::WithThousands(fileSize) + " bytes";
-    }
-    return line;
+    return line + ", " + stay + " " + w.othersStay;
 }
 
 std::string MessagesRaLine(const Conversion& run, const BoardTables& loaded, const Words& w, bool& differs) {

@@ -3,6 +3,7 @@
 #include "convert/area_values.h"
 #include "convert/conversion.h"
 #include "convert/whole_file.h"
+#include "host/files/file_failure.h"
 
 namespace convert {
 
@@ -20,7 +21,9 @@ QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access
 void LoadConfigBbs(Conversion& run) {
     run.Log.Line(" \xFE Reading old areas from CONFIG.BBS ");
     ConfigBbsImage& image = run.Tables.ConfigBbs;
-    LoadWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "LoadConfigBbs");
+    LoadWholeFile(config::TheConfig.ConfigBbsPath.Get(), &image, sizeof image, "LoadConfigBbs", "CONFIG.BBS",
+                  host::WithThousands(sizeof image) + " bytes, its settings and the table of " +
+                      std::to_string(HighestBoard) + " boards");
 }
 
 void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area) {

@@ -3,6 +3,7 @@
 #include "convert/area_values.h"
 #include "convert/conversion.h"
 #include "convert/whole_file.h"
+#include "host/files/file_failure.h"
 
 namespace convert {
 
@@ -24,7 +25,10 @@ RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access) {
 void LoadMessagesRa(Conversion& run) {
     run.Log.Line(" \xFE Reading old areas from MESSAGES.RA ");
     RaBoardTable& table = run.Tables.RaBoards;
-    LoadWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "LoadMessagesRa");
+    LoadWholeFile(config::TheConfig.MessagesRaPath.Get(), &table, sizeof table, "LoadMessagesRa",
+                  "MESSAGES.RA",
+                  "the " + host::WithThousands(sizeof table) + "-byte table of " +
+                      std::to_string(HighestBoard) + " boards");
 }
 
 void FillRaBoard(RaBoardTable& table, const ImailArea& area) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,8 +95,8 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
          "keelswap: IMAIL.AR not found: its path is empty\n"},
         {"missing IMAIL.AR", Nothing, "D/IMAIL.AR", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
          "keelswap: IMAIL.AR not found: cannot open D/IMAIL.AR: no such file\n"},
-        {"IMAIL.AR a directory", Nothing, "D/sub", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
-         "keelswap: IMAIL.AR not found: cannot open D/sub: a directory\n"},
+        {"IMAIL.AR a directory", Nothing, "D/sub", "D/MESSAGES.RA", 5, "",
+         "Runtime error 005 at ConvertAreas.\nkeelswap: not a regular file: D/sub (a directory)\n"},
         {"IMAIL.AR unreadable", AreasUnreadable, "D/IMAIL.AR", "D/MESSAGES.RA", 2, "IMAIL.AR not found!\n",
          "keelswap: IMAIL.AR not found: cannot open D/IMAIL.AR: permission denied\n"},
         {"IMAIL.AR read-only, of another user", AreasOtherUsersReadOnly, "D/IMAIL.AR", "D/MESSAGES.RA", 0,
@@ -331,45 +330,41 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
 }
 
 TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
-    // IMAIL.AR is a pipe that holds a few areas and then nothing more: the run waits in the
-    // middle of its pass, its new AREAS.BBS begun.
+    // The log goes into a pipe that nobody reads: once it is full, the run waits in the
+    // middle of its pass, its new AREAS.BBS begun, for as long as the test wants.
     TempDir dir;
-    MakeSampleAreas(dir.File("sample"), 5);
-    const auto areas = testing_support::ReadBytes(dir.File("sample"));
-    ::unlink(dir.File("sample").c_str());
+    MakeSampleAreas(dir.File("IMAIL.AR"), 5000);
     testing_support::WriteText(dir.File("AREAS.BBS"), "old list\r\n");
-    ASSERT_EQ(::mkfifo(dir.File("IMAIL.AR").c_str(), 0644), 0);
-    const int feed = ::open(dir.File("IMAIL.AR").c_str(), O_RDWR);
-    ASSERT_GE(feed, 0);
     auto options = AllOff;
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
-        ASSERT_EQ(::write(feed, areas.data(), areas.size()), static_cast<ssize_t>(areas.size()));
+        int log[2];
+        ASSERT_EQ(::pipe(log), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
+            ::dup2(log[1], 1);
             ::dup2(null, 2);
+            ::close(log[0]);
             ::chdir(dir.Path().c_str());
             ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::close(log[1]);
         for (int waited = 0; waited < 6000; ++waited) {  // at most a minute
-            int unread = -1;
-            ::ioctl(feed, FIONREAD, &unread);
-            if (unread == 0 && ListDir(dir.Path()).size() >= 4) break;  // the new list begun
+            if (ListDir(dir.Path()).size() >= 4) break;  // the new list begun
             ::usleep(10000);
         }
         ::kill(pid, sig);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ::close(log[0]);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
         EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"AREAS.BBS", "IMAIL.AR", "keelswap"}));
         EXPECT_EQ(testing_support::ReadText(dir.File("AREAS.BBS")), "old list\r\n");
     }
-    ::close(feed);
 }
 
 // Every argument case: its exit code, where its text goes, and whether the run converted.

@@ -11,6 +11,7 @@
 #include "convert/config_bbs.h"
 #include "convert/messages_ra.h"
 #include "convert/output_run.h"
+#include "host/files/file_failure.h"
 
 namespace {
 
@@ -205,9 +206,12 @@ TEST(WholeFileOutputs, OldFilesShortLongOrReadOnly) {
         size_t size;
         const char* load;
         const char* save;
+        const char* writes;
     } outputs[] = {
-        {"MESSAGES.RA", output_test::MessagesRa, RaSize, "LoadMessagesRa", "SaveMessagesRa"},
-        {"CONFIG.BBS", output_test::ConfigBbs, QbbsSize, "LoadConfigBbs", "SaveConfigBbs"},
+        {"MESSAGES.RA", output_test::MessagesRa, RaSize, "LoadMessagesRa", "SaveMessagesRa",
+         "the 25,600-byte table of 200 boards"},
+        {"CONFIG.BBS", output_test::ConfigBbs, QbbsSize, "LoadConfigBbs", "SaveConfigBbs",
+         "9,711 bytes, its settings and the table of 200 boards"},
     };
     for (const auto& o : outputs) {
         SCOPED_TRACE(o.name);
@@ -222,13 +226,21 @@ TEST(WholeFileOutputs, OldFilesShortLongOrReadOnly) {
             EXPECT_EQ(ReadBytes(run.File(o.name)), old);
             EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
         }
-        {  // Longer: cut to its size, the loaded part kept (board 250 changes no board).
-            OutputRun run(o.output);
-            run.WriteAreas({MakeArea({250, "T", "D"})});
-            const auto old = Pattern(o.size + 500);
+        // Longer, by one byte or as a newer format: another format, never cut; the run stops
+        // with 65 before anything is written.
+        for (const size_t longer :
+             {o.size + 1, o.name == std::string("MESSAGES.RA") ? size_t{76800} : o.size + 500}) {
+            OutputRun run(o.output | output_test::AreasBbs);
+            run.WriteAreas({MakeArea({1, "T", "D"})});
+            const auto old = Pattern(longer);
             WriteBytes(run.File(o.name), old);
-            EXPECT_EQ(run.Run(), 0);
-            EXPECT_EQ(ReadBytes(run.File(o.name)), Slice(old, 0, o.size));
+            const auto before = testing_support::ListDir(run.Dir());
+            EXPECT_EQ(run.Run(), 65);
+            EXPECT_EQ(run.place, "");
+            EXPECT_EQ(run.detail, std::string(o.name) + " is " + host::WithThousands(longer) +
+                                      " bytes; this program writes " + o.writes + "; left as it is");
+            EXPECT_EQ(ReadBytes(run.File(o.name)), old);
+            EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
         }
         {  // Read-only: not loaded, error 5 where it is written, old file and mode unchanged.
             OutputRun run(o.output);

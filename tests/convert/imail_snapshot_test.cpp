@@ -21,20 +21,22 @@ using output_test::OutputRun;
 using testing_support::ListDir;
 using testing_support::ReadBytes;
 
-// Passes every call on, and does a change to IMAIL.AR at the first read of the pass, which is
-// the second open of IMAIL.AR in a run (the first only finds it).
+// Passes every call on, and does a change to IMAIL.AR at the first read of it, which is the
+// pass's (the open before only finds it).
 class ChangeAtFirstRead : public host::SystemCalls {
   public:
     explicit ChangeAtFirstRead(std::function<void()> change) : change_(std::move(change)) {
         host::UseSystemCalls(this);
     }
     ~ChangeAtFirstRead() override { host::UseSystemCalls(nullptr); }
-    int Open(const char* path, int flags, mode_t mode) override {
-        const int fd = SystemCalls::Open(path, flags, mode);
-        const std::string name = path;
-        if (name.size() >= 9 && name.compare(name.size() - 9, 9, "/IMAIL.AR") == 0 && ++opens_ == 2)
-            pass_ = fd;
+    int Openat(int dirFd, const char* name, int flags, mode_t mode) override {
+        const int fd = SystemCalls::Openat(dirFd, name, flags, mode);
+        if (std::string(name) == "IMAIL.AR") pass_ = fd;
         return fd;
+    }
+    int Close(int fd) override {
+        if (fd == pass_) pass_ = -1;
+        return SystemCalls::Close(fd);
     }
     ssize_t Read(int fd, void* data, size_t size) override {
         if (fd == pass_ && !changed_) {
@@ -47,7 +49,6 @@ class ChangeAtFirstRead : public host::SystemCalls {
 
   private:
     std::function<void()> change_;
-    int opens_ = 0;
     int pass_ = -1;
     bool changed_ = false;
 };

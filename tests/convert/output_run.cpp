@@ -86,15 +86,26 @@ void OutputRun::WriteAreas(const std::vector<convert::ImailArea>& areas) const {
 }
 
 int OutputRun::Run() {
+    return Convert(nullptr);
+}
+
+int OutputRun::DryRun() {
+    return Convert(&report);
+}
+
+int OutputRun::Convert(std::string* changeReport) {
     host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     int code = -1;
+    app::Arguments args;
+    args.dryRun = changeReport != nullptr;
+    app::RunOutcome outcome;
     try {
-        app::RunOutcome outcome;
-        app::RunConversion({}, outcome);
+        app::RunConversion(args, outcome);
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
         detail = stop.detail;
+        if (changeReport != nullptr) *changeReport = outcome.report;
     }
     log = backend.lines;
     return code;

@@ -53,15 +53,19 @@ class OutputRun {
     std::string File(const std::string& name) const { return dir_.File(name); }
     const std::string& Dir() const { return dir_.Path(); }
     void WriteAreas(const std::vector<convert::ImailArea>& areas) const;
-    // Runs the conversion as the program does; returns the exit code and keeps the place of a
-    // run-time error and the log lines.
+    // Runs the conversion as the program does; returns the exit code and keeps the place and
+    // the note of a run-time error and the log lines.
     int Run();
+    // The same as a dry run (--dry-run): the report is kept.
+    int DryRun();
 
     std::string place;
     std::string detail;  // the second line of a failure
+    std::string report;
     std::vector<std::string> log;
 
   private:
+    int Convert(std::string* changeReport);
     testing_support::TempDir dir_;
     config::ConfigBlock saved_;
 };

@@ -254,10 +254,10 @@ TEST(BoardCommit, ASaveThatFailsAtAnyStepLeavesEveryOutputAsItWas) {
         int code;
         const char* place;
     } cases[] = {
-        {{Call::Write, 1, EIO}, 101, "CloseAreasBbs"},   {{Call::Write, 3, ENOSPC}, 101, "SaveConfigBbs"},
-        {{Call::Fsync, 2, EIO}, 101, "SaveMessagesRa"},  {{Call::Fsync, 4, EIO}, 101, "SaveFolderSys"},
-        {{Call::Rename, 1, EIO}, 101, "CloseAreasBbs"},  {{Call::Rename, 2, EIO}, 101, "SaveMessagesRa"},
-        {{Call::Rename, 4, EACCES}, 5, "SaveFolderSys"},
+        {{Call::Write, 1, EIO}, 101, "CloseAreasBbs"},     {{Call::Write, 3, ENOSPC}, 101, "SaveConfigBbs"},
+        {{Call::Fsync, 2, EIO}, 101, "SaveMessagesRa"},    {{Call::Fsync, 4, EIO}, 101, "SaveFolderSys"},
+        {{Call::Renameat, 1, EIO}, 101, "CloseAreasBbs"},  {{Call::Renameat, 2, EIO}, 101, "SaveMessagesRa"},
+        {{Call::Renameat, 4, EACCES}, 5, "SaveFolderSys"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fault);
@@ -281,12 +281,12 @@ class FailingRenames : public host::SystemCalls {
         host::UseSystemCalls(this);
     }
     ~FailingRenames() override { host::UseSystemCalls(nullptr); }
-    int Rename(const char* from, const char* to) override {
+    int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
         if (std::find(failing_.begin(), failing_.end(), ++count_) != failing_.end()) {
             errno = EIO;
             return -1;
         }
-        return SystemCalls::Rename(from, to);
+        return SystemCalls::Renameat(fromDir, from, toDir, to);
     }
 
   private:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -296,19 +297,19 @@ TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
         const char* what;
         bool needsRoot;
         std::function<void(const std::string&)> plant;
-        std::string why;
     } cases[] = {
-        {"a link", false,
-         [&](const std::string& lock) { ASSERT_EQ(::symlink(File("elsewhere").c_str(), lock.c_str()), 0); },
-         "a symbolic link; a lock file is never followed"},
-        {"a FIFO", false, [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
-         "not a regular file"},
+        {"another user's link", true,
+         [&](const std::string& lock) {
+             ASSERT_EQ(::symlink(File("elsewhere").c_str(), lock.c_str()), 0);
+             ASSERT_EQ(::lchown(lock.c_str(), 65534, 65534), 0);
+         }},
+        {"a FIFO", false, [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
         {"another user's file", true,
          [](const std::string& lock) {
              testing_support::WriteText(lock, "");
+             ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);  // readable: it could be held
              ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
-         },
-         "owned by user 65534, not by this run's user or root"},
+         }},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && ::geteuid() != 0) continue;
@@ -320,8 +321,8 @@ TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
             const auto before = Contents();
             const auto r = Keelswap();
             EXPECT_EQ(r.exitCode, 5);
-            EXPECT_EQ(r.err,
-                      "Runtime error 005 at LockBoard.\nkeelswap: cannot lock " + lock + ": " + c.why + "\n");
+            EXPECT_EQ(r.err.rfind("Runtime error 005 at LockBoard.\nkeelswap: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(lock), std::string::npos) << r.err;
             EXPECT_TRUE(Contents() == before);
             EXPECT_EQ(testing_support::ReadText(File("elsewhere")), "not a lock\n");
             ::unlink(lock.c_str());

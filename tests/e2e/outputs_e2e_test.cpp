@@ -185,7 +185,7 @@ TEST(OutputsEndToEnd, AllFourOutputsOverAGeneratedBoard) {
     const Bytes areas = ReadBytes(dir.File("IMAIL.AR"));
     ASSERT_EQ(areas.size(), 150 * AreaSize);
 
-    const Bytes oldRa = Pattern(25600 + 77, 1);
+    const Bytes oldRa = Pattern(25600, 1);
     const Bytes oldQbbs = Pattern(9711, 2);
     const std::vector<Bytes> others = {OtherFolder("C:\\FD\\NETMAIL", 3), OtherFolder("C:\\FD\\PRIVATE", 4)};
     const Bytes old180 = BoardFolder(180, "Old board 180", 5);

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,47 +69,38 @@ const std::string Rule = [] {
     return r;
 }();
 
-// IMAIL.AR as a pipe that holds 40 areas at a time and then nothing more, so that a run is
-// caught in the middle of its pass for sure; the pass ends when the pipe is closed.
-class ImailArPipe {
+// An IMAIL.AR long enough that a run is caught in the middle of its pass: 40 sample areas,
+// then a million empty records (a sparse file, no disk taken), which the pass takes a good
+// second or more to go through.
+class LongImailAr {
   public:
-    explicit ImailArPipe(const testing_support::TempDir& dir) : dir_(dir) {
-        testing_support::MakeSampleAreas(dir.File("sample"), 40);
-        areas_ = testing_support::ReadBytes(dir.File("sample"));
-        ::unlink(dir.File("sample").c_str());
-        if (::mkfifo(dir.File("IMAIL.AR").c_str(), 0644) == 0)
-            feed_ = ::open(dir.File("IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
-    }
-    ~ImailArPipe() { Close(); }
-    bool Feed() {
-        return feed_ >= 0 &&
-               ::write(feed_, areas_.data(), areas_.size()) == static_cast<ssize_t>(areas_.size());
-    }
-    void Close() {
-        if (feed_ >= 0) ::close(feed_);
-        feed_ = -1;
-    }
-    // Waits until the run has taken every byte fed and has begun its new AREAS.BBS: then it
-    // is mid-pass, waiting for more. (The screen is no witness: output held back for the
-    // frame rate waits for the next write.)
-    void WaitUntilTaken() const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            int unread = -1;
-            ::ioctl(feed_, FIONREAD, &unread);
-            const auto names = testing_support::ListDir(dir_.Path());
-            const bool begun = std::any_of(names.begin(), names.end(), [](const std::string& n) {
-                return n.find(".keelswap-") != std::string::npos;
-            });
-            if ((unread == 0 && begun) || std::chrono::steady_clock::now() > end) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    explicit LongImailAr(const testing_support::TempDir& dir) : dir_(dir) {
+        testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 40);
+        const int fd = ::open(dir.File("IMAIL.AR").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ok_ = ::ftruncate(fd, 674 * (40 + 1000000)) == 0;
+            ::close(fd);
         }
+    }
+    bool Ok() const { return ok_; }
+    // Waits (at most a minute) until the run has begun its new AREAS.BBS, and so is in the
+    // middle of its pass. (The screen is no witness: output held back for the frame rate
+    // waits for the next write.)
+    bool WaitUntilBegun() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto names = testing_support::ListDir(dir_.Path());
+            if (std::any_of(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find(".keelswap-") != std::string::npos; }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
   private:
     const testing_support::TempDir& dir_;
-    std::vector<uint8_t> areas_;
-    int feed_ = -1;
+    bool ok_ = false;
 };
 
 class TerminalRun : public testing::Test {
@@ -266,17 +256,20 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
 }
 
 TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile) {
-    // Caught mid-pass, its new AREAS.BBS half written.
-    ImailArPipe imailAr(dir_);
+    // Caught mid-pass, its new AREAS.BBS half written, and held there (SIGSTOP) until the
+    // signal has been sent.
+    LongImailAr imailAr(dir_);
+    ASSERT_TRUE(imailAr.Ok());
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
-        ASSERT_TRUE(imailAr.Feed());
         TmuxPane pane(dir_.Path(), 25);
         pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
-        imailAr.WaitUntilTaken();
+        ASSERT_TRUE(imailAr.WaitUntilBegun());
         const pid_t pid = pane.ShellChild();
         ASSERT_GT(pid, 0);
+        ::kill(pid, SIGSTOP);
         ::kill(pid, sig);
+        ::kill(pid, SIGCONT);
         auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
         EXPECT_TRUE(HasLineStarting(screen, "EXIT=" + std::to_string(128 + sig)))
             << testing::PrintToString(screen);
@@ -290,12 +283,12 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
 }
 
 TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
-    // Stopped mid-pass for sure; the pass ends when the pipe is closed after the resume.
-    ImailArPipe imailAr(dir_);
-    ASSERT_TRUE(imailAr.Feed());
+    // Stopped mid-pass: the pass has most of a long IMAIL.AR still to go.
+    LongImailAr imailAr(dir_);
+    ASSERT_TRUE(imailAr.Ok());
     TmuxPane pane(dir_.Path(), 25, TmuxPane::JobControl);
     pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
-    imailAr.WaitUntilTaken();
+    ASSERT_TRUE(imailAr.WaitUntilBegun());
     const pid_t pid = pane.ShellChild();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGTSTP);
@@ -309,7 +302,6 @@ TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
     pane.Type("fg; printf EXIT=$?");
-    imailAr.Close();
     // The line the stop gave (EXIT=148) may still stand on the screen: wait for the end's.
     screen = pane.WaitFor([](const auto& s) { return Row(s, 25).rfind("EXIT=", 0) == 0; });
     // The shell's lines scrolled the screen while the program was stopped; it is whole again.

@@ -7,8 +7,10 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* CallNames[] = {"open",   "read",   "write", "fsync", "fchmod",   "fchown", "close",
-                                     "rename", "unlink", "stat",  "lstat", "readlink", "access"};
+constexpr const char* CallNames[] = {"open",      "openat",    "fstatat", "fstat",    "readlinkat",
+                                     "faccessat", "renameat",  "linkat",  "unlinkat", "fcntl",
+                                     "flock",     "getrandom", "read",    "write",    "fsync",
+                                     "fchmod",    "fchown",    "close",   "stat",     "readlink"};
 static_assert(std::size(CallNames) == CallKinds);
 
 }  // namespace
@@ -42,6 +44,39 @@ FaultySystem::Due FaultySystem::Next(Call call) {
 int FaultySystem::Open(const char* path, int flags, mode_t mode) {
     return Next(Call::Open) == Due::Fail ? -1 : SystemCalls::Open(path, flags, mode);
 }
+int FaultySystem::Openat(int dirFd, const char* name, int flags, mode_t mode) {
+    return Next(Call::Openat) == Due::Fail ? -1 : SystemCalls::Openat(dirFd, name, flags, mode);
+}
+int FaultySystem::Fstatat(int dirFd, const char* name, struct stat* st, int flags) {
+    return Next(Call::Fstatat) == Due::Fail ? -1 : SystemCalls::Fstatat(dirFd, name, st, flags);
+}
+int FaultySystem::Fstat(int fd, struct stat* st) {
+    return Next(Call::Fstat) == Due::Fail ? -1 : SystemCalls::Fstat(fd, st);
+}
+ssize_t FaultySystem::Readlinkat(int dirFd, const char* name, char* text, size_t size) {
+    return Next(Call::Readlinkat) == Due::Fail ? -1 : SystemCalls::Readlinkat(dirFd, name, text, size);
+}
+int FaultySystem::Faccessat(int dirFd, const char* name, int mode, int flags) {
+    return Next(Call::Faccessat) == Due::Fail ? -1 : SystemCalls::Faccessat(dirFd, name, mode, flags);
+}
+int FaultySystem::Renameat(int fromDir, const char* from, int toDir, const char* to) {
+    return Next(Call::Renameat) == Due::Fail ? -1 : SystemCalls::Renameat(fromDir, from, toDir, to);
+}
+int FaultySystem::Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    return Next(Call::Linkat) == Due::Fail ? -1 : SystemCalls::Linkat(fromDir, from, toDir, to, flags);
+}
+int FaultySystem::Unlinkat(int dirFd, const char* name, int flags) {
+    return Next(Call::Unlinkat) == Due::Fail ? -1 : SystemCalls::Unlinkat(dirFd, name, flags);
+}
+int FaultySystem::Fcntl(int fd, int command, int argument) {
+    return Next(Call::Fcntl) == Due::Fail ? -1 : SystemCalls::Fcntl(fd, command, argument);
+}
+int FaultySystem::Flock(int fd, int operation) {
+    return Next(Call::Flock) == Due::Fail ? -1 : SystemCalls::Flock(fd, operation);
+}
+ssize_t FaultySystem::Getrandom(void* data, size_t size, unsigned flags) {
+    return Next(Call::Getrandom) == Due::Fail ? -1 : SystemCalls::Getrandom(data, size, flags);
+}
 ssize_t FaultySystem::Read(int fd, void* data, size_t size) {
     const Due due = Next(Call::Read);
     if (due == Due::Fail) return -1;
@@ -69,23 +104,11 @@ int FaultySystem::Close(int fd) {
     errno = err;
     return -1;
 }
-int FaultySystem::Rename(const char* from, const char* to) {
-    return Next(Call::Rename) == Due::Fail ? -1 : SystemCalls::Rename(from, to);
-}
-int FaultySystem::Unlink(const char* path) {
-    return Next(Call::Unlink) == Due::Fail ? -1 : SystemCalls::Unlink(path);
-}
 int FaultySystem::Stat(const char* path, struct stat* st) {
     return Next(Call::Stat) == Due::Fail ? -1 : SystemCalls::Stat(path, st);
 }
-int FaultySystem::Lstat(const char* path, struct stat* st) {
-    return Next(Call::Lstat) == Due::Fail ? -1 : SystemCalls::Lstat(path, st);
-}
 ssize_t FaultySystem::Readlink(const char* path, char* text, size_t size) {
     return Next(Call::Readlink) == Due::Fail ? -1 : SystemCalls::Readlink(path, text, size);
-}
-int FaultySystem::Access(const char* path, int mode) {
-    return Next(Call::Access) == Due::Fail ? -1 : SystemCalls::Access(path, mode);
 }
 
 }  // namespace testing_support

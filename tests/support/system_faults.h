@@ -15,20 +15,27 @@ namespace testing_support {
 
 enum class Call {
     Open,
+    Openat,
+    Fstatat,
+    Fstat,
+    Readlinkat,
+    Faccessat,
+    Renameat,
+    Linkat,
+    Unlinkat,
+    Fcntl,
+    Flock,
+    Getrandom,
     Read,
     Write,
     Fsync,
     Fchmod,
     Fchown,
     Close,
-    Rename,
-    Unlink,
     Stat,
-    Lstat,
-    Readlink,
-    Access
+    Readlink
 };
-constexpr size_t CallKinds = static_cast<size_t>(Call::Access) + 1;
+constexpr size_t CallKinds = static_cast<size_t>(Call::Readlink) + 1;
 std::ostream& operator<<(std::ostream& out, Call call);
 
 // One marked call: the nth (1 the first after the FaultySystem was made) of its kind fails
@@ -53,18 +60,25 @@ class FaultySystem : public host::SystemCalls {
     bool Hit() const { return Count(fault_.call) >= fault_.nth; }
 
     int Open(const char* path, int flags, mode_t mode) override;
+    int Openat(int dirFd, const char* name, int flags, mode_t mode) override;
+    int Fstatat(int dirFd, const char* name, struct stat* st, int flags) override;
+    int Fstat(int fd, struct stat* st) override;
+    ssize_t Readlinkat(int dirFd, const char* name, char* text, size_t size) override;
+    int Faccessat(int dirFd, const char* name, int mode, int flags) override;
+    int Renameat(int fromDir, const char* from, int toDir, const char* to) override;
+    int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override;
+    int Unlinkat(int dirFd, const char* name, int flags) override;
+    int Fcntl(int fd, int command, int argument) override;
+    int Flock(int fd, int operation) override;
+    ssize_t Getrandom(void* data, size_t size, unsigned flags) override;
     ssize_t Read(int fd, void* data, size_t size) override;
     ssize_t Write(int fd, const void* data, size_t size) override;
     int Fsync(int fd) override;
     int Fchmod(int fd, mode_t mode) override;
     int Fchown(int fd, uid_t owner, gid_t group) override;
     int Close(int fd) override;
-    int Rename(const char* from, const char* to) override;
-    int Unlink(const char* path) override;
     int Stat(const char* path, struct stat* st) override;
-    int Lstat(const char* path, struct stat* st) override;
     ssize_t Readlink(const char* path, char* text, size_t size) override;
-    int Access(const char* path, int mode) override;
 
   private:
     enum class Due { No, Fail, Shorten };

@@ -14,6 +14,7 @@
 
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
+#include "host/files/trusted_walk.h"
 #include "host/system/clock.h"
 #include "host/system/system_calls.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 // How often a lock held by another is tried again.
 constexpr int RetryMs = 20;
-
-base::DosResult Refused(const std::string& path, const std::string& why) {
-    return FileFailure(DosAccessDenied, "lock", path, why);
-}
 
 }  // namespace
 
@@ -48,40 +45,35 @@ void BoardLocks::Release() {
 }
 
 base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
-    // Never through a link, never blocking on a FIFO, never a device's open.
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_CREAT : 0);
-    const int fd = System().Open(hostPath.c_str(), flags, 0600);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ELOOP) return Refused(hostPath, "a symbolic link; a lock file is never followed");
-        // No lock file where none may be made: nothing can be replaced there either.
-        if (err == ENOENT || err == EACCES || err == EPERM || err == EROFS || err == ENOTDIR) return {};
-        return CallFailure(FileOp::Open, "lock", hostPath, err);
+    FilePlace place;
+    if (base::DosResult walked = WalkToPlace(hostPath, PathStyle::Host, "lock", place); walked.Failed()) {
+        // A link not to be followed is refused; a missing directory simply has no lock.
+        if (place.refused) return walked;
+        return {};
     }
+    if (!place.exists) {
+        // A dry run makes none; nor is one made where no file may be made: nothing can be
+        // replaced there either.
+        if (!exclusive || System().Faccessat(place.dir.Get(), ".", W_OK | X_OK, 0) != 0) return {};
+    }
+    // Another user's run made it (mode 0600) and may hold it: this user cannot take part in
+    // that user's locks, nor hold them.
+    if (place.exists && place.st.st_uid != ::geteuid() &&
+        System().Faccessat(place.dir.Get(), place.name.c_str(), R_OK, 0) != 0 && errno == EACCES)
+        return {};
+    FileDescriptor file;
+    if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file);
+        opened.Failed())
+        return opened;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        System().Close(fd);
-        return CallFailure(FileOp::Open, "lock", hostPath, err);
-    }
-    const uid_t user = ::geteuid();
-    std::string why;
-    if (!S_ISREG(st.st_mode))
-        why = "not a regular file";
-    else if (st.st_uid != user && st.st_uid != 0)
-        why = "owned by user " + std::to_string(st.st_uid) + ", not by this run's user or root";
-    if (!why.empty()) {
-        System().Close(fd);
-        return Refused(hostPath, why);
-    }
+    if (System().Fstat(file.Get(), &st) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
     for (Held& held : locks_) {
         if (held.device == st.st_dev && held.inode == st.st_ino) {
             held.exclusive = held.exclusive || exclusive;
-            System().Close(fd);
             return {};
         }
     }
-    locks_.push_back({fd, st.st_dev, st.st_ino, exclusive, hostPath});
+    locks_.push_back({file.Release(), st.st_dev, st.st_ino, exclusive, hostPath});
     return {};
 }
 

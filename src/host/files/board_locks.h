@@ -5,9 +5,10 @@
 // an output. A run takes them exclusive, a dry run shared; scripts may take part with
 // flock(1) on the same files.
 //
-// A lock file is made by the run's user with mode 0600 and opened without following a link;
-// one that is a link, not a regular file, or owned by another user than the run's or root is
-// refused with 5 (another user could otherwise redirect it or hold it). A directory in which
+// A lock file is made by the run's user with mode 0600 and opened as the run's own files are
+// (host/files/trusted_walk.h, OpenOwnFile): another user's link to it, anything but a regular
+// file, or a file of another user than the run's or root is refused with 5 (another user
+// could otherwise redirect it or hold it). A directory in which
 // no file can be made gets no lock: nothing can be replaced in it either, and the save then
 // fails where it always did.
 

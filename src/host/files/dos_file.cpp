@@ -9,7 +9,6 @@
 
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
-#include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/system/io_loops.h"
 #include "host/system/system_calls.h"
@@ -34,51 +33,58 @@ bool HasNoWriteBits(unsigned mode) {
     return (mode & 0222) == 0;
 }
 
-DosFile::~DosFile() {
-    if (fd_ >= 0) System().Close(fd_);
-}
+DosFile::~DosFile() = default;
 
-base::DosResult DosFile::Open(const std::string& hostPath, Use use) {
-    if (fd_ >= 0) (void)Close();
-    hostPath_ = hostPath;
+base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use) {
+    if (fd_.Valid()) (void)Close();
+    hostPath_ = path;
     const char* verb = use == Use::Replace ? "replace" : "open";
-    if (hostPath_.empty()) {
+    if (path.empty()) {
         return FileFailureText(DosFileNotFound, "cannot open a file without a name: the path is empty");
     }
-    struct stat st;
-    if (System().Stat(hostPath_.c_str(), &st) != 0) return CallFailure(FileOp::Open, verb, hostPath_, errno);
-    if (S_ISDIR(st.st_mode)) return FileFailure(DosAccessDenied, verb, hostPath_, "a directory");
-    if (use != Use::Read && HasNoWriteBits(st.st_mode))
+    FilePlace place;
+    if (base::DosResult walked = WalkToPlace(path, style, verb, place); walked.Failed()) return walked;
+    hostPath_ = place.Path();
+    if (!place.exists) return CallFailure(FileOp::Open, verb, hostPath_, ENOENT);
+    if (!S_ISREG(place.st.st_mode)) return NotRegularFile(hostPath_, place.st.st_mode);
+    if (use != Use::Read && HasNoWriteBits(place.st.st_mode))
         return FileFailure(DosAccessDenied, verb, hostPath_, "read-only (no write permission bits)");
     // Opened for reading only, a file to be replaced must still be one the system would let
     // us write.
-    if (use == Use::Replace && System().Access(hostPath_.c_str(), W_OK) != 0)
+    if (use == Use::Replace && System().Faccessat(place.dir.Get(), place.name.c_str(), W_OK, 0) != 0)
         return FileFailureErrno(DosAccessDenied, verb, hostPath_, errno);
-    const int fd =
-        System().Open(hostPath_.c_str(), (use == Use::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
-    if (fd < 0) return CallFailure(FileOp::Open, verb, hostPath_, errno);
-    fd_ = fd;
+    struct stat st;
+    const int access = use == Use::ReadWrite ? O_RDWR : O_RDONLY;
+    if (base::DosResult opened = OpenRegularFile(place, access, verb, fd_, st); opened.Failed())
+        return opened;
+    size_ = static_cast<uint64_t>(st.st_size);
+    left_ = size_;
     return {};
 }
 
 base::DosResult DosFile::OpenExisting(const std::string& dosPath) {
-    return Open(ResolveDosPath(dosPath), Use::ReadWrite);
-}
-
-base::DosResult DosFile::OpenToReplace(const std::string& dosPath) {
-    return Open(ResolveDosPath(dosPath), Use::Replace);
+    return Open(dosPath, PathStyle::Dos, Use::ReadWrite);
 }
 
 base::DosResult DosFile::OpenHostToReplace(const std::string& hostPath) {
-    return Open(hostPath, Use::Replace);
+    return Open(hostPath, PathStyle::Host, Use::Replace);
 }
 
 base::DosResult DosFile::OpenForReading(const std::string& dosPath) {
-    return Open(ResolveDosPath(dosPath), Use::Read);
+    return Open(dosPath, PathStyle::Dos, Use::Read);
+}
+
+DosFile::Got DosFile::ReadSome(void* data, size_t least, size_t room) {
+    if (room > left_) room = static_cast<size_t>(left_);
+    if (least > room) least = room;
+    if (room == 0) return {0, 0};
+    const IoCount got = ReadAtLeast(fd_.Get(), data, least, room);
+    left_ -= got.bytes;
+    return {got.bytes, got.err};
 }
 
 base::DosResult DosFile::ReadExact(void* data, size_t size) {
-    const IoCount got = ReadAtLeast(fd_, data, size, size);
+    const Got got = ReadSome(data, size, size);
     if (got.bytes == size) return {};
     if (got.err != 0) return CallFailure(FileOp::Read, "read", hostPath_, got.err);
     return FileFailureText(DosReadFault, ShownPath(hostPath_) + " is too short: it ends after " +
@@ -89,7 +95,7 @@ base::DosResult DosFile::ReadExact(void* data, size_t size) {
 base::DosResult DosFile::ReadRest(std::vector<uint8_t>& out) {
     uint8_t chunk[ReaderBufferSize];
     for (;;) {
-        const IoCount got = ReadAtLeast(fd_, chunk, 1, sizeof chunk);
+        const Got got = ReadSome(chunk, 1, sizeof chunk);
         if (got.err != 0) return CallFailure(FileOp::Read, "read", hostPath_, got.err);
         if (got.bytes == 0) return {};
         out.insert(out.end(), chunk, chunk + got.bytes);
@@ -97,9 +103,8 @@ base::DosResult DosFile::ReadRest(std::vector<uint8_t>& out) {
 }
 
 base::DosResult DosFile::Close() {
-    if (fd_ < 0) return {};
-    const int fd = fd_;
-    fd_ = -1;
+    if (!fd_.Valid()) return {};
+    const int fd = fd_.Release();
     if (System().Close(fd) == 0) return {};
     return CallFailure(FileOp::Other, "close", hostPath_, errno);
 }
@@ -115,7 +120,7 @@ base::DosResult RecordReader::Fill() {
     }
     if (!eof_ && end_ < recordSize_) {
         const size_t least = recordSize_ - end_;
-        const IoCount got = ReadAtLeast(file_.fd_, buffer_.data() + end_, least, buffer_.size() - end_);
+        const DosFile::Got got = file_.ReadSome(buffer_.data() + end_, least, buffer_.size() - end_);
         end_ += got.bytes;
         if (got.err != 0) return CallFailure(FileOp::Read, "read", file_.hostPath_, got.err);
         if (got.bytes < least) eof_ = true;
@@ -142,15 +147,15 @@ base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
 }
 
 std::string DosFile::WaitForSharedLock(int waitSeconds) {
-    if (fd_ < 0 || WaitForFlock(fd_, false, waitSeconds)) return {};
+    if (!fd_.Valid() || WaitForFlock(fd_.Get(), false, waitSeconds)) return {};
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return ShownPath(hostPath_) + " is locked";
+    if (System().Fstat(fd_.Get(), &st) != 0) return ShownPath(hostPath_) + " is locked";
     return LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds);
 }
 
 std::optional<FileIdentity> DosFile::Identity() const {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (!fd_.Valid() || System().Fstat(fd_.Get(), &st) != 0) return std::nullopt;
     return IdentityFrom(st);
 }
 
@@ -161,10 +166,39 @@ std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
 }
 
 std::optional<uint64_t> DosFileSize(const std::string& dosPath) {
-    const std::string path = ResolveDosPath(dosPath);
-    struct stat st;
-    if (path.empty() || System().Stat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<uint64_t>(st.st_size);
+    FilePlace place;
+    if (dosPath.empty() || WalkToPlace(dosPath, PathStyle::Dos, "open", place).Failed() || !place.exists ||
+        !S_ISREG(place.st.st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(place.st.st_size);
+}
+
+base::DosResult RefusedFile(const std::string& dosPath) {
+    FilePlace place;
+    base::DosResult walked = WalkToPlace(dosPath, PathStyle::Dos, "open", place);
+    if (walked.Failed()) return place.refused ? walked : base::DosResult{};
+    if (place.exists && !S_ISREG(place.st.st_mode)) return NotRegularFile(place.Path(), place.st.st_mode);
+    return {};
+}
+
+base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found) {
+    found = OldFile::Missing;
+    if (dosPath.empty()) return {};
+    FilePlace place;
+    base::DosResult walked = WalkToPlace(dosPath, PathStyle::Dos, "open", place);
+    // No such directory (path not found) is no such file either: the save says so, with 3.
+    if (walked.code == DosPathNotFound) return {};
+    if (walked.Failed()) return walked;
+    if (!place.exists) return {};
+    if (!S_ISREG(place.st.st_mode)) return NotRegularFile(place.Path(), place.st.st_mode);
+    if (HasNoWriteBits(place.st.st_mode)) {
+        found = OldFile::ReadOnly;
+        return {};
+    }
+    DosFile file;
+    if (base::DosResult opened = file.OpenExisting(dosPath); opened.Failed()) return opened;
+    found = OldFile::Present;
+    return file.Close();
 }
 
 }  // namespace host

@@ -4,8 +4,9 @@
 // throws or ends the run, the caller decides.
 //
 // Existing files are always opened for reading and writing, as the old program did, so a
-// read-only file (no write permission bit for anybody, root included, or a refused open)
-// cannot be opened and counts as missing.
+// read-only file (no write permission bit for anybody, root included) cannot be opened. Every
+// file is reached through the trusted walk (host/files/trusted_walk.h) and must be a regular
+// file; a file is read only up to the size it had when it was opened.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/dos_result.h"
+#include "host/files/trusted_walk.h"
 
 namespace host {
 
@@ -36,13 +38,11 @@ class DosFile {
     // Opens an existing file (path in DOS style) for reading and writing.
     base::DosResult OpenExisting(const std::string& dosPath);
     // Opens an existing file that is only read (IMAIL.AR): a file the user may read but not
-    // write opens. A directory is refused with 5.
+    // write opens.
     base::DosResult OpenForReading(const std::string& dosPath);
-    // Opens an existing file that is to be replaced, not written in place, for reading only:
-    // a running executable cannot be opened for writing. Refused as OpenExisting refuses a
-    // read-only file or a directory, with 5.
-    base::DosResult OpenToReplace(const std::string& dosPath);
-    // The same for a host path (the program's own file), which is never read as a DOS path.
+    // Opens an existing file (a host path: the program's own file) that is to be replaced,
+    // not written in place, for reading only: a running executable cannot be opened for
+    // writing. Refused as OpenExisting refuses a read-only file, with 5.
     base::DosResult OpenHostToReplace(const std::string& hostPath);
     // Reads exactly size bytes; a shorter read is error 100.
     base::DosResult ReadExact(void* data, size_t size);
@@ -59,14 +59,39 @@ class DosFile {
 
     // The host path of the last open, for messages.
     const std::string& HostPath() const { return hostPath_; }
+    // The file's size when it was opened.
+    uint64_t Size() const { return size_; }
 
   private:
     enum class Use { ReadWrite, Replace, Read };
-    base::DosResult Open(const std::string& hostPath, Use use);
-    int fd_ = -1;
+    base::DosResult Open(const std::string& path, PathStyle style, Use use);
+    // Reads as ReadAtLeast does, never past the size at the open.
+    struct Got {
+        size_t bytes;
+        int err;
+    };
+    Got ReadSome(void* data, size_t least, size_t room);
+    FileDescriptor fd_;
     std::string hostPath_;
+    uint64_t size_ = 0;
+    uint64_t left_ = 0;  // bytes up to that size
     friend class RecordReader;
 };
+
+// What stands at an old file's path, as the main flow asks before it loads one.
+enum class OldFile {
+    Missing,   // no such file (nor, maybe, its directory): nothing to load
+    ReadOnly,  // a regular file with no write permission bit: not loaded, its save refused
+    Present,   // a regular file the run can open for reading and writing
+};
+// Looks at the file at dosPath through the trusted walk and, where one is there, opens it as
+// the loads do. Only "no such file" is Missing: a refused link, twin names, a file that is
+// not a regular file, or one that cannot be opened is a failure with its number and note.
+base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found);
+// Whether what stands at dosPath must not be read at all: a link that is not followed, twin
+// names, or something that is not a regular file (5, with the note). A missing or unreadable
+// file is no refusal.
+base::DosResult RefusedFile(const std::string& dosPath);
 
 // Reads a file of fixed-size records front to back through a large buffer.
 class RecordReader {
@@ -93,7 +118,7 @@ bool HasNoWriteBits(unsigned mode);
 // The identity of the file that a host path names now; nothing when there is none.
 std::optional<FileIdentity> IdentityOf(const std::string& hostPath);
 
-// The size in bytes of the file at dosPath, or nothing when there is none.
+// The size in bytes of the regular file at dosPath, or nothing when there is none.
 std::optional<uint64_t> DosFileSize(const std::string& dosPath);
 
 }  // namespace host

@@ -1,19 +1,24 @@
 #pragma once
 // Paths as the operator types them (DOS style) turned into host paths.
 //
-// Both '\' and '/' separate components. A component that does not exist as written is
-// looked up case-insensitively in its directory (the one match, or the first in byte order),
-// so MESSAGES.RA finds messages.ra; a component with no match keeps its name as written,
-// which is the name a new file gets. There are no drive letters: "C:" is an ordinary name.
+// Both '\' and '/' separate components. Each component is looked up in its directory
+// regardless of case, so MESSAGES.RA finds messages.ra; a component with no match keeps its
+// name as written, which is the name a new file gets, and a directory holding two names
+// that match (messages.ra and Messages.ra) is refused rather than one of them picked. The
+// lookup is a part of the trusted walk (host/files/trusted_walk.h), which also follows links
+// under its rule. There are no drive letters: "C:" is an ordinary name.
 
 #include <string>
 #include <string_view>
 
 namespace host {
 
+// The host path of the file that dosPath names, as the walk reaches it (links followed,
+// names as found); where the walk fails, the path as typed with '/' between the components.
+// For messages and reports: the files themselves are reached through the walk.
 std::string ResolveDosPath(std::string_view dosPath);
 
-// The directory part of a host path ("." when there is none).
-std::string DirectoryOf(const std::string& hostPath);
+// Whether two names are the same when ASCII letters are not told apart by case.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace host

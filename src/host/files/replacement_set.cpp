@@ -1,13 +1,13 @@
 #include "host/files/replacement_set.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
 #include "host/system/system_calls.h"
@@ -15,20 +15,16 @@
 namespace host {
 namespace {
 
-constexpr const char* OldSuffix = ".old";
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+constexpr std::string_view OldKind = "old";
 
 }  // namespace
 
-std::string LinkBeside(const std::string& target, const char* suffix) {
+std::string LinkBeside(const FilePlace& place, std::string_view kind) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = TempNameFor(target, static_cast<int>(::getpid()), attempt);
-        name.replace(name.size() - 4, 4, suffix);  // ".tmp" becomes the suffix
-        if (::link(target.c_str(), name.c_str()) == 0) return name;
+        std::string name;
+        if (SiblingName(place.dir.Get(), place.name, kind, name).Failed()) return {};
+        if (System().Linkat(place.dir.Get(), place.name.c_str(), place.dir.Get(), name.c_str(), 0) == 0)
+            return name;
         if (errno != EEXIST) return {};
     }
     return {};
@@ -47,7 +43,7 @@ bool ReplacementSet::AnyChanged() const {
 
 void ReplacementSet::DropLinks() {
     for (Entry& e : entries_) {
-        if (!e.oldLink.empty()) System().Unlink(e.oldLink.c_str());
+        if (!e.oldLink.empty()) System().Unlinkat(e.file->Place().dir.Get(), e.oldLink.c_str(), 0);
         e.oldLink.clear();
     }
 }
@@ -57,9 +53,11 @@ std::vector<bool> ReplacementSet::PutBack(size_t count) {
     for (size_t i = count; i-- > 0;) {
         Entry& e = entries_[i];
         if (!e.file->Changed()) continue;
-        const std::string& target = e.file->Target();
-        const bool back = e.oldLink.empty() ? System().Unlink(target.c_str()) == 0
-                                            : System().Rename(e.oldLink.c_str(), target.c_str()) == 0;
+        const FilePlace& place = e.file->Place();
+        const int dir = place.dir.Get();
+        const bool back = e.oldLink.empty()
+                              ? System().Unlinkat(dir, place.name.c_str(), 0) == 0
+                              : System().Renameat(dir, e.oldLink.c_str(), dir, place.name.c_str()) == 0;
         if (back) {
             e.oldLink.clear();
         } else {
@@ -73,7 +71,7 @@ ReplacementSet::Outcome ReplacementSet::Commit(std::vector<std::string>* keepOld
     // The links first: until every one is there, nothing has changed.
     for (Entry& e : entries_) {
         if (!e.file->Changed() || !e.file->HadOldFile()) continue;
-        e.oldLink = LinkBeside(e.file->Target(), OldSuffix);
+        e.oldLink = LinkBeside(e.file->Place(), OldKind);
         if (e.oldLink.empty()) {
             const int err = errno;
             DropLinks();
@@ -120,27 +118,30 @@ ReplacementSet::Outcome ReplacementSet::Commit(std::vector<std::string>* keepOld
 }
 
 bool RecoverInterruptedSet(const std::string& target) {
-    const std::string dir = DirectoryOf(target);
-    const std::string prefix = BaseName(TempNameFor(target, 0, 0));
-    const std::string stem = prefix.substr(0, prefix.find(".keelswap-") + 10);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return false;
+    FilePlace place;
+    if (WalkToPlace(target, PathStyle::Dos, "recover", place).Failed()) return false;
+    const int dir = place.dir.Get();
+    const int listed = System().Openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (listed < 0) return false;
+    DIR* d = ::fdopendir(listed);
+    if (d == nullptr) {
+        System().Close(listed);
+        return false;
+    }
     std::vector<std::string> links;
     while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 &&
-            name.compare(name.size() - 4, 4, OldSuffix) == 0)
-            links.push_back(dir + "/" + name);
+        if (IsSiblingName(dir, e->d_name, place.name, OldKind)) links.push_back(e->d_name);
     }
     ::closedir(d);
     bool putBack = false;
     for (const std::string& link : links) {
         struct stat kept, now;
-        if (System().Lstat(link.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) continue;
-        if (System().Stat(target.c_str(), &now) == 0 && now.st_ino == kept.st_ino &&
-            now.st_dev == kept.st_dev) {
-            System().Unlink(link.c_str());
-        } else if (System().Rename(link.c_str(), target.c_str()) == 0) {
+        if (System().Fstatat(dir, link.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode))
+            continue;
+        if (System().Fstatat(dir, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_ino == kept.st_ino && now.st_dev == kept.st_dev) {
+            System().Unlinkat(dir, link.c_str(), 0);
+        } else if (System().Renameat(dir, link.c_str(), dir, place.name.c_str()) == 0) {
             putBack = true;
         }
     }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/dos_result.h"
@@ -48,12 +49,13 @@ class ReplacementSet {
     std::vector<Entry> entries_;
 };
 
-// The hard link beside target to the file it names, under a free name of the temporary-name
-// pattern with the given suffix (".old"); the empty text when no link could be made (errno set).
-std::string LinkBeside(const std::string& target, const char* suffix);
+// A hard link beside the file at place to it, under a fresh name of the given kind
+// (host/files/temp_names.h); the name, or the empty text when no link could be made (errno
+// set).
+std::string LinkBeside(const FilePlace& place, std::string_view kind);
 
 // Puts back the old files of a set that a crashed run left between two renames: each
-// "TARGET.keelswap-PID-N.old" beside target whose file target no longer is goes back over
+// "TARGET.keelswap-RANDOM.old" beside target (a DOS path) whose file target no longer is goes back over
 // target; one that target still is, is removed. Only called under the board's locks, which no
 // other run holds while links exist. True when an old file was put back.
 bool RecoverInterruptedSet(const std::string& target);

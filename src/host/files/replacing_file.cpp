@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -14,7 +14,6 @@
 
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
-#include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
 #include "host/system/io_loops.h"
@@ -26,59 +25,52 @@ namespace {
 
 constexpr size_t BufferLimit = 1 << 16;
 
-// Names of the temporary files in existence, for the signal handler. A fixed table of
-// fixed buffers: the handler may only read it and call unlink.
+// The temporary files in existence, for the signal handler: each its directory's descriptor
+// and its name there. A fixed table of fixed buffers: the handler may only read it and call
+// unlinkat.
 constexpr size_t MaxPending = 4;
 struct PendingName {
     std::atomic<bool> used{false};
-    char path[4096];
+    int dirFd = -1;
+    char name[1024];
 };
 std::array<PendingName, MaxPending> pending;
 
-void Remember(const std::string& path) {
+void Remember(int dirFd, const std::string& name) {
     for (auto& slot : pending) {
-        if (!slot.used.load() && path.size() < sizeof slot.path) {
-            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        if (!slot.used.load() && name.size() < sizeof slot.name) {
+            slot.dirFd = dirFd;
+            std::memcpy(slot.name, name.c_str(), name.size() + 1);
             slot.used.store(true);
             return;
         }
     }
 }
 
-void Forget(const std::string& path) {
+void Forget(int dirFd, const std::string& name) {
     for (auto& slot : pending) {
-        if (slot.used.load() && path == slot.path) {
+        if (slot.used.load() && slot.dirFd == dirFd && name == slot.name) {
             slot.used.store(false);
             return;
         }
     }
 }
 
-// Follows path through symbolic links to the file it finally names, which need not exist (a
-// dangling link is created at its target). False on a loop.
-bool FollowLinks(std::string& path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (System().Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[4096];
-        const ssize_t n = System().Readlink(path.c_str(), link, sizeof link);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return true;
-        const std::string to(link, static_cast<size_t>(n));
-        path = to[0] == '/' ? to : DirectoryOf(path) + "/" + to;
-    }
-    return false;
-}
-
 // fsync of a directory; a file system that cannot flush directories does not count as a
 // failure.
-bool FlushDirectoryOf(const std::string& dir) {
-    const int fd = System().Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+bool FlushDirectoryOf(int dirFd) {
+    const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool flushed = System().Fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     const int err = errno;
     System().Close(fd);
     errno = err;
     return flushed;
+}
+
+// Errors of an O_TMPFILE open that say the file system cannot make unnamed files.
+bool NoUnnamedFiles(int err) {
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
 unsigned CurrentUmask() {
@@ -91,7 +83,7 @@ unsigned CurrentUmask() {
 
 void RemovePendingTempFiles() {
     for (auto& slot : pending) {
-        if (slot.used.load()) System().Unlink(slot.path);
+        if (slot.used.load()) System().Unlinkat(slot.dirFd, slot.name, 0);
     }
 }
 
@@ -127,115 +119,149 @@ base::DosResult ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
 }
 
 base::DosResult ReplacingFile::Begin(const std::string& dosPath) {
-    return BeginAt(ResolveDosPath(dosPath));
+    return BeginAt(dosPath, PathStyle::Dos);
 }
 
 base::DosResult ReplacingFile::BeginHostPath(const std::string& hostPath) {
-    return BeginAt(hostPath);
+    return BeginAt(hostPath, PathStyle::Host);
 }
 
-base::DosResult ReplacingFile::Check(const std::string& hostPath) {
-    if (base::DosResult inspected = Inspect(hostPath); inspected.Failed()) return inspected;
-    const std::string dir = DirectoryOf(target_);
-    if (System().Access(dir.c_str(), W_OK | X_OK) != 0) {
+base::DosResult ReplacingFile::Check(const std::string& path, PathStyle style) {
+    if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
+    if (System().Faccessat(place_.dir.Get(), ".", W_OK | X_OK, 0) != 0) {
         const int err = errno;
         return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
-                    "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
+                    "no new file can be made in " + ShownPath(place_.dirPath.empty() ? "." : place_.dirPath) +
+                        ": " + ErrnoReason(err));
     }
     return {};
 }
 
-base::DosResult ReplacingFile::Inspect(const std::string& hostPath) {
+base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style) {
     Abort();
     error_ = {};
-    replaced_ = changed_ = false;
-    target_ = hostPath;
+    changed_ = replaced_ = false;
+    target_ = path;
     if (target_.empty())
         return Fail(
             FileFailureText(DosPathNotFound, "cannot create a file without a name: the path is empty"));
-    // A link stays a link: what is replaced is the file it finally points to, where that lies.
-    if (!FollowLinks(target_)) return Fail(DosPathNotFound, "replace", "too many levels of symbolic links");
+    // A link stays a link: what is replaced is the file it finally points to, where that lies
+    // and where the link may be followed.
+    if (base::DosResult walked = WalkToPlace(path, style, "create", place_); walked.Failed())
+        return Fail(walked);
+    target_ = place_.Path();
     hasOwner_ = false;
-    struct stat st;
-    if (System().Stat(target_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return Fail(DosAccessDenied, "replace", "a directory");
+    if (place_.exists) {
+        const struct stat& st = place_.st;
+        if (!S_ISREG(st.st_mode)) return Fail(NotRegularFile(target_, st.st_mode));
         if (HasNoWriteBits(st.st_mode))
             return Fail(DosAccessDenied, "replace", "read-only (no write permission bits)");
         // The system may refuse writing although a bit is set (another owner).
-        if (System().Access(target_.c_str(), W_OK) != 0)
+        if (System().Faccessat(place_.dir.Get(), place_.name.c_str(), W_OK, 0) != 0)
             return Fail(DosAccessDenied, "replace", ErrnoReason(errno));
         mode_ = st.st_mode & 07777;
         owner_ = st.st_uid;
         group_ = st.st_gid;
         hasOwner_ = true;
-    } else if (errno != ENOENT) {
-        return FailErrno(FileOp::Create, "create");
     } else {
         mode_ = 0666 & ~CurrentUmask();
     }
-    const std::string dir = DirectoryOf(target_);
     struct stat dirSt;
-    if (System().Stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode))
-        return Fail(DosPathNotFound, "create", "the directory " + ShownPath(dir) + " does not exist");
+    if (System().Fstat(place_.dir.Get(), &dirSt) != 0) return FailErrno(FileOp::Create, "create");
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.
     const uid_t user = ::geteuid();
     if (hasOwner_ && (dirSt.st_mode & S_ISVTX) != 0 && user != 0 && user != owner_ && user != dirSt.st_uid)
         return Fail(DosAccessDenied, "replace",
-                    "the directory " + ShownPath(dir) + " is sticky and the file belongs to another user");
+                    "the directory " + ShownPath(place_.dirPath.empty() ? "." : place_.dirPath) +
+                        " is sticky and the file belongs to another user");
     return {};
 }
 
-base::DosResult ReplacingFile::BeginAt(const std::string& hostPath) {
-    if (base::DosResult inspected = Inspect(hostPath); inspected.Failed()) return inspected;
-    const std::string dir = DirectoryOf(target_);
+base::DosResult ReplacingFile::MakeTempFile() {
+    const int dir = place_.dir.Get();
+    const std::string dirShown = ShownPath(place_.dirPath.empty() ? "." : place_.dirPath);
+    const auto cannotMake = [&](int err) {
+        return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
+                    "no new file can be made in " + dirShown + ": " + ErrnoReason(err));
+    };
+    // Until the file is registered for removal, a terminating signal waits.
+    HeldTerminatingSignals held;
+    constexpr int Attempts = 100;
+    const int unnamed = System().Openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        FileDescriptor file(unnamed);
+        if (System().Flock(unnamed, LOCK_EX) != 0) return cannotMake(errno);
+        // The kernel's own name of the open file gives it a name in the directory.
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
+            if (base::DosResult named = SiblingName(dir, place_.name, TempKind, temp_); named.Failed())
+                return Fail(named.code, "replace", named.note);
+            if (System().Linkat(AT_FDCWD, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                Remember(dir, temp_);
+                fd_ = std::move(file);
+                return {};
+            }
+            const int err = errno;
+            temp_.clear();
+            if (err == ENOENT) break;  // no /proc: the file is made under its name below
+            if (err != EEXIST) return cannotMake(err);
+            if (attempt + 1 == Attempts)
+                return Fail(DosAccessDenied, "replace", "no free temporary name in " + dirShown);
+        }
+    } else if (!NoUnnamedFiles(errno)) {
+        return cannotMake(errno);
+    }
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (base::DosResult named = SiblingName(dir, place_.name, TempKind, temp_); named.Failed())
+            return Fail(named.code, "replace", named.note);
+        const int fd =
+            System().Openat(dir, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            Remember(dir, temp_);
+            fd_.Reset(fd);
+            // Locked at once; the clean-up leaves young files alone for the moment between.
+            if (System().Flock(fd, LOCK_EX) != 0) return cannotMake(errno);
+            return {};
+        }
+        const int err = errno;
+        temp_.clear();
+        if (err != EEXIST) return cannotMake(err);
+    }
+    return Fail(DosAccessDenied, "replace", "no free temporary name in " + dirShown);
+}
+
+base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style) {
+    if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
     IgnoreSignal(SIGXFSZ);
-    RemoveStaleTempFiles(target_);
-    // An old file that cannot be read is simply taken as different.
-    if (hasOwner_) oldFd_ = System().Open(target_.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = TempNameFor(target_, static_cast<int>(::getpid()), attempt);
-        const int fd = System().Open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            fd_ = fd;
-            Remember(temp_);
-        } else if (errno != EEXIST) {
-            const int err = errno;
-            temp_.clear();
-            return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
-                        "no new file can be made in " + ShownPath(dir) + ": " + ErrnoReason(err));
-        }
-    }
-    if (fd_ < 0) {
-        temp_.clear();
-        return Fail(DosAccessDenied, "replace", "no free temporary name in " + ShownPath(dir));
+    RemoveStaleTempFiles(place_.dir.Get(), place_.name);
+    if (base::DosResult made = MakeTempFile(); made.Failed()) return made;
+    // An old file that cannot be read here is simply taken as different.
+    if (hasOwner_) {
+        struct stat st;
+        if (OpenRegularFile(place_, O_RDONLY, "read", old_, st).Failed()) old_.Reset();
     }
     buffer_.clear();
     buffer_.reserve(BufferLimit);
     return {};
 }
 
-void ReplacingFile::StopComparing() {
-    if (oldFd_ >= 0) System().Close(oldFd_);
-    oldFd_ = -1;
-}
-
 void ReplacingFile::CompareWithOld(const uint8_t* data, size_t size) {
-    if (oldFd_ < 0) return;
-    oldBytes_.resize(std::max<size_t>(size, 1));
+    if (!old_.Valid()) return;
     // One byte more than written at the end: the old file must end there too.
     const size_t want = size == 0 ? 1 : size;
-    const IoCount got = ReadAtLeast(oldFd_, oldBytes_.data(), want, want);
-    if (size == 0 ? got.bytes != 0 || got.err != 0
-                  : got.bytes != size || std::memcmp(oldBytes_.data(), data, size) != 0)
-        StopComparing();
+    oldBytes_.resize(want);
+    const IoCount got = ReadAtLeast(old_.Get(), oldBytes_.data(), want, want);
+    const bool same = size == 0 ? got.bytes == 0 && got.err == 0
+                                : got.bytes == size && std::memcmp(oldBytes_.data(), data, size) == 0;
+    if (!same) old_.Reset();
 }
 
 base::DosResult ReplacingFile::FlushBuffer() {
     CompareWithOld(buffer_.data(), buffer_.size());
-    const IoCount put = WriteAll(fd_, buffer_.data(), buffer_.size());
+    const IoCount put = WriteAll(fd_.Get(), buffer_.data(), buffer_.size());
     if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
     if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
     buffer_.clear();
@@ -244,7 +270,7 @@ base::DosResult ReplacingFile::FlushBuffer() {
 
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
-    if (fd_ < 0) return {DosAccessDenied};
+    if (!fd_.Valid()) return {DosAccessDenied};
     const auto* bytes = static_cast<const uint8_t*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     if (buffer_.size() >= BufferLimit) return FlushBuffer();
@@ -253,24 +279,22 @@ base::DosResult ReplacingFile::Write(const void* data, size_t size) {
 
 base::DosResult ReplacingFile::Finish() {
     if (error_.Failed()) return error_;
-    if (fd_ < 0) return {DosAccessDenied};
+    if (!fd_.Valid()) return {DosAccessDenied};
     if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
     CompareWithOld(nullptr, 0);
-    if (oldFd_ >= 0) {  // the same bytes: the old file stays as it is
+    if (old_.Valid()) {  // the same bytes: the old file stays as it is
         Abort();
         changed_ = false;
         return {};
     }
-    if (System().Fsync(fd_) != 0) return FailErrno(FileOp::Write, "write");
+    const int fd = fd_.Get();
+    if (System().Fsync(fd) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
     // replacement. Before the mode, which a change of owner may clear bits of.
-    if (hasOwner_ && System().Fchown(fd_, owner_, group_) != 0)
-        (void)System().Fchown(fd_, static_cast<uid_t>(-1), group_);
-    if (System().Fchmod(fd_, mode_) != 0) return FailErrno(FileOp::Other, "replace");
-    const int fd = fd_;
-    fd_ = -1;
-    if (System().Close(fd) != 0) return FailErrno(FileOp::Write, "write");
+    if (hasOwner_ && System().Fchown(fd, owner_, group_) != 0)
+        (void)System().Fchown(fd, static_cast<uid_t>(-1), group_);
+    if (System().Fchmod(fd, mode_) != 0) return FailErrno(FileOp::Other, "replace");
     changed_ = true;
     return {};
 }
@@ -278,17 +302,21 @@ base::DosResult ReplacingFile::Finish() {
 base::DosResult ReplacingFile::Install() {
     if (error_.Failed()) return error_;
     if (!changed_) return {};
-    if (System().Rename(temp_.c_str(), target_.c_str()) != 0) return FailErrno(FileOp::Other, "replace");
-    Forget(temp_);
+    const int dir = place_.dir.Get();
+    if (System().Renameat(dir, temp_.c_str(), dir, place_.name.c_str()) != 0)
+        return FailErrno(FileOp::Other, "replace");
+    Forget(dir, temp_);
     temp_.clear();
     replaced_ = true;
+    // The lock goes with the descriptor, once the temporary name is gone.
+    if (System().Close(fd_.Release()) != 0) return FailErrno(FileOp::Write, "write");
     return {};
 }
 
 base::DosResult ReplacingFile::FlushDirectory() {
     // The new name is on disk only when the directory is: else a power cut could bring the
     // old file back.
-    if (replaced_ && !FlushDirectoryOf(DirectoryOf(target_)))
+    if (replaced_ && !FlushDirectoryOf(place_.dir.Get()))
         return Fail(CallFailure(FileOp::Write, "flush the directory of", target_, errno));
     return {};
 }
@@ -309,20 +337,19 @@ base::DosResult WriteWhole(ReplacingFile& file, base::DosResult begun, const voi
 
 }  // namespace
 
-base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size, bool* replaced) {
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size) {
     ReplacingFile file;
-    base::DosResult result = WriteWhole(file, file.Begin(dosPath), data, size);
-    if (replaced != nullptr) *replaced = file.Replaced();
-    return result;
+    return WriteWhole(file, file.Begin(dosPath), data, size);
 }
 
 base::DosResult CheckReplaceable(const std::string& dosPath) {
-    return CheckReplaceableHostFile(ResolveDosPath(dosPath));
+    ReplacingFile probe;
+    return probe.Check(dosPath, PathStyle::Dos);
 }
 
 base::DosResult CheckReplaceableHostFile(const std::string& hostPath) {
     ReplacingFile probe;
-    return probe.Check(hostPath);
+    return probe.Check(hostPath, PathStyle::Host);
 }
 
 base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
@@ -331,16 +358,13 @@ base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* da
 }
 
 void ReplacingFile::Abort() {
-    StopComparing();
-    if (fd_ >= 0) {
-        System().Close(fd_);
-        fd_ = -1;
-    }
     if (!temp_.empty()) {
-        System().Unlink(temp_.c_str());
-        Forget(temp_);
+        System().Unlinkat(place_.dir.Get(), temp_.c_str(), 0);
+        Forget(place_.dir.Get(), temp_);
         temp_.clear();
     }
+    fd_.Reset();
+    old_.Reset();
     buffer_.clear();
 }
 

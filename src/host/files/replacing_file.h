@@ -1,19 +1,24 @@
 #pragma once
-// Crash-safe replacement of a file. A target that is a symbolic link is followed to the file
-// it finally names, so the link stays. The new content is written to a temporary file made
-// exclusively in the target's own directory; Commit flushes it to disk, gives it the old
-// file's owner, group and permission bits, renames it over the target and flushes the
-// directory. Until then the old file is untouched, and a failure, an Abort or the destructor
-// removes the temporary file. A terminating signal removes it too (RemovePendingTempFiles),
-// and the temporary files of killed runs go at the next replacement of the same target
-// (host/temp_names.h). A replaced file is a new file: another hard link to the old one keeps
-// the old bytes.
+// Crash-safe replacement of a file. The target is reached through the trusted walk
+// (host/files/trusted_walk.h): a link is followed under its rule to the file it finally
+// names, so the link stays, and everything after the walk is done through the descriptor of
+// the final directory. The target must be a regular file (or not there yet). The new
+// content is written to a temporary file in that directory, made without a name (O_TMPFILE),
+// locked (flock) and only then named (linkat), so that no other run can take it for stale;
+// where the file system cannot make unnamed files it is made under its name and locked at
+// once. Terminating signals wait while it is made and registered. Commit flushes it to disk,
+// gives it the old file's owner, group and permission bits, renames it over the target
+// (renameat), lets the lock go and flushes the directory. Until then the old file is
+// untouched, and a failure, an Abort or the destructor removes the temporary file. A
+// terminating signal removes it too (RemovePendingTempFiles), and the temporary files of
+// killed runs go at the next replacement of the same target (host/files/temp_names.h). A
+// replaced file is a new file: another hard link to the old one keeps the old bytes.
 //
 // Every call returns a base::DosResult: done, or a DOS error number with what failed in
 // words; the first failure sticks.
 //
-// A new file whose bytes equal the old file's does not replace it: Commit then drops the
-// temporary file and the old one keeps its inode and times (Replaced() is false).
+// A new file whose bytes equal the old file's does not replace it: Commit (Finish) then
+// drops the temporary file and the old one keeps its inode and times (Changed() is false).
 
 #include <sys/types.h>
 
@@ -25,6 +30,7 @@
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
+#include "host/files/trusted_walk.h"
 
 namespace host {
 
@@ -54,54 +60,56 @@ class ReplacingFile {
     base::DosResult Finish();
     base::DosResult Install();
     base::DosResult FlushDirectory();
-    // After Finish: whether the target will change (false for the old file's bytes).
+    // After Finish: whether the target changes (false for the old file's bytes).
     bool Changed() const { return changed_; }
-    // The host path of the file being replaced (a link's final target).
+    // After Install: whether the target was replaced (or created).
+    bool Replaced() const { return replaced_; }
+    // The final file's path, for messages.
     const std::string& Target() const { return target_; }
+    // The final directory, held open, and the name in it.
+    const FilePlace& Place() const { return place_; }
     // Whether a file stood at the target when Begin looked.
     bool HadOldFile() const { return hasOwner_; }
-    // After a successful Commit: whether the target was replaced (or created), false when
-    // the new bytes were the old file's.
-    bool Replaced() const { return replaced_; }
 
-    // Makes the checks of BeginHostPath and no file: a read-only or unwritable target, a
-    // missing directory, a directory in which no file may be made or renamed (a sticky one
-    // for another user's file among them).
-    base::DosResult Check(const std::string& hostPath);
+    // Makes the checks of Begin and no file: a refused link, a target that is not a regular
+    // file, a read-only or unwritable target, a missing directory, a directory in which no
+    // file may be made or renamed (a sticky one for another user's file among them).
+    base::DosResult Check(const std::string& path, PathStyle style);
 
   private:
-    // The target's checks shared by Begin and Check; sets target_ and what the new file keeps.
-    base::DosResult Inspect(const std::string& hostPath);
-    base::DosResult BeginAt(const std::string& hostPath);
+    // The target's checks shared by Begin and Check; sets place_, target_ and what the new
+    // file keeps.
+    base::DosResult Inspect(const std::string& path, PathStyle style);
+    base::DosResult BeginAt(const std::string& path, PathStyle style);
+    // Makes, locks and names the temporary file, registered for removal.
+    base::DosResult MakeTempFile();
     base::DosResult FlushBuffer();
     // Compares what is written with the old file as it goes; the first difference ends it.
     void CompareWithOld(const uint8_t* data, size_t size);
-    void StopComparing();
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
     base::DosResult Fail(int code, std::string_view verb, std::string_view reason);
     // Fails with the errno of the call that just failed.
     base::DosResult FailErrno(FileOp op, std::string_view verb);
-    int fd_ = -1;
+    FilePlace place_;
+    FileDescriptor fd_;  // the temporary file, locked
     base::DosResult error_;
     unsigned mode_ = 0666;
     bool hasOwner_ = false;  // an old file was there: its owner and group are kept
     uid_t owner_ = 0;
     gid_t group_ = 0;
-    std::string target_;
-    std::string temp_;
+    std::string target_;  // the final file's path, for messages
+    std::string temp_;    // the temporary file's name in place_.dir
     std::vector<uint8_t> buffer_;
-    int oldFd_ = -1;  // the old file, read along while the new bytes are the same
+    FileDescriptor old_;  // the old file, read along while the new bytes are the same
     std::vector<uint8_t> oldBytes_;
-    bool replaced_ = false;
     bool changed_ = false;
+    bool replaced_ = false;
 };
 
-// Replaces (or creates) the file at dosPath with exactly these bytes, as above; replaced
-// tells whether it did (false for the old bytes).
-base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size,
-                                 bool* replaced = nullptr);
+// Replaces (or creates) the file at dosPath with exactly these bytes, as above.
+base::DosResult ReplaceWholeFile(const std::string& dosPath, const void* data, size_t size);
 // The same for a host path.
 base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size);
 // Whether the file at dosPath could be replaced (or created), as ReplacingFile::Check,

@@ -1,66 +1,104 @@
 #include "host/files/temp_names.h"
 
 #include <dirent.h>
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <string_view>
+#include <ctime>
 
-#include "host/files/dos_path.h"
+#include "host/files/dos_error.h"
+#include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
 
 namespace host {
 namespace {
 
-constexpr std::string_view Infix = ".keelswap-", Suffix = ".tmp";
+constexpr std::string_view Infix = ".keelswap-";
+constexpr std::string_view Alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t RandomLength = 16;
 
-// Reads the digits at the front of text into n; false when there are none.
-bool TakeNumber(std::string_view& text, long& n) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end == text.data()) return false;
-    text.remove_prefix(static_cast<size_t>(end - text.data()));
-    return true;
+size_t NameMax(int dirFd) {
+    const long most = ::fpathconf(dirFd, _PC_NAME_MAX);
+    return most > 0 ? static_cast<size_t>(most) : 255;
 }
 
-// The process id in a name "BASE.keelswap-PID-N.tmp"; 0 when the name is not one.
-long PidInTempName(std::string_view name, std::string_view base) {
-    if (name.substr(0, base.size()) != base) return 0;
-    name.remove_prefix(base.size());
-    if (name.substr(0, Infix.size()) != Infix) return 0;
-    name.remove_prefix(Infix.size());
-    long pid = 0, attempt = 0;
-    if (!TakeNumber(name, pid) || name.substr(0, 1) != "-") return 0;
-    name.remove_prefix(1);
-    if (!TakeNumber(name, attempt) || name != Suffix) return 0;
-    return pid;
-}
-
-bool ProcessIsGone(long pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+// TARGET.keelswap- with TARGET cut so that the whole name of kind fits.
+std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
+    const size_t fixed = Infix.size() + RandomLength + 1 + kind.size();
+    const size_t most = NameMax(dirFd);
+    size_t keep = most > fixed ? std::min(target.size(), most - fixed) : 0;
+    // Not inside a UTF-8 character: a continuation byte (10xxxxxx) starts no character.
+    while (keep > 0 && keep < target.size() && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
+        --keep;
+    return std::string(target.substr(0, keep)) + std::string(Infix);
 }
 
 }  // namespace
 
-std::string TempNameFor(const std::string& target, int pid, int attempt) {
-    return target + std::string(Infix) + std::to_string(pid) + "-" + std::to_string(attempt) +
-           std::string(Suffix);
+base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name) {
+    unsigned char random[RandomLength];
+    size_t got = 0;
+    while (got < sizeof random) {
+        const ssize_t n = System().Getrandom(random + got, sizeof random - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            return FileFailureText(DosAccessDenied,
+                                   "no random name can be had: " + ErrnoReason(n < 0 ? errno : EIO));
+        }
+        got += static_cast<size_t>(n);
+    }
+    name = Prefix(dirFd, target, kind);
+    for (unsigned char byte : random)
+        name += Alphabet[byte % Alphabet.size()];
+    name += ".";
+    name += kind;
+    return {};
 }
 
-void RemoveStaleTempFiles(const std::string& target) {
-    const std::string dir = DirectoryOf(target);
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
+bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
+    const std::string prefix = Prefix(dirFd, target, kind);
+    if (name.size() != prefix.size() + RandomLength + 1 + kind.size()) return false;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    name.remove_prefix(prefix.size());
+    for (size_t i = 0; i < RandomLength; ++i) {
+        if (Alphabet.find(name[i]) == std::string_view::npos) return false;
+    }
+    name.remove_prefix(RandomLength);
+    return name.substr(0, 1) == "." && name.substr(1) == kind;
+}
+
+void RemoveStaleTempFiles(int dirFd, const std::string& target) {
+    const int listFd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (listFd < 0) return;
+    DIR* d = ::fdopendir(listFd);
+    if (d == nullptr) {
+        System().Close(listFd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
     while (const dirent* e = ::readdir(d)) {
-        const long pid = PidInTempName(e->d_name, base);
-        if (pid <= 0 || pid == ::getpid() || !ProcessIsGone(pid)) continue;
-        const std::string path = dir + "/" + e->d_name;
+        if (!IsSiblingName(dirFd, e->d_name, target, TempKind)) continue;
+        // Looked at first, so that nothing but a regular file is ever opened.
+        struct stat looked;
+        if (System().Fstatat(dirFd, e->d_name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode))
+            continue;
+        if (now - looked.st_mtime < StaleAfterSeconds) continue;
+        const int fd =
+            System().Openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        if (fd < 0) continue;
         struct stat st;
-        if (System().Lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) System().Unlink(path.c_str());
+        // Only a file that nobody holds: a live run keeps its lock until the rename.
+        if (System().Fstat(fd, &st) == 0 && st.st_dev == looked.st_dev && st.st_ino == looked.st_ino &&
+            System().Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat again;
+            if (System().Fstatat(dirFd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+                again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+                (void)System().Unlinkat(dirFd, e->d_name, 0);
+        }
+        System().Close(fd);
     }
     ::closedir(d);
 }

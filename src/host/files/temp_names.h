@@ -1,19 +1,37 @@
 #pragma once
-// The names of the temporary files that a replacement makes beside its target:
-// TARGET.keelswap-PID-N.tmp, with the making process's id and an attempt number. A run that
-// is killed outright (kill -9, a power cut) cannot remove its own; the next replacement of the
-// same target removes those whose process no longer exists.
+// The names that a run makes beside a target: TARGET.keelswap-RANDOM.KIND, in the target's
+// own directory. RANDOM is 16 letters and digits from the system's random source, so that no
+// other process can foresee a name (a maker retries on EEXIST); TARGET is shortened (never
+// inside a UTF-8 character) so that the whole name fits the directory's NAME_MAX, however
+// long the target's name is. The temporary file of a replacement is of KIND "tmp"; any
+// other name made beside a target (a backup, a link kept for a rollback) takes a KIND of its
+// own through SiblingName.
+//
+// A live run holds a lock (flock) on each temporary file it makes from before the file has
+// a name (host/files/replacing_file.h). A run that is killed outright (kill -9, a power
+// cut) cannot remove its own; the next replacement of the same target removes the
+// temporary files of that target that nobody holds locked and that are older than
+// StaleAfterSeconds, whatever process made them (in another PID namespace too).
 
 #include <string>
+#include <string_view>
+
+#include "base/dos_result.h"
 
 namespace host {
 
-// The temporary name for target made by process pid at the given attempt.
-std::string TempNameFor(const std::string& target, int pid, int attempt);
+inline constexpr std::string_view TempKind = "tmp";
+inline constexpr int StaleAfterSeconds = 10;
 
-// Removes the temporary files of target's own name pattern, in target's own directory, whose
-// making process no longer exists. Files of this process and of live processes (or of
-// processes that may not be asked) are left alone; so is anything that is not a plain file.
-void RemoveStaleTempFiles(const std::string& target);
+// A fresh name beside target in the directory dirFd (for its NAME_MAX). Fails only when the
+// system gives no random bytes (5, "no random name can be had: REASON").
+base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name);
+
+// Whether name is one that SiblingName makes for target and kind in the directory dirFd.
+bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind);
+
+// Removes the stale temporary files of target in the directory dirFd (see the top): only
+// regular files of target's own name pattern, unlocked, unchanged for StaleAfterSeconds.
+void RemoveStaleTempFiles(int dirFd, const std::string& target);
 
 }  // namespace host

@@ -29,4 +29,16 @@ void IgnoreSignal(int sig) {
     ::signal(sig, SIG_IGN);
 }
 
+HeldTerminatingSignals::HeldTerminatingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : TerminatingSignals)
+        sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+HeldTerminatingSignals::~HeldTerminatingSignals() {
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
 }  // namespace host

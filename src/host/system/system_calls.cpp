@@ -1,6 +1,8 @@
 #include "host/system/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +17,39 @@ SystemCalls* inUse = &systemsOwn;
 
 int SystemCalls::Open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
+}
+int SystemCalls::Openat(int dirFd, const char* name, int flags, mode_t mode) {
+    return ::openat(dirFd, name, flags, mode);
+}
+int SystemCalls::Fstatat(int dirFd, const char* name, struct stat* st, int flags) {
+    return ::fstatat(dirFd, name, st, flags);
+}
+int SystemCalls::Fstat(int fd, struct stat* st) {
+    return ::fstat(fd, st);
+}
+ssize_t SystemCalls::Readlinkat(int dirFd, const char* name, char* text, size_t size) {
+    return ::readlinkat(dirFd, name, text, size);
+}
+int SystemCalls::Faccessat(int dirFd, const char* name, int mode, int flags) {
+    return ::faccessat(dirFd, name, mode, flags);
+}
+int SystemCalls::Renameat(int fromDir, const char* from, int toDir, const char* to) {
+    return ::renameat(fromDir, from, toDir, to);
+}
+int SystemCalls::Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    return ::linkat(fromDir, from, toDir, to, flags);
+}
+int SystemCalls::Unlinkat(int dirFd, const char* name, int flags) {
+    return ::unlinkat(dirFd, name, flags);
+}
+int SystemCalls::Fcntl(int fd, int command, int argument) {
+    return ::fcntl(fd, command, argument);
+}
+int SystemCalls::Flock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+ssize_t SystemCalls::Getrandom(void* data, size_t size, unsigned flags) {
+    return ::getrandom(data, size, flags);
 }
 ssize_t SystemCalls::Read(int fd, void* data, size_t size) {
     return ::read(fd, data, size);
@@ -34,23 +69,11 @@ int SystemCalls::Fchown(int fd, uid_t owner, gid_t group) {
 int SystemCalls::Close(int fd) {
     return ::close(fd);
 }
-int SystemCalls::Rename(const char* from, const char* to) {
-    return ::rename(from, to);
-}
-int SystemCalls::Unlink(const char* path) {
-    return ::unlink(path);
-}
 int SystemCalls::Stat(const char* path, struct stat* st) {
     return ::stat(path, st);
 }
-int SystemCalls::Lstat(const char* path, struct stat* st) {
-    return ::lstat(path, st);
-}
 ssize_t SystemCalls::Readlink(const char* path, char* text, size_t size) {
     return ::readlink(path, text, size);
-}
-int SystemCalls::Access(const char* path, int mode) {
-    return ::access(path, mode);
 }
 int SystemCalls::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
     return ::poll(fds, count, timeoutMs);

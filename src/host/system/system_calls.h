@@ -21,18 +21,28 @@ class SystemCalls {
     virtual ~SystemCalls() = default;
 
     virtual int Open(const char* path, int flags, mode_t mode);
+    // The calls relative to a directory descriptor, through which every file of a run is
+    // reached (host/files/trusted_walk.h).
+    virtual int Openat(int dirFd, const char* name, int flags, mode_t mode);
+    virtual int Fstatat(int dirFd, const char* name, struct stat* st, int flags);
+    virtual int Fstat(int fd, struct stat* st);
+    virtual ssize_t Readlinkat(int dirFd, const char* name, char* text, size_t size);
+    virtual int Faccessat(int dirFd, const char* name, int mode, int flags);
+    virtual int Renameat(int fromDir, const char* from, int toDir, const char* to);
+    virtual int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+    virtual int Unlinkat(int dirFd, const char* name, int flags);
+    // fcntl with an int argument (F_GETFL, F_SETFL).
+    virtual int Fcntl(int fd, int command, int argument);
+    virtual int Flock(int fd, int operation);
+    virtual ssize_t Getrandom(void* data, size_t size, unsigned flags);
     virtual ssize_t Read(int fd, void* data, size_t size);
     virtual ssize_t Write(int fd, const void* data, size_t size);
     virtual int Fsync(int fd);
     virtual int Fchmod(int fd, mode_t mode);
     virtual int Fchown(int fd, uid_t owner, gid_t group);
     virtual int Close(int fd);
-    virtual int Rename(const char* from, const char* to);
-    virtual int Unlink(const char* path);
     virtual int Stat(const char* path, struct stat* st);
-    virtual int Lstat(const char* path, struct stat* st);
     virtual ssize_t Readlink(const char* path, char* text, size_t size);
-    virtual int Access(const char* path, int mode);
     virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs);
     virtual int Nanosleep(const timespec* wanted, timespec* left);
     // CLOCK_MONOTONIC.

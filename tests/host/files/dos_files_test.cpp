@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,14 @@ TEST(DosPath, NamesAreFoundRegardlessOfCaseAndNewNamesKeptAsWritten) {
     ::mkdir(dir.File("Bbs").c_str(), 0755);
     WriteText(dir.File("Bbs/messages.ra"), "x");
     WriteText(dir.File("Bbs/Config.Bbs"), "x");
-    WriteText(dir.File("Bbs/CONFIG.BBS"), "x");  // two matches: the first in byte order
+    WriteText(dir.File("Bbs/CONFIG.BBS"), "x");  // two matches: neither is taken
     const struct {
         std::string typed, expected;
     } cases[] = {
         {dir.Path() + "\\BBS\\MESSAGES.RA", dir.Path() + "/Bbs/messages.ra"},
         {dir.Path() + "/bbs/Messages.Ra", dir.Path() + "/Bbs/messages.ra"},
-        {dir.Path() + "\\bbs\\config.bbs", dir.Path() + "/Bbs/CONFIG.BBS"},
-        {dir.Path() + "\\bbs\\Config.Bbs", dir.Path() + "/Bbs/Config.Bbs"},  // exists as written
+        {dir.Path() + "\\bbs\\config.bbs", dir.Path() + "/bbs/config.bbs"},  // as typed
+        {dir.Path() + "\\bbs\\Config.Bbs", dir.Path() + "/bbs/Config.Bbs"},  // even where one is exact
         {dir.Path() + "\\BBS\\AREAS.BBS", dir.Path() + "/Bbs/AREAS.BBS"},    // new file: as written
         {dir.Path() + "\\NEWDIR\\X", dir.Path() + "/NEWDIR/X"},
         {dir.Path() + "//Bbs\\\\messages.ra", dir.Path() + "/Bbs/messages.ra"},
@@ -206,37 +208,44 @@ TEST(ReplacingFile, AnOwnersFileStaysItsOwnersWhenRootReplacesIt) {
     EXPECT_EQ(st.st_uid, 0u);
 }
 
-// A process id that no process has any more.
-int DeadPid() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return static_cast<int>(pid);
+// Backs a file's times by a minute: older than any live run's fresh temporary file.
+void MakeOld(const std::string& path) {
+    const timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
 }
 
-TEST(ReplacingFile, TemporaryFilesOfDeadRunsOfTheSameTargetAreRemoved) {
+// A temporary name of the pattern for target, as a run makes it.
+std::string TempName(const std::string& target, const char* random = "0123456789abcdef") {
+    return target + ".keelswap-" + random + ".tmp";
+}
+
+TEST(ReplacingFile, UnlockedOldTemporaryFilesOfTheSameTargetAreRemoved) {
     TempDir dir;
     WriteText(dir.File("OUT.BBS"), "old");
-    const std::string dead = std::to_string(DeadPid());
-    const std::vector<std::string> stale = {"OUT.BBS.keelswap-" + dead + "-0.tmp",
-                                            "OUT.BBS.keelswap-" + dead + "-7.tmp"};
+    const std::vector<std::string> stale = {TempName("OUT.BBS"), TempName("OUT.BBS", "zzzzzzzzzzzzzzzz")};
     const std::vector<std::string> kept = {
-        "OUT.BBS.keelswap-1-0.tmp",                                   // a live process
-        "OUT.BBS.keelswap-" + std::to_string(::getpid()) + "-0.tmp",  // this one
-        "OTHER.BBS.keelswap-" + dead + "-0.tmp",                      // another target's
-        "OUT.BBS.keelswap-" + dead + "-0.tmp.bak",                    // not the pattern
-        "OUT.BBS.keelswap-" + dead + ".tmp",
-        "OUT.BBS.keelswap--0.tmp",
+        TempName("OTHER.BBS"),                    // another target's
+        TempName("OUT.BBS") + ".bak",             // not the pattern
+        TempName("OUT.BBS", "0123456789ABCDEF"),  // not the alphabet
+        TempName("OUT.BBS", "0123"),              // not the length
+        "OUT.BBS.keelswap-1234-0.tmp",
     };
     for (const auto& name : stale)
         WriteText(dir.File(name), "partial");
     for (const auto& name : kept)
         WriteText(dir.File(name), "someone's");
+    const std::string young = TempName("OUT.BBS", "youngyoungyoung0");  // may be a run's, not locked yet
+    WriteText(dir.File(young), "being made");
+    const std::string fifo = TempName("OUT.BBS", "fifofifofifofifo");  // never opened
+    ASSERT_EQ(::mkfifo(dir.File(fifo).c_str(), 0644), 0);
     ::mkdir(dir.File("sub").c_str(), 0755);
-    WriteText(dir.File("sub/OUT.BBS.keelswap-" + dead + "-0.tmp"), "another directory's");
+    WriteText(dir.File("sub/" + TempName("OUT.BBS")), "another directory's");
+    for (const auto& name : testing_support::ListDir(dir.Path()))
+        if (name != young && name != fifo) MakeOld(dir.File(name));
+    MakeOld(dir.File("sub/" + TempName("OUT.BBS")));
     ASSERT_EQ(host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3).code, 0);
     std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), {"OUT.BBS", "sub"});
+    expected.insert(expected.end(), {"OUT.BBS", "sub", young, fifo});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(testing_support::ListDir(dir.Path()), expected);
     EXPECT_EQ(testing_support::ListDir(dir.File("sub")).size(), 1u);

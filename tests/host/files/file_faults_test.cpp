@@ -3,8 +3,10 @@
 // whole (or, once the rename has happened, the new one) and no temporary file left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,24 +36,34 @@ struct ReplaceCase {
     bool replaced;     // the target holds the new bytes afterwards
 };
 
-// The calls of one replacement of an existing file by host path, in order: lstat (is it a
-// link?), stat and access of the target, stat of its directory, open of the old file (read
-// along to find whether the new bytes are the same), open of the temporary file, close of the
-// old file at the first difference, write, fsync, fchown, fchmod, close, rename, then open,
-// fsync and close of the directory.
+// The calls of one replacement of an existing file by host path, named from the current
+// directory, in order: the walk (openat of the directory, fstatat of the target), faccessat
+// of the target, fstat of its directory, the stale files' listing (openat), the temporary
+// file (openat O_TMPFILE, flock, getrandom, linkat), the old file's open (openat: it is read
+// along to find whether the new bytes are the same) and its close at the first difference,
+// write, fsync, fchown, fchmod, renameat, the close that lets the lock go, then openat, fsync
+// and close of the directory.
 const ReplaceCase ReplaceCases[] = {
-    {{Call::Lstat, 1, EIO}, 0, "", true},  // taken for no link
-    {{Call::Stat, 1, EACCES}, host::DosAccessDenied, "create", false},
-    {{Call::Stat, 1, EIO}, host::DosWriteFault, "create", false},
-    {{Call::Access, 1, EACCES}, host::DosAccessDenied, "replace", false},
-    {{Call::Access, 1, EROFS}, host::DosAccessDenied, "replace", false},
-    {{Call::Stat, 2, ENOENT}, host::DosPathNotFound, "create", false},
-    {{Call::Open, 1, EACCES}, 0, "", true},  // an old file that cannot be read differs
-    {{Call::Open, 2, EMFILE}, host::DosTooManyOpenFiles, "replace", false},
-    {{Call::Open, 2, ENOSPC}, host::DosWriteFault, "replace", false},
-    {{Call::Open, 2, EACCES}, host::DosAccessDenied, "replace", false},
-    {{Call::Open, 2, EEXIST}, 0, "", true},  // the name is taken: the next one
-    {{Call::Open, 2, EINTR}, host::DosAccessDenied, "replace", false},
+    {{Call::Openat, 1, EMFILE}, host::DosTooManyOpenFiles, "create", false},
+    {{Call::Fstatat, 1, EACCES}, host::DosAccessDenied, "create", false},
+    {{Call::Fstatat, 1, EIO}, host::DosWriteFault, "create", false},
+    {{Call::Faccessat, 1, EACCES}, host::DosAccessDenied, "replace", false},
+    {{Call::Faccessat, 1, EROFS}, host::DosAccessDenied, "replace", false},
+    {{Call::Fstat, 1, EIO}, host::DosWriteFault, "create", false},
+    {{Call::Openat, 2, EMFILE}, 0, "", true},  // no stale files looked for
+    {{Call::Openat, 3, EMFILE}, host::DosTooManyOpenFiles, "replace", false},
+    {{Call::Openat, 3, ENOSPC}, host::DosWriteFault, "replace", false},
+    {{Call::Openat, 3, EACCES}, host::DosAccessDenied, "replace", false},
+    {{Call::Openat, 3, EINTR}, host::DosAccessDenied, "replace", false},
+    {{Call::Openat, 3, EOPNOTSUPP}, 0, "", true},  // no unnamed files: made under the name
+    {{Call::Flock, 1, ENOLCK}, host::DosAccessDenied, "replace", false},
+    {{Call::Getrandom, 1, ENOSYS}, host::DosAccessDenied, "replace", false},
+    {{Call::Getrandom, 1, EINTR}, 0, "", true},
+    {{Call::Linkat, 1, EEXIST}, 0, "", true},  // the name is taken: another one
+    {{Call::Linkat, 1, ENOSPC}, host::DosWriteFault, "replace", false},
+    {{Call::Linkat, 1, ENOENT}, 0, "", true},  // no /proc: made under the name
+    {{Call::Openat, 4, EACCES}, 0, "", true},  // an old file that cannot be read differs
+    {{Call::Close, 1, EIO}, 0, "", true},      // the old file, read up to the first difference
     {{Call::Write, 1, ENOSPC}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EFBIG}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EIO}, host::DosWriteFault, "write", false},
@@ -62,18 +74,34 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Fsync, 1, EINTR}, host::DosWriteFault, "write", false},
     {{Call::Fchown, 1, EPERM}, 0, "", true},  // the owner stays the replacing user's
     {{Call::Fchmod, 1, EPERM}, host::DosAccessDenied, "replace", false},
-    {{Call::Close, 1, EIO}, 0, "", true},  // the old file, read along up to the first difference
-    {{Call::Close, 2, EIO}, host::DosWriteFault, "write", false},
-    {{Call::Close, 2, EINTR}, host::DosWriteFault, "write", false},
-    {{Call::Rename, 1, EXDEV}, host::DosNotSameDevice, "replace", false},
-    {{Call::Rename, 1, EACCES}, host::DosAccessDenied, "replace", false},
-    {{Call::Rename, 1, EIO}, host::DosWriteFault, "replace", false},
-    // After the rename the new file is in place; a directory that cannot be flushed is
-    // still a failure, since a power cut could bring the old file back.
-    {{Call::Open, 3, EACCES}, host::DosAccessDenied, "flush the directory of", true},
+    {{Call::Renameat, 1, EXDEV}, host::DosNotSameDevice, "replace", false},
+    {{Call::Renameat, 1, EACCES}, host::DosAccessDenied, "replace", false},
+    {{Call::Renameat, 1, EIO}, host::DosWriteFault, "replace", false},
+    // After the rename the new file is in place; a close or a directory that cannot be
+    // flushed is still a failure, since a power cut could bring the old file back.
+    {{Call::Close, 2, EIO}, host::DosWriteFault, "write", true},
+    {{Call::Openat, 5, EACCES}, host::DosAccessDenied, "flush the directory of", true},
     {{Call::Fsync, 2, EIO}, host::DosWriteFault, "flush the directory of", true},
     {{Call::Fsync, 2, EINVAL}, 0, "", true},  // a file system that cannot flush directories
     {{Call::Close, 3, EIO}, 0, "", true},
+};
+
+// Makes dir the current directory while it lives, so that a file is named by its name alone
+// and the calls of the walk are the same wherever the temporary directory is.
+class InDirectory {
+  public:
+    explicit InDirectory(const std::string& dir) : before_(::getcwd(nullptr, 0)) {
+        EXPECT_EQ(::chdir(dir.c_str()), 0);
+    }
+    ~InDirectory() {
+        EXPECT_EQ(::chdir(before_), 0);
+        std::free(before_);
+    }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+  private:
+    char* before_;
 };
 
 TEST(FileFaults, AReplacementThatFailsAtAnyCallLeavesTheOldFileAndNoTemporaryFile) {
@@ -85,8 +113,9 @@ TEST(FileFaults, AReplacementThatFailsAtAnyCallLeavesTheOldFileAndNoTemporaryFil
         ::chmod(target.c_str(), 0640);
         base::DosResult got;
         {
+            InDirectory here(dir.Path());
             FaultySystem faulty(c.fault);
-            got = host::ReplaceWholeHostFile(target, NewText.data(), NewText.size());
+            got = host::ReplaceWholeHostFile("OUT.BBS", NewText.data(), NewText.size());
             EXPECT_TRUE(faulty.Hit());
         }
         EXPECT_EQ(got.code, c.code);
@@ -136,30 +165,32 @@ struct ReadCase {
     const char* note;  // as above
 };
 
-// Opening an existing file: stat, (access for a file to be replaced,) open; then the reads
-// and the close.
+// Opening an existing file named from the current directory: the walk (openat of the
+// directory, the listing that finds the DOS name (openat), fstatat; no listing for a host
+// path), faccessat for a file to be replaced, then openat of the file, fstat and two fcntl
+// (O_NONBLOCK off); the walk's directory is closed (close 1). Then the reads and the close.
 const ReadCase ReadCases[] = {
-    {Reading::Exact, {Call::Stat, 1, ENOENT}, host::DosFileNotFound, "open"},
-    {Reading::Exact, {Call::Stat, 1, EACCES}, host::DosAccessDenied, "open"},
-    {Reading::Exact, {Call::Stat, 1, ENOTDIR}, host::DosPathNotFound, "open"},
-    {Reading::Exact, {Call::Open, 1, EMFILE}, host::DosTooManyOpenFiles, "open"},
-    {Reading::Exact, {Call::Open, 1, EACCES}, host::DosAccessDenied, "open"},
-    {Reading::Exact, {Call::Open, 1, EIO}, host::DosWriteFault, "open"},
+    {Reading::Exact, {Call::Fstatat, 1, ENOENT}, host::DosFileNotFound, "open"},
+    {Reading::Exact, {Call::Fstatat, 1, EACCES}, host::DosAccessDenied, "open"},
+    {Reading::Exact, {Call::Fstatat, 1, ENOTDIR}, host::DosPathNotFound, "open"},
+    {Reading::Exact, {Call::Openat, 3, EMFILE}, host::DosTooManyOpenFiles, "open"},
+    {Reading::Exact, {Call::Openat, 3, EACCES}, host::DosAccessDenied, "open"},
+    {Reading::Exact, {Call::Openat, 3, EIO}, host::DosReadFault, "open"},
+    {Reading::Exact, {Call::Fstat, 1, EIO}, host::DosReadFault, "open"},
+    {Reading::Exact, {Call::Fcntl, 2, EINVAL}, host::DosAccessDenied, "open"},
     {Reading::Exact, {Call::Read, 1, EIO}, host::DosReadFault, "read"},
     {Reading::Exact, {Call::Read, 1, EINTR}, 0, ""},
     {Reading::Exact, {Call::Read, 1, 0}, 0, ""},
-    {Reading::Exact, {Call::Close, 1, EIO}, host::DosWriteFault, "close"},
+    {Reading::Exact, {Call::Close, 2, EIO}, host::DosWriteFault, "close"},
     {Reading::Rest, {Call::Read, 1, EIO}, host::DosReadFault, "read"},
-    {Reading::Rest, {Call::Read, 2, EIO}, host::DosReadFault, "read"},
     {Reading::Rest, {Call::Read, 1, EINTR}, 0, ""},
     {Reading::Rest, {Call::Read, 1, 0}, 0, ""},
     {Reading::Records, {Call::Read, 1, EIO}, host::DosReadFault, "read"},
-    {Reading::Records, {Call::Read, 2, EIO}, host::DosReadFault, "read"},
     {Reading::Records, {Call::Read, 1, EINTR}, 0, ""},
     {Reading::Records, {Call::Read, 1, 0}, 0, ""},
-    {Reading::ToReplace, {Call::Access, 1, EACCES}, host::DosAccessDenied, "replace"},
-    {Reading::ToReplace, {Call::Access, 1, ETXTBSY}, host::DosAccessDenied, "replace"},
-    {Reading::ToReplace, {Call::Open, 1, EACCES}, host::DosAccessDenied, "replace"},
+    {Reading::ToReplace, {Call::Faccessat, 1, EACCES}, host::DosAccessDenied, "replace"},
+    {Reading::ToReplace, {Call::Faccessat, 1, ETXTBSY}, host::DosAccessDenied, "replace"},
+    {Reading::ToReplace, {Call::Openat, 2, EACCES}, host::DosAccessDenied, "replace"},
 };
 
 // Reads the file as the case says; the bytes read go to text.
@@ -204,8 +235,9 @@ TEST(FileFaults, AReadThatFailsAtAnyCallGivesItsNumberAndNamesTheFile) {
         std::string text;
         base::DosResult got;
         {
+            InDirectory here(dir.Path());
             FaultySystem faulty(c.fault);
-            got = ReadAs(c.how, path, text);
+            got = ReadAs(c.how, "IMAIL.AR", text);
             EXPECT_TRUE(faulty.Hit());
         }
         EXPECT_EQ(got.code, c.code);

@@ -20,19 +20,21 @@ using testing_support::WriteText;
 TEST(InterruptedSet, ReplacedTargetsGetTheirOldFileBackAndTheOthersLoseTheLink) {
     TempDir dir;
     // MESSAGES.RA was renamed over (its link holds the old file); CONFIG.BBS was not yet.
-    WriteText(dir.File("MESSAGES.RA.keelswap-4242-0.old"), "old boards");
+    WriteText(dir.File("MESSAGES.RA.keelswap-ab3def7hij1lmn0p.old"), "old boards");
     WriteText(dir.File("MESSAGES.RA"), "new boards");
     WriteText(dir.File("CONFIG.BBS"), "old config");
-    ASSERT_EQ(::link(dir.File("CONFIG.BBS").c_str(), dir.File("CONFIG.BBS.keelswap-4242-1.old").c_str()), 0);
+    ASSERT_EQ(
+        ::link(dir.File("CONFIG.BBS").c_str(), dir.File("CONFIG.BBS.keelswap-qr5tuv9xyz2bcd4f.old").c_str()),
+        0);
     EXPECT_TRUE(host::RecoverInterruptedSet(dir.File("MESSAGES.RA")));
     EXPECT_FALSE(host::RecoverInterruptedSet(dir.File("CONFIG.BBS")));
     EXPECT_EQ(ReadText(dir.File("MESSAGES.RA")), "old boards");
     EXPECT_EQ(ReadText(dir.File("CONFIG.BBS")), "old config");
     EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"CONFIG.BBS", "MESSAGES.RA"}));
     // Nothing of another target's name is touched.
-    WriteText(dir.File("MESSAGES.RAX.keelswap-1-0.old"), "other");
+    WriteText(dir.File("MESSAGES.RAX.keelswap-gh6jkl8nop3rst5v.old"), "other");
     EXPECT_FALSE(host::RecoverInterruptedSet(dir.File("MESSAGES.RA")));
-    EXPECT_EQ(ReadText(dir.File("MESSAGES.RAX.keelswap-1-0.old")), "other");
+    EXPECT_EQ(ReadText(dir.File("MESSAGES.RAX.keelswap-gh6jkl8nop3rst5v.old")), "other");
 }
 
 TEST(InterruptedSet, TheNextRunPutsTheBoardBackBeforeItConverts) {
@@ -44,7 +46,7 @@ TEST(InterruptedSet, TheNextRunPutsTheBoardBackBeforeItConverts) {
     ASSERT_EQ(testing_support::Run({exe}, dir.Path()).exitCode, 0);
     const std::string converted = ReadText(dir.File("AREAS.BBS"));
     // A crash after AREAS.BBS was renamed over, its link to the old list left.
-    WriteText(dir.File("AREAS.BBS.keelswap-4242-0.old"), "the list before\r\n");
+    WriteText(dir.File("AREAS.BBS.keelswap-ab3def7hij1lmn0p.old"), "the list before\r\n");
     const auto r = testing_support::Run({exe}, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err,

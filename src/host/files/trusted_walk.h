@@ -1,0 +1,104 @@
+#pragma once
+// The one way to a file of a run. Anything in a board directory may have been put there by
+// another local user, so a path is never handed to the system as a string: it is walked one
+// component at a time through directory descriptors (openat with O_NOFOLLOW | O_DIRECTORY),
+// every symbolic link on the way is read (readlinkat) and looked at (fstatat) and followed
+// only under the trust rule below, and what the caller gets is the final directory, held
+// open, and the name in it. Whatever is done next (open, the temporary file, the owner and
+// mode, the rename) is done through that descriptor, so a link or a directory swapped after
+// the walk cannot redirect it.
+//
+// The trust rule. A link is followed when it belongs to the run's user (the effective user)
+// or to root, or when its owner also owns what it leads to: the file, or, for a file not
+// there yet, the directory it would be made in (for a link among the directories of the
+// path, the directory it leads to). Each link of a chain must pass on its own. Anything else
+// is refused with error 5 and a note that names the link, its owner, where it points and
+// why it is not followed. So a link gives nobody more than they already have: the operator's
+// own links work as ever, and another user's link to a root-only file is not written through.
+//
+// DOS-style paths (PathStyle::Dos: '\' and '/' separate, names found regardless of case, as
+// host/files/dos_path.h says) are matched per component in the directory read through its
+// descriptor. A directory holding more than one name that matches a component regardless of
+// case is refused (error 5, every name listed), even when one of them matches exactly: a
+// planted twin must not win. Names read from a link are taken as they are.
+//
+// On top of the walk:
+// - OpenRegularFile: an existing regular file, looked at before it is opened (a device, FIFO
+//   or socket is never opened), opened with O_NONBLOCK | O_NOFOLLOW, confirmed on the
+//   descriptor and then made blocking again. Anything else is "not a regular file: PATH (a
+//   FIFO)", error 5.
+// - OpenOwnFile: a file of the run's own (a lock file, a log file): created with the mode
+//   given, or, where one is there, opened when it is a regular file of the run's user or of
+//   root; refused with 5 otherwise.
+// Every failure is a base::DosResult; nothing here throws.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "base/dos_result.h"
+
+namespace host {
+
+// A descriptor that is closed when it goes.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Reset(); }
+
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    // Hands the descriptor over; this one holds none.
+    int Release();
+    // Closes the descriptor held (its close's result is not wanted) and holds fd.
+    void Reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
+};
+
+enum class PathStyle {
+    Dos,   // as the operator types it: '\' or '/', names regardless of case
+    Host,  // a host path taken as it is (the program's own file, a tool's argument)
+};
+
+// Where a walk ended: the final directory held open and the name in it.
+struct FilePlace {
+    FileDescriptor dir;
+    std::string dirPath;   // the directory as reached, links resolved, for messages ("" is .)
+    std::string name;      // the name in it, as found there ("." when the path names a directory)
+    bool exists = false;   // something stands at name; never a link (links are followed)
+    struct stat st {};     // what stands there (fstatat without following), when exists
+    bool refused = false;  // the walk failed at a link it does not follow or at twin names
+
+    // The path of the final name, for messages.
+    std::string Path() const;
+};
+
+// Walks path (error notes read "cannot VERB PATH: ...") to its final directory and name. A
+// missing final name is no failure (exists is false); a missing directory of the path is 3.
+base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place);
+
+// "a FIFO", "a directory", ... for a file type that is not a regular file.
+const char* FileKindWords(mode_t mode);
+// The note "not a regular file: PATH (a FIFO)", error 5.
+base::DosResult NotRegularFile(const std::string& path, mode_t mode);
+
+// Opens the regular file at place with these access flags (O_RDONLY, O_RDWR, O_WRONLY |
+// O_APPEND ...) as the comment at the top says; a missing one is 2. st gets its status as
+// opened.
+base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb,
+                                FileDescriptor& file, struct stat& st);
+
+// Opens, or creates with mode, the run's own file at path (see the top); accessFlags as
+// above, O_CREAT and O_EXCL are added where it is made.
+base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
+                            FileDescriptor& file);
+
+}  // namespace host
