@@ -1,45 +1,104 @@
-# Shared helpers of the benchmark scripts (sourced).
+# Shared helpers of the benchmark scripts (sourced). bench/README.md says what they measure
+# and how to read the figures.
 set -euo pipefail
+export LC_ALL=C  # EPOCHREALTIME with a decimal point
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${KEELSWAP_BIN:-$bench_root/build/release}
+rounds=${ROUNDS:-11}  # timed rounds: each gives one ratio per pair of commands
+warmups=${WARMUPS:-2} # untimed rounds first
 
-# Brings the release build up to date (unless KEELSWAP_BIN names another build).
-need_release_build() {
+# Brings the release build of keelswap, keelswap-config, make-sample-areas and the floor up
+# to date (unless KEELSWAP_BIN names another build), and checks for GNU time.
+need_bench_build() {
   if [ -z "${KEELSWAP_BIN:-}" ]; then
-    (cd "$bench_root" && cmake --preset release >/dev/null &&
-      cmake --build --preset release --target keelswap keelswap-config make-sample-areas >/dev/null)
+    (cd "$bench_root" && cmake --preset release >/dev/null && cmake --build --preset release --target bench >/dev/null)
   fi
-  command -v /usr/bin/time >/dev/null 2>&1 && [ -x /usr/bin/time ] || {
-    echo "installing GNU time"; apt-get install -y -qq time >/dev/null; }
+  [ -x /usr/bin/time ] || { echo "GNU time is needed for the peak memory: apt-get install time" >&2; exit 1; }
 }
 
-# Best wall time in milliseconds of N runs of a command (run in the current directory).
-best_ms() {
-  local runs=$1; shift
-  local best=""
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+# The board of a benchmark in the current directory: a configured copy ./keelswap with the
+# given keelswap-config options, IMAIL.AR and the old outputs.
+#   make_board AREAS OPTION...
+# The old outputs come from a run over another IMAIL.AR of as many areas (seed 1); the
+# IMAIL.AR every timed run reads (seed 2) changes every board, folder and line of them. They
+# are kept in old/ and put back before each timed run (restore_board).
+make_board() {
+  local areas=$1; shift
+  rm -rf old ./*.tmp
+  cp "$bin/keelswap" keelswap
+  "$bin/keelswap-config" keelswap --configured 1 --imail-ar IMAIL.AR --messages-ra-path MESSAGES.RA \
+    --config-bbs-path CONFIG.BBS --areas-bbs-path AREAS.BBS --folder-sys-path FOLDER.SYS "$@"
+  rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS
+  "$bin/make-sample-areas" IMAIL.AR "$areas" 1
+  ./keelswap >/dev/null
+  mkdir old
+  for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS; do [ ! -f "$f" ] || cp -p "$f" old/; done
+  "$bin/make-sample-areas" IMAIL.AR "$areas" 2
+}
+
+# Puts the old outputs back as they were, and flushes everything to disk so that no run pays
+# for the writes of another.
+restore_board() {
+  cp -p old/* . 2>/dev/null || true
+  sync
+}
+
+# The floor's steps for this board (bench/floor.cpp): what a run reads (IMAIL.AR and each old
+# output that the run loads), the log's bytes and each output replaced with the byte count of
+# a real run's. Measures one run of the board from the old outputs.
+floor_steps() {
+  restore_board
+  ./keelswap >log.txt
+  floor=(read=IMAIL.AR)
+  local f
+  for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS; do [ ! -f "old/$f" ] || floor+=("read=$f"); done
+  floor+=("log=$(stat -c %s log.txt)")
+  for f in AREAS.BBS MESSAGES.RA CONFIG.BBS FOLDER.SYS; do
+    [ ! -f "$f" ] || floor+=("replace=$f:$(stat -c %s "$f")")
   done
-  echo "$best"
 }
 
-# Peak resident memory in KiB of one run of a command.
+# Wall time of one command in microseconds, in last_us; the command's standard output goes
+# where the command sends it.
+time_us() {
+  local t0=$EPOCHREALTIME
+  "$@"
+  local t1=$EPOCHREALTIME
+  last_us=$((${t1/./} - ${t0/./}))
+}
+
+# interleave NAME... : runs the shell functions NAME one after another, the board restored
+# and synced before each, WARMUPS rounds untimed and then ROUNDS timed; the times of NAME go
+# one a line into times.NAME. One round is one pair (or triple) whose members ran under the
+# same load, so their ratio holds even when the machine's speed changes between rounds.
+interleave() {
+  local name round
+  for name in "$@"; do : >"times.$name"; done
+  for ((round = 0; round < warmups + rounds; round++)); do
+    for name in "$@"; do
+      restore_board
+      time_us "$name"
+      [ "$round" -lt "$warmups" ] || echo "$last_us" >>"times.$name"
+    done
+  done
+}
+
+# The median of the times of NAME in milliseconds.
+median_ms() {
+  sort -n "times.$1" | awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.1f", m / 1000 }'
+}
+
+# The ratios A/B of the rounds: "MEDIAN [LOW-HIGH]", the median with the range of the middle
+# half of the ratios (the lower and upper quartile).
+ratio_of() {
+  paste "times.$1" "times.$2" | awk '{ print $1 / $2 }' | sort -g | awk '
+    function at(q,   i) { i = 1 + q * (NR - 1); return r[int(i)] + (i - int(i)) * (r[int(i) + 1] - r[int(i)]) }
+    { r[NR] = $1 }
+    END { r[NR + 1] = r[NR]; printf "%.2f [%.2f-%.2f]", at(0.5), at(0.25), at(0.75) }'
+}
+
+# Peak resident memory in KiB of one run of a command, from the old board.
 peak_kib() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}'
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }'; }
-
-# The floor of a run: only the bytes it must move, through user space as the run moves them
-# (cat and cp copy inside the kernel). Reads the input and each old output once; writes each
-# new output once and flushes it to disk as the run's replacement does; writes the log once.
-#   floor_move INPUT LOG OUTPUT...
-floor_move() {
-  local input=$1 log=$2; shift 2
-  dd if="$input" of=/dev/null bs=64K status=none
-  for f in "$@"; do dd if="$f" of="floor-$f" bs=64K conv=fsync status=none; done
-  dd if="$log" of="floor-$log" bs=64K status=none
+  restore_board
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }

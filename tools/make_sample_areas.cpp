@@ -57,7 +57,12 @@ std::string Phrase(Random& rng, size_t maxLength) {
 
 ImailArea MakeArea(Random& rng, uint32_t index) {
     ImailArea area{};
-    std::string tag = std::string(Networks[rng.Below(8)]) + "." + Topics[rng.Below(15)];
+    // One draw after the other, the topic first: the operands of + have no order of their
+    // own, and the same seed must give the same file whatever the compiler (this is the order
+    // the files made so far were drawn in).
+    const std::string topic = Topics[rng.Below(15)];
+    const std::string network = Networks[rng.Below(8)];
+    std::string tag = network + "." + topic;
     tag += std::to_string(index);
     PutText(area, ImailArea::TagOffset, ImailArea::TagSize, tag);
     // One area in nine has no description, so its board is named after its tag.

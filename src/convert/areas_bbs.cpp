@@ -6,6 +6,7 @@
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
+#include "host/console/byte_scan.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
@@ -19,20 +20,27 @@ constexpr const char* LineEnd = "\r\n";
 // "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
 
-// The dry run's side: the old file read along as the new text is made. A read that fails
-// or comes short counts as a difference, not as a failure of the run.
+// The dry run's side: the old file read along as the new text is made, through a buffer. A
+// read that fails or comes short counts as a difference, not as a failure of the run.
 void Compare(AreasBbsFile& file, std::string_view text) {
     AreasBbsComparison& compared = file.compared;
-    if (!compared.same) return;
-    char old[LongestLine];
-    compared.same = text.size() <= sizeof old && !file.old.ReadExact(old, text.size()).Failed() &&
-                    std::equal(text.begin(), text.end(), old);
+    while (compared.same && !text.empty()) {
+        const uint8_t* old = nullptr;
+        size_t got = 0;
+        compared.same = !file.oldBytes->NextBytes(text.size(), old, got).Failed() && got > 0 &&
+                        std::memcmp(text.data(), old, got) == 0;
+        text.remove_prefix(got);
+    }
 }
 
 void FinishCompare(AreasBbsFile& file) {
     // The same only when the old file ends here too.
-    char more = 0;
-    if (file.compared.same && !file.old.ReadExact(&more, 1).Failed()) file.compared.same = false;
+    if (file.compared.same) {
+        const uint8_t* more = nullptr;
+        size_t got = 0;
+        file.compared.same = !file.oldBytes->NextBytes(1, more, got).Failed() && got == 0;
+    }
+    file.oldBytes.reset();
     static_cast<void>(file.old.Close());
 }
 
@@ -70,6 +78,18 @@ char* PutNumber(char* out, unsigned value) {
     return out + length;
 }
 
+// The length of the tag up to its zero (at most 21), a word at a time: the 24 bytes looked
+// at all lie inside the record.
+size_t TagLength(const ImailArea& area) {
+    const auto* tag = reinterpret_cast<const char*>(area.bytes + ImailArea::TagOffset);
+    for (size_t at = 0; at < ImailArea::TagSize; at += 8) {
+        const uint64_t zeros = host::ZeroBytes(host::LoadLeWord(tag + at));
+        if (zeros != 0)
+            return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, ImailArea::TagSize);
+    }
+    return ImailArea::TagSize;
+}
+
 // Formats an area's line without its line end into out, which holds LongestLine bytes, and
 // returns its end. Written straight into one buffer: a large file formats millions of numbers.
 char* FormatAreasLine(const ImailArea& area, char* out) {
@@ -87,7 +107,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
     // The whole field goes over in one fixed-size copy; what follows the tag's end is
     // written over.
     std::memcpy(out, area.Tag().data(), ImailArea::TagSize);
-    out += TextUpToZero(area.Tag()).size();
+    out += TagLength(area);
     padTo(BoardFieldWidth + TagFieldWidth);
     const size_t links = area.LinksInUse();
     if (links > 0 && out[-1] != ' ') *out++ = ' ';
@@ -131,6 +151,7 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
         // No old file (or one that cannot be read) is no failure: the file would change.
         file.compared.oldExists = !file.old.OpenForReading(path).Failed();
         file.compared.same = file.compared.oldExists;
+        if (file.compared.oldExists) file.oldBytes = std::make_unique<host::RecordReader>(file.old, 1);
     } else {
         file.out = std::make_unique<host::ReplacingFile>();
         base::CheckDos(file.out->Begin(path), "StartAreasBbs");
@@ -144,11 +165,17 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
 }
 
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
+    // Made straight into the new file's buffer, or, when comparing, into a line of its own.
     char line[LongestLine];
-    char* end = FormatAreasLine(area, line);
+    char* const start = file.comparing ? line : file.out->Room(LongestLine);
+    char* end = FormatAreasLine(area, start);
     *end++ = '\r';
     *end++ = '\n';
-    WriteText(file, std::string_view(line, static_cast<size_t>(end - line)));
+    const auto size = static_cast<size_t>(end - start);
+    // A tag may hold a line feed of its own: the count is that of the file's line feeds.
+    file.compared.lines += static_cast<size_t>(std::count(start, end, '\n'));
+    if (file.comparing) return Compare(file, std::string_view(start, size));
+    base::CheckDos(file.out->Took(size), "WriteAreasLine");
 }
 
 void CloseAreasBbs(AreasBbsFile& file) {
@@ -158,6 +185,7 @@ void CloseAreasBbs(AreasBbsFile& file) {
 }
 
 void AbandonAreasBbs(AreasBbsFile& file) {
+    file.oldBytes.reset();
     static_cast<void>(file.old.Close());
     file.out.reset();
 }

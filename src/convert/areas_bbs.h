@@ -37,6 +37,7 @@ struct AreasBbsFile {
     std::unique_ptr<host::ReplacingFile> out;  // the new file, while writing
     // While comparing: the old file, read along with the new text, and what was found.
     host::DosFile old;
+    std::unique_ptr<host::RecordReader> oldBytes;  // the old file read through a buffer
     AreasBbsComparison compared;
 };
 

@@ -1,7 +1,10 @@
 #include "convert/convert_areas.h"
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
@@ -13,27 +16,52 @@ namespace {
 
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
+constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
 
+// " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
+// bytes, zeros and all: the same 78 bytes for every area, made in place.
 void LogArea(LogSink& log, const ImailArea& area) {
-    static std::string line;  // kept from area to area: the log of a large file allocates once
-    line = " \xFE Processing ";
-    line.append(LoggedTagWidth - ImailArea::TagSize, ' ');
-    line += area.Tag();
-    line += area.Description().substr(0, LoggedDescriptionBytes);
-    log.Line(line);
+    constexpr size_t tagAt = ProcessingPrefix.size() + LoggedTagWidth - ImailArea::TagSize;
+    constexpr size_t descriptionAt = tagAt + ImailArea::TagSize;
+    char line[descriptionAt + LoggedDescriptionBytes];
+    std::memcpy(line, ProcessingPrefix.data(), ProcessingPrefix.size());
+    std::memset(line + ProcessingPrefix.size(), ' ', tagAt - ProcessingPrefix.size());
+    std::memcpy(line + tagAt, area.bytes + ImailArea::TagOffset, ImailArea::TagSize);
+    std::memcpy(line + descriptionAt, area.bytes + ImailArea::DescriptionOffset, LoggedDescriptionBytes);
+    log.Line(std::string_view(line, sizeof line));
 }
 
-void ConvertArea(Conversion& run, const ImailArea& area) {
+// The last area that names each board 0 to 200, of which the board records and folders are
+// made once the pass is over: the last area of a board sets every byte that the earlier ones
+// would have set. A fixed table, whatever the number of areas.
+struct LastAreaOfBoard {
+    ImailArea area[HighestBoard + 1];
+    bool named[HighestBoard + 1] = {};
+
+    void Note(const ImailArea& a) {
+        const int board = a.Board();
+        std::memcpy(area[board].bytes, a.bytes, ImailArea::BoardFieldsSize);
+        named[board] = true;
+    }
+};
+
+void ConvertArea(Conversion& run, const ImailArea& area, LastAreaOfBoard& last) {
     const config::ConfigBlock& cfg = config::TheConfig;
     LogArea(run.Log, area);
-    const int board = area.Board();
     // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
-    if (board <= HighestBoard) {
-        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(run.Tables.RaBoards, area);
-        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(run.Tables.ConfigBbs, area);
-        if (cfg.MakeFolderSys != 0) FillFolder(run.Tables.Folders, area);
-    }
+    if (area.Board() <= HighestBoard) last.Note(area);
     if (cfg.MakeAreasBbs != 0) WriteAreasLine(run.AreasBbs, area);
+}
+
+void FillBoards(BoardTables& tables, const LastAreaOfBoard& last) {
+    const config::ConfigBlock& cfg = config::TheConfig;
+    for (int board = 0; board <= HighestBoard; ++board) {
+        if (!last.named[board]) continue;
+        const ImailArea& area = last.area[board];
+        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(tables.RaBoards, area);
+        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(tables.ConfigBbs, area);
+        if (cfg.MakeFolderSys != 0) FillFolder(tables.Folders, area);
+    }
 }
 
 // Drops an unfinished AREAS.BBS when the pass ends early.
@@ -81,19 +109,22 @@ void ConvertAreas(Conversion& run) {
         areas.open = true;
         StartAreasBbs(run.AreasBbs, run.Log);
     }
-    host::RecordReader reader(file, ImailArea::RecordSize);
-    ImailArea area;
+    // IMAIL.AR is read on a second thread while this one converts the areas read before.
+    host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
+    const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
-        bool atEnd = false;
-        base::DosResult read = reader.Next(area.bytes, atEnd);
+        const uint8_t* record = nullptr;
+        base::DosResult read = reader.NextInPlace(record);
         // A record cut short by a file rewritten under the read is the change, not a fault.
         if (read.Failed()) requireUnchanged();
         base::CheckDos(std::move(read), "ConvertAreas");
-        if (atEnd) break;
-        ConvertArea(run, area);
+        if (record == nullptr) break;
+        // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
+        ConvertArea(run, *reinterpret_cast<const ImailArea*>(record), *last);
     }
     requireUnchanged();
     base::CheckDos(file.Close(), "ConvertAreas");
+    FillBoards(run.Tables, *last);
     if (areas.open) {
         areas.open = false;
         CloseAreasBbs(run.AreasBbs);

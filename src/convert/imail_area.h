@@ -37,6 +37,9 @@ struct ImailArea {
     static constexpr size_t KeepDaysOffset = 186;
     static constexpr size_t KeepMessagesOffset = 187;
     static constexpr size_t LinksOffset = 194, LinkCount = 60, LinkSize = 8;
+    // Every field that the board records and folders are made of (tag to messages to keep)
+    // lies in the first BoardFieldsSize bytes: the pass keeps only those of a board's area.
+    static constexpr size_t BoardFieldsSize = KeepMessagesOffset + 2;
 
     uint8_t bytes[RecordSize];
 

@@ -41,6 +41,14 @@ class Backend {
     // A line of text (code page 437) that the console's window received, complete with
     // its line end or, at the end of the run, without. Only the plain backend prints it.
     virtual void TextLine(std::string_view line) = 0;
+    // A whole line (code page 437, without its line end) written afresh to a console that
+    // draws nothing, as one piece: taken as TextLine takes it, and true, when it holds no
+    // character that the console acts on (CR, LF, BS, BEL); else nothing is taken. Only the
+    // plain backend takes such lines: it makes their UTF-8 in one pass.
+    virtual bool TakeLine(std::string_view line) {
+        static_cast<void>(line);
+        return false;
+    }
     // True when the backend draws a screen at all (not plain).
     virtual bool Draws() const = 0;
     // True when the screen shows no colours (the monochrome adapter's case).

@@ -1,10 +1,15 @@
 #include "host/console/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_map>
 
 #include "host/console/byte_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace host {
 namespace {
@@ -56,12 +61,23 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
     return table;
 }
 
-// Eight bytes of printable ASCII (20h-7Eh, their own glyphs) and NUL (shown as a blank) as
-// their eight UTF-8 bytes, when that is all they hold.
-bool AsciiWord(const char* in, uint64_t& shown) {
-    const uint64_t word = LoadWord(in);
-    shown = word | (ZeroBytes(word) >> 2);  // a NUL's 80h mark shifted to 20h, a blank
-    return AllPrintableAscii(shown);
+// Eight bytes of text (the first lowest) as shown where they are printable ASCII (20h-7Eh,
+// their own glyphs) or NUL (shown as a blank), and the marks of the other bytes, exact up to
+// the first of them.
+struct AsciiWord {
+    uint64_t shown;
+    uint64_t other;
+};
+AsciiWord LookAt(const char* in) {
+    const uint64_t word = LoadLeWord(in);
+    const uint64_t shown = word | (ZeroBytes(word) >> 2);  // a NUL's 80h mark shifted to 20h, a blank
+    return {shown, NotPrintableAscii(shown)};
+}
+
+// How many of the word's first `size` bytes, from the first on, are shown as themselves.
+size_t RunOf(uint64_t other, size_t size) {
+    const size_t run = other == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(other)) / 8;
+    return run < size ? run : size;
 }
 
 }  // namespace
@@ -94,38 +110,97 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-char* Cp437ToUtf8(std::string_view text, char* out) {
-    // Every byte's UTF-8 form, made once: the log of a large run goes through here.
-    struct Utf8Form {
-        char bytes[4];
-        uint8_t size;
-    };
-    static const auto forms = [] {
-        std::array<Utf8Form, 256> table{};
-        for (size_t b = 0; b < 256; ++b) {
-            std::string s;
-            AppendUtf8(s, Glyphs[b]);
-            table[b].size = static_cast<uint8_t>(s.size());
-            for (size_t k = 0; k < s.size(); ++k)
-                table[b].bytes[k] = s[k];
+namespace {
+
+// Every byte's UTF-8 form, made once: the log of a large run goes through here.
+struct Utf8Form {
+    char bytes[4];
+    uint8_t size;
+};
+constexpr auto Forms = [] {
+    std::array<Utf8Form, 256> table{};
+    for (size_t b = 0; b < 256; ++b) {
+        const char32_t cp = Glyphs[b];
+        Utf8Form& f = table[b];
+        if (cp < 0x80) {
+            f = {{static_cast<char>(cp)}, 1};
+        } else if (cp < 0x800) {
+            f = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
+        } else {
+            f = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (cp & 0x3F))},
+                 3};
         }
-        return table;
-    }();
+    }
+    return table;
+}();
+
+#if defined(__SSE2__)
+// Sixteen bytes as LookAt takes eight, at once: their UTF-8 stored at out (sixteen bytes of
+// room), and how many of them from the first on are shown as themselves.
+size_t AsciiRun16(const char* in, char* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    const __m128i shown = _mm_or_si128(bytes, _mm_and_si128(nul, _mm_set1_epi8(0x20)));
+    // 20h to 7Eh as signed bytes: above 1Fh and below 7Fh (80h and up are negative).
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(shown, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(shown, _mm_set1_epi8(0x7F)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shown);
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu;
+    return other == 0 ? 16 : static_cast<size_t>(__builtin_ctz(other));
+}
+#endif
+
+// The conversion, or (with StopAtControl) null at the first character a console acts on.
+// Runs of ASCII go eight bytes at a time; the other bytes one by one through the table.
+template <bool StopAtControl>
+char* Convert(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
     while (in != end) {
-        uint64_t shown;
-        if (end - in >= 8 && AsciiWord(in, shown)) {
-            std::memcpy(out, &shown, 8);
-            in += 8;
-            out += 8;
-            continue;
+        const auto left = static_cast<size_t>(end - in);
+        size_t run = 0;
+        size_t looked = 0;  // the bytes the word tests looked at
+#if defined(__SSE2__)
+        if (left >= 16) {
+            run = AsciiRun16(in, out);  // room: the 16 bytes left need 49
+            looked = 16;
         }
-        const Utf8Form& f = forms[static_cast<uint8_t>(*in++)];
+#endif
+        if (looked == 0 && left >= 8) {
+            const AsciiWord w = LookAt(in);
+            StoreLeWord(out, w.shown);  // room: the 8 bytes left need 25
+            run = RunOf(w.other, 8);
+            looked = 8;
+        } else if (looked == 0 && text.size() >= 8 && left >= 3) {
+            // The last bytes: the word that ends with them, whose first bytes were done
+            // already (a mark there may mark the later ones too, which only costs time).
+            const unsigned done = 8 * static_cast<unsigned>(8 - left);
+            const AsciiWord w = LookAt(end - 8);
+            StoreLeWord(out, w.shown >> done);  // room: 3 * 3 + 1 bytes at least
+            run = RunOf(w.other >> done, left);
+            looked = left;
+        }
+        in += run;
+        out += run;
+        if (run == looked && looked != 0) continue;
+        const auto c = static_cast<uint8_t>(*in++);
+        if (StopAtControl && IsConsoleControl(c)) return nullptr;
+        const Utf8Form& f = Forms[c];
         std::memcpy(out, f.bytes, 4);
         out += f.size;
     }
     return out;
+}
+
+}  // namespace
+
+char* Cp437ToUtf8(std::string_view text, char* out) {
+    return Convert<false>(text, out);
+}
+
+char* Cp437LineToUtf8(std::string_view text, char* out) {
+    return Convert<true>(text, out);
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {

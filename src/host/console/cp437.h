@@ -16,6 +16,13 @@ void AppendUtf8(std::string& out, char32_t cp);
 void AppendCp437AsUtf8(std::string& out, std::string_view text);
 // The same into out, which has Utf8Room(text.size()) bytes; returns the end of what it wrote.
 char* Cp437ToUtf8(std::string_view text, char* out);
+// The same for a line that a console hands on whole: null, and out's bytes undefined, when
+// the text holds a character that a console acts on instead of showing it.
+char* Cp437LineToUtf8(std::string_view text, char* out);
+// The characters that keep their control meaning when written to a console: CR, LF, BS, BEL.
+constexpr bool IsConsoleControl(uint8_t c) {
+    return c <= '\r' && (c == '\r' || c == '\n' || c == '\b' || c == '\a');
+}
 // No glyph takes more than three bytes; one spare for the four-byte copy of the last one.
 constexpr size_t Utf8Room(size_t cp437Bytes) {
     return 3 * cp437Bytes + 1;

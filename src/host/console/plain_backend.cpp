@@ -1,39 +1,33 @@
 #include "host/console/plain_backend.h"
 
-#include <algorithm>
-
 #include "host/console/cp437.h"
 #include "host/system/clock.h"
-#include "host/system/io_loops.h"
 
 namespace host {
-namespace {
-
-constexpr size_t FlushSize = 1 << 16;
-
-}  // namespace
 
 PlainBackend::~PlainBackend() {
     FlushOutput();
 }
 
 void PlainBackend::TextLine(std::string_view line) {
-    // The buffer keeps its size; used_ says how much of it waits. A line longer than the
-    // buffer widens it.
-    const size_t room = Utf8Room(line.size()) + 1;
-    if (used_ + room > pending_.size()) {
-        FlushOutput();
-        if (room > pending_.size()) pending_.resize(std::max(room, FlushSize + FlushSize / 4));
-    }
-    char* end = Cp437ToUtf8(line, pending_.data() + used_);
+    char* const start = pending_.Room(Utf8Room(line.size()) + 1);
+    char* end = Cp437ToUtf8(line, start);
     *end++ = '\n';
-    used_ = static_cast<size_t>(end - pending_.data());
-    if (used_ >= FlushSize) FlushOutput();
+    // A closed pipe: the log is lost, the conversion goes on.
+    (void)pending_.Took(fd_, static_cast<size_t>(end - start));
+}
+
+bool PlainBackend::TakeLine(std::string_view line) {
+    char* const start = pending_.Room(Utf8Room(line.size()) + 1);
+    char* end = Cp437LineToUtf8(line, start);
+    if (end == nullptr) return false;
+    *end++ = '\n';
+    (void)pending_.Took(fd_, static_cast<size_t>(end - start));
+    return true;
 }
 
 void PlainBackend::FlushOutput() {
-    (void)WriteAll(fd_, pending_.data(), used_);  // a closed pipe: the log is lost, the conversion goes on
-    used_ = 0;
+    (void)pending_.Drain(fd_);
 }
 
 void PlainBackend::Pause(int ms) {

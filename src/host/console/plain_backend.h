@@ -3,9 +3,10 @@
 // nothing is drawn, each line of text the run writes into its window goes to standard output
 // as a UTF-8 line, and no key ever comes.
 
-#include <string>
+#include <string_view>
 
 #include "host/console/backend.h"
+#include "host/system/block_buffer.h"
 
 namespace host {
 
@@ -23,14 +24,14 @@ class PlainBackend : public Backend {
     void Tone(int, int) override {}
     void Pause(int ms) override;
     void TextLine(std::string_view line) override;
+    bool TakeLine(std::string_view line) override;
     bool Draws() const override { return false; }
 
     void FlushOutput();
 
   private:
     int fd_;
-    std::string pending_;  // its first used_ bytes wait to be written
-    size_t used_ = 0;
+    BlockBuffer pending_;  // the UTF-8 lines not yet written
 };
 
 }  // namespace host

@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "host/console/byte_scan.h"
+#include "host/console/cp437.h"
 
 namespace host {
 namespace {
 
-// The characters that keep their control meaning when written: CR, LF, BS and BEL.
-bool IsControl(uint8_t c) {
-    return c <= '\r' && (c == '\r' || c == '\n' || c == '\b' || c == '\a');
-}
-
-// The same test for eight bytes at once.
+// Whether some of eight bytes keeps its control meaning (CR, LF, BS, BEL).
 bool HoldsControl(uint64_t word) {
     // Most words have no byte up to CR at all; the four exact tests only for those that do.
     return AnyByteBelow(word, '\r' + 1) &&
@@ -105,7 +101,7 @@ void TextConsole::WriteUndrawn(std::string_view text) {
             continue;
         }
         const char c = text[i++];
-        if (!IsControl(static_cast<uint8_t>(c))) continue;
+        if (!IsConsoleControl(static_cast<uint8_t>(c))) continue;
         line_.append(text.substr(start, i - 1 - start));
         start = i;
         if (c == '\n') {
@@ -120,20 +116,26 @@ void TextConsole::WriteUndrawn(std::string_view text) {
 
 void TextConsole::Write(std::string_view text) {
     if (!draws_) return WriteUndrawn(text);
+    Draw(text);
+    backend_->Show(cells_, false);
+}
+
+void TextConsole::Draw(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        if (IsControl(static_cast<uint8_t>(text[i]))) {
+        if (IsConsoleControl(static_cast<uint8_t>(text[i]))) {
             Control(static_cast<uint8_t>(text[i++]));
             continue;
         }
         // The ordinary characters up to the next control or the window's right edge go in
-        // as one run; the last one at the edge wraps as Put does.
+        // as one run; the last one at the edge wraps the line.
         const auto room = static_cast<size_t>(std::max(window_.right - cells_.cursorCol + 1, 1));
+        const size_t most = std::min(room, text.size() - i);
         size_t n = 1;
-        while (n < room && i + n < text.size() && !IsControl(static_cast<uint8_t>(text[i + n])))
+        while (n + 8 <= most && !HoldsControl(LoadWord(text.data() + i + n)))
+            n += 8;
+        while (n < most && !IsConsoleControl(static_cast<uint8_t>(text[i + n])))
             ++n;
-        Cell* cell = &cells_.At(cells_.cursorCol, cells_.cursorRow);
-        for (size_t k = 0; k < n; ++k)
-            cell[k] = Cell{static_cast<uint8_t>(text[i + k]), attr_};
+        cells_.PutText(cells_.cursorCol, cells_.cursorRow, text.substr(i, n), attr_);
         line_.append(text.substr(i, n));
         i += n;
         if (n < room) {
@@ -143,12 +145,20 @@ void TextConsole::Write(std::string_view text) {
             LineFeed();
         }
     }
-    backend_->Show(cells_, false);
 }
 
 void TextConsole::WriteLn(std::string_view text) {
-    Write(text);
-    Write("\r\n");
+    // With nothing drawn, a line begun afresh that holds no control character goes to the
+    // backend as it stands: the log of a large run takes this way.
+    if (!draws_ && line_.empty() && backend_->TakeLine(text)) return;
+    if (!draws_) {
+        WriteUndrawn(text);
+        return WriteUndrawn("\r\n");
+    }
+    // The line and its end, shown once.
+    Draw(text);
+    Draw("\r\n");
+    backend_->Show(cells_, false);
 }
 
 void TextConsole::ClrScr() {

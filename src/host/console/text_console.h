@@ -89,6 +89,8 @@ class TextConsole {
     void Finish();
 
   private:
+    // Writes the text into the cells (and its lines to the backend), without showing them.
+    void Draw(std::string_view text);
     void Control(uint8_t c);  // CR, LF, BS or BEL
     // Output for a backend that draws nothing: only the lines are kept, not the cells.
     void WriteUndrawn(std::string_view text);

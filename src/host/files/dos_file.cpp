@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
@@ -109,10 +111,40 @@ base::DosResult DosFile::Close() {
     return CallFailure(FileOp::Other, "close", hostPath_, errno);
 }
 
-RecordReader::RecordReader(DosFile& file, size_t recordSize)
-    : file_(file), recordSize_(recordSize), buffer_(ReaderBufferSize + recordSize) {}
+RecordReader::RecordReader(DosFile& file, size_t recordSize, Ahead ahead)
+    : file_(file), recordSize_(recordSize) {
+    const size_t size = ReaderBufferSize + recordSize;
+    struct stat st;
+    if (ahead == Ahead::OnSecondThread && file.fd_.Valid() && ::fstat(file.fd_.Get(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+        try {
+            ahead_ = std::make_unique<ReadAhead>(file.fd_.Get(), file.left_, recordSize, size);
+        } catch (const std::system_error&) {
+            // No second thread to be had: the reads are made here.
+        }
+    }
+    if (!ahead_) buffer_.resize(size);
+    data_ = buffer_.data();
+}
+
+RecordReader::~RecordReader() = default;
 
 base::DosResult RecordReader::Fill() {
+    if (ahead_) {
+        if (failed_.Failed()) return failed_;
+        if (eof_) return {};
+        const size_t left = end_ - begin_;
+        const ReadAhead::Filled filled = ahead_->Next(data_ + begin_, left);
+        data_ = filled.data;
+        begin_ = 0;
+        end_ = left + filled.got.bytes;
+        if (filled.got.err != 0) {
+            failed_ = CallFailure(FileOp::Read, "read", file_.hostPath_, filled.got.err);
+            return failed_;
+        }
+        if (filled.got.bytes < recordSize_ - left) eof_ = true;
+        return {};
+    }
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
@@ -128,19 +160,17 @@ base::DosResult RecordReader::Fill() {
     return {};
 }
 
-base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
-    if (end_ - begin_ < recordSize_) {
-        if (base::DosResult filled = Fill(); filled.Failed()) return filled;
-    }
-    atEnd = (end_ == begin_);
-    if (atEnd) return {};
+base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
+    record = nullptr;
+    if (base::DosResult filled = Fill(); filled.Failed()) return filled;
+    if (end_ == begin_) return {};
     if (end_ - begin_ < recordSize_) {
         return FileFailureText(DosReadFault, ShownPath(file_.hostPath_) +
                                                  " ends in the middle of a record (byte " +
                                                  WithThousands(recordsRead_ * recordSize_) + " of " +
                                                  std::to_string(recordSize_) + "-byte records)");
     }
-    std::memcpy(record, buffer_.data() + begin_, recordSize_);
+    record = data_ + begin_;
     begin_ += recordSize_;
     ++recordsRead_;
     return {};
@@ -163,6 +193,25 @@ std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
     struct stat st;
     if (hostPath.empty() || System().Stat(hostPath.c_str(), &st) != 0) return std::nullopt;
     return IdentityFrom(st);
+}
+
+base::DosResult RecordReader::NextBytes(size_t most, const uint8_t*& bytes, size_t& got) {
+    got = 0;
+    if (end_ == begin_) {
+        if (base::DosResult filled = Fill(); filled.Failed()) return filled;
+    }
+    bytes = data_ + begin_;
+    got = std::min(most, end_ - begin_);
+    begin_ += got;
+    return {};
+}
+
+base::DosResult RecordReader::Next(uint8_t* record, bool& atEnd) {
+    const uint8_t* next = nullptr;
+    base::DosResult result = NextInPlace(next);
+    atEnd = next == nullptr && !result.Failed();
+    if (next != nullptr) std::memcpy(record, next, recordSize_);
+    return result;
 }
 
 std::optional<uint64_t> DosFileSize(const std::string& dosPath) {

@@ -10,11 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/dos_result.h"
+#include "host/files/read_ahead.h"
 #include "host/files/trusted_walk.h"
 
 namespace host {
@@ -93,19 +95,44 @@ base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found);
 // file is no refusal.
 base::DosResult RefusedFile(const std::string& dosPath);
 
-// Reads a file of fixed-size records front to back through a large buffer.
+// Reads a file of fixed-size records front to back through a large buffer. With a read
+// ahead, a regular file is read on a second thread one buffer ahead of the records in use
+// (host/files/read_ahead.h): the same reads, records and errors, the reading done while the
+// caller works; the file then stays open while the reader lives, and a failure, once
+// reported, is reported again by every later call.
 class RecordReader {
   public:
-    RecordReader(DosFile& file, size_t recordSize);
+    enum class Ahead { No, OnSecondThread };
+    RecordReader(DosFile& file, size_t recordSize, Ahead ahead = Ahead::No);
+    ~RecordReader();
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
     // Sets atEnd when the file has no byte left; otherwise reads one whole record, a
     // record cut short by the end of the file being error 100.
     base::DosResult Next(uint8_t* record, bool& atEnd);
+    // For a file read as a stream of bytes (records of one byte): bytes points at the next
+    // got bytes, at most most of them (1 to 64 KiB), valid until the next call; got is 0 at
+    // the end of the file.
+    base::DosResult NextBytes(size_t most, const uint8_t*& bytes, size_t& got);
+    // The same as Next without the copy: record points at the next record inside the buffer,
+    // valid until the next call, or is null at the end of the file.
+    base::DosResult NextInPlace(const uint8_t*& record) {
+        if (end_ - begin_ < recordSize_) return NextAfterFill(record);
+        record = data_ + begin_;
+        begin_ += recordSize_;
+        ++recordsRead_;
+        return {};
+    }
 
   private:
     base::DosResult Fill();
+    base::DosResult NextAfterFill(const uint8_t*& record);
     DosFile& file_;
     size_t recordSize_;
-    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> buffer_;  // without a read ahead
+    std::unique_ptr<ReadAhead> ahead_;
+    base::DosResult failed_;  // with a read ahead: the read that failed
+    uint8_t* data_;           // the buffer in use: its bytes begin_ to end_ are still to come
     size_t begin_ = 0;
     size_t end_ = 0;
     bool eof_ = false;

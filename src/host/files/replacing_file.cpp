@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -22,8 +23,6 @@
 
 namespace host {
 namespace {
-
-constexpr size_t BufferLimit = 1 << 16;
 
 // The temporary files in existence, for the signal handler: each its directory's descriptor
 // and its name there. A fixed table of fixed buffers: the handler may only read it and call
@@ -243,46 +242,59 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
         struct stat st;
         if (OpenRegularFile(place_, O_RDONLY, "read", old_, st).Failed()) old_.Reset();
     }
-    buffer_.clear();
-    buffer_.reserve(BufferLimit);
+    oldAt_ = oldEnd_ = 0;
+    buffer_.Clear();
     return {};
 }
 
-void ReplacingFile::CompareWithOld(const uint8_t* data, size_t size) {
-    if (!old_.Valid()) return;
-    // One byte more than written at the end: the old file must end there too.
-    const size_t want = size == 0 ? 1 : size;
-    oldBytes_.resize(want);
-    const IoCount got = ReadAtLeast(old_.Get(), oldBytes_.data(), want, want);
-    const bool same = size == 0 ? got.bytes == 0 && got.err == 0
-                                : got.bytes == size && std::memcmp(oldBytes_.data(), data, size) == 0;
-    if (!same) old_.Reset();
+void ReplacingFile::CompareWithOld(const char* data, size_t size) {
+    while (old_.Valid() && size > 0) {
+        if (oldAt_ == oldEnd_) {
+            oldBytes_.resize(BlockBuffer::Block);
+            const IoCount got = ReadAtLeast(old_.Get(), oldBytes_.data(), 1, oldBytes_.size());
+            if (got.bytes == 0) {
+                old_.Reset();
+                return;
+            }
+            oldAt_ = 0;
+            oldEnd_ = got.bytes;
+        }
+        const size_t n = std::min(size, oldEnd_ - oldAt_);
+        if (std::memcmp(oldBytes_.data() + oldAt_, data, n) != 0) {
+            old_.Reset();
+            return;
+        }
+        oldAt_ += n;
+        data += n;
+        size -= n;
+    }
 }
 
-base::DosResult ReplacingFile::FlushBuffer() {
-    CompareWithOld(buffer_.data(), buffer_.size());
-    const IoCount put = WriteAll(fd_.Get(), buffer_.data(), buffer_.size());
-    if (put.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, put.err));
-    if (put.bytes < buffer_.size()) return Fail(DosWriteFault, "write", "nothing more could be written");
-    buffer_.clear();
-    return {};
+bool ReplacingFile::OldFileEndsHere() {
+    if (!old_.Valid() || oldAt_ != oldEnd_) return false;
+    char more = 0;
+    const IoCount got = ReadAtLeast(old_.Get(), &more, 1, 1);
+    return got.bytes == 0 && got.err == 0;
+}
+
+base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {
+    if (sent.ok) return {};
+    if (sent.err != 0) return Fail(CallFailure(FileOp::Write, "write", target_, sent.err));
+    return Fail(DosWriteFault, "write", "nothing more could be written");
 }
 
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return {DosAccessDenied};
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
-    if (buffer_.size() >= BufferLimit) return FlushBuffer();
-    return {};
+    CompareWithOld(static_cast<const char*>(data), size);
+    return Written(buffer_.Append(fd_.Get(), data, size));
 }
 
 base::DosResult ReplacingFile::Finish() {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return {DosAccessDenied};
-    if (base::DosResult flushed = FlushBuffer(); flushed.Failed()) return flushed;
-    CompareWithOld(nullptr, 0);
-    if (old_.Valid()) {  // the same bytes: the old file stays as it is
+    if (base::DosResult flushed = Written(buffer_.Drain(fd_.Get())); flushed.Failed()) return flushed;
+    if (OldFileEndsHere()) {  // the same bytes: the old file stays as it is
         Abort();
         changed_ = false;
         return {};
@@ -365,7 +377,7 @@ void ReplacingFile::Abort() {
     }
     fd_.Reset();
     old_.Reset();
-    buffer_.clear();
+    buffer_.Clear();
 }
 
 }  // namespace host

@@ -23,7 +23,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
 #include "host/files/trusted_walk.h"
+#include "host/system/block_buffer.h"
 
 namespace host {
 
@@ -47,7 +47,20 @@ class ReplacingFile {
     base::DosResult Begin(const std::string& dosPath);
     // The same for a host path (the program's own file), which is never read as a DOS path.
     base::DosResult BeginHostPath(const std::string& hostPath);
+    // Writes go out in whole 64 KiB blocks (host/system/block_buffer.h).
     base::DosResult Write(const void* data, size_t size);
+    // The same for bytes made in place: at least size free bytes, then Took of those made.
+    char* Room(size_t size) {
+        room_ = buffer_.Room(size);
+        return room_;
+    }
+    base::DosResult Took(size_t size) {
+        if (error_.Failed()) return error_;
+        if (!fd_.Valid()) return {DosAccessDenied};
+        CompareWithOld(room_, size);
+        const BlockBuffer::Sent sent = buffer_.Took(fd_.Get(), size);
+        return sent.ok ? base::DosResult{} : Written(sent);
+    }
     // Finish, Install and FlushDirectory in one.
     base::DosResult Commit();
     void Abort();
@@ -83,9 +96,13 @@ class ReplacingFile {
     base::DosResult BeginAt(const std::string& path, PathStyle style);
     // Makes, locks and names the temporary file, registered for removal.
     base::DosResult MakeTempFile();
-    base::DosResult FlushBuffer();
-    // Compares what is written with the old file as it goes; the first difference ends it.
-    void CompareWithOld(const uint8_t* data, size_t size);
+    // The outcome of a write out of the buffer, failing the replacement where it failed.
+    base::DosResult Written(BlockBuffer::Sent sent);
+    // Compares the new bytes with the old file's as they come; the first difference, or an
+    // old file that cannot be read, ends it (the file then changes).
+    void CompareWithOld(const char* data, size_t size);
+    // After the last byte: whether the old file ended there too.
+    bool OldFileEndsHere();
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
@@ -101,9 +118,11 @@ class ReplacingFile {
     gid_t group_ = 0;
     std::string target_;  // the final file's path, for messages
     std::string temp_;    // the temporary file's name in place_.dir
-    std::vector<uint8_t> buffer_;
-    FileDescriptor old_;  // the old file, read along while the new bytes are the same
-    std::vector<uint8_t> oldBytes_;
+    BlockBuffer buffer_;
+    char* room_ = nullptr;  // the bytes last given by Room
+    FileDescriptor old_;    // the old file, read along while the new bytes are the same
+    std::vector<char> oldBytes_;
+    size_t oldAt_ = 0, oldEnd_ = 0;  // oldBytes_ still to compare
     bool changed_ = false;
     bool replaced_ = false;
 };

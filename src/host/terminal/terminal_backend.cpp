@@ -71,13 +71,21 @@ void TerminalBackend::Flush(const ScreenCells& cells) {
     out_.clear();
     held_ = false;
     lastFlushUs_ = MonotonicUs();
+    clockAfter_ = std::max(1, heldShows_ / 2);
+    heldShows_ = 0;
 }
 
 void TerminalBackend::Show(const ScreenCells& cells, bool urgent) {
     lastCells_ = &cells;
-    if (!urgent && MonotonicUs() - lastFlushUs_ < LogFrameUs) {
+    if (!urgent) {
         held_ = true;
-        return;
+        // A log shows thousands of times a frame: the clock is read after half as many shows
+        // as the last frame held, then after a quarter more each time the frame is not over.
+        if (++heldShows_ < clockAfter_) return;
+        if (MonotonicUs() - lastFlushUs_ < LogFrameUs) {
+            clockAfter_ = heldShows_ + std::max(1, heldShows_ / 4);
+            return;
+        }
     }
     Flush(cells);
 }

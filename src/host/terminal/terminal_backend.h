@@ -53,7 +53,11 @@ class TerminalBackend : public Backend {
     std::deque<InputEvent> queued_;
     std::string out_;
     const ScreenCells* lastCells_ = nullptr;
-    bool held_ = false;     // cells shown but not yet sent
+    bool held_ = false;  // cells shown but not yet sent
+    // The clock is read about once a frame: shows held since the last frame sent, and the
+    // count of them at which it is read next.
+    int heldShows_ = 0;
+    int clockAfter_ = 1;
     long lastFlushUs_ = 0;  // monotonic time of the last flush
     long escSinceMs_ = -1;  // when the decoder began to wait for the rest of a sequence
     bool inputClosed_ = false;

@@ -40,15 +40,22 @@ std::string ExpectedLog(const std::vector<std::string>& texts) {
     return out;
 }
 
-std::string PlainLog(const std::vector<std::string>& texts) {
+// The plain log of the texts, each written as it stands or (wholeLines) as a line of its own
+// with WriteLn, the way the conversion's progress lines go.
+std::string PlainLog(const std::vector<std::string>& texts, bool wholeLines = false) {
     static const testing_support::TempDir dir;
     const std::string path = dir.File("log");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(fd, 0);
     {
         host::TextConsole console(std::make_unique<host::PlainBackend>(fd));
-        for (const std::string& text : texts)
-            console.Write(text);
+        for (const std::string& text : texts) {
+            if (wholeLines) {
+                console.WriteLn(text);
+            } else {
+                console.Write(text);
+            }
+        }
         console.Finish();
     }
     ::close(fd);
@@ -86,6 +93,46 @@ TEST(PlainLog, ManyLinesAndLinesLongerThanTheBufferComeOutWhole) {
     texts.push_back(std::string(200000, 'x') + "\r\n");
     texts.push_back(std::string(70000, '\xC4'));  // no line end: the end of the run gives one
     EXPECT_EQ(PlainLog(texts), ExpectedLog(texts));
+}
+
+TEST(PlainLog, WholeLinesOfEveryLengthWithAndWithoutControlCharacters) {
+    // Each length around the eight-byte words, and at the start, the middle and the end of
+    // the line each byte below the blank (the control characters take the general way), the
+    // ends of ASCII and bytes of the upper half.
+    std::vector<int> bytes = {0x41, 0x7E, 0x7F, 0x80, 0xB3, 0xFE, 0xFF};
+    for (int b = 0; b <= 0x20; ++b)
+        bytes.push_back(b);
+    for (size_t length = 1; length <= 26; ++length) {
+        for (const size_t at : {size_t{0}, length / 2, length - 1}) {
+            for (const int b : bytes) {
+                std::string line = " \xFE Processing tag.name" + std::string(26, '\0');
+                line.resize(length);
+                line[at] = static_cast<char>(b);
+                std::vector<std::string> texts = {"first", line, "last " + line};
+                std::vector<std::string> written;
+                for (const std::string& text : texts)
+                    written.push_back(text + "\r\n");
+                ASSERT_EQ(PlainLog(texts, true), ExpectedLog(written))
+                    << "length " << length << ", byte " << b << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(PlainLog, AWholeLineAfterAnUnfinishedOneEndsIt) {
+    const testing_support::TempDir dir;
+    const std::string path = dir.File("log");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    {
+        host::TextConsole console(std::make_unique<host::PlainBackend>(fd));
+        console.Write("begun ");
+        console.WriteLn("and ended");
+        console.WriteLn("alone");
+        console.Finish();
+    }
+    ::close(fd);
+    EXPECT_EQ(testing_support::ReadText(path), "begun and ended\nalone\n");
 }
 
 TEST(Cp437AsUtf8, AppendsToWhatIsThere) {

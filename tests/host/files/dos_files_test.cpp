@@ -75,29 +75,57 @@ TEST(RecordReader, ReadsWholeRecordsAndReportsAShortLastOne) {
         data += std::string(size, static_cast<char>('a' + i % 26));
     WriteText(dir.File("whole"), data);  // 134,800 bytes: crosses the reader's buffer
     WriteText(dir.File("cut"), data.substr(0, size * 2 + 10));
-    {
+    // Read here and on the second thread alike.
+    for (const auto ahead : {host::RecordReader::Ahead::No, host::RecordReader::Ahead::OnSecondThread}) {
+        SCOPED_TRACE(ahead == host::RecordReader::Ahead::No ? "read here" : "read ahead");
+        {
+            host::DosFile f;
+            ASSERT_EQ(f.OpenExisting(dir.File("whole")).code, 0);
+            host::RecordReader reader(f, size, ahead);
+            uint8_t record[674];
+            int count = 0;
+            for (bool atEnd = false;;) {
+                ASSERT_EQ(reader.Next(record, atEnd).code, 0);
+                if (atEnd) break;
+                ASSERT_EQ(record[0], 'a' + count % 26) << count;
+                ASSERT_EQ(record[673], 'a' + count % 26) << count;
+                ++count;
+            }
+            EXPECT_EQ(count, 200);
+        }
         host::DosFile f;
-        ASSERT_EQ(f.OpenExisting(dir.File("whole")).code, 0);
-        host::RecordReader reader(f, size);
+        ASSERT_EQ(f.OpenExisting(dir.File("cut")).code, 0);
+        host::RecordReader reader(f, size, ahead);
+        uint8_t record[674];
+        bool atEnd = false;
+        EXPECT_EQ(reader.Next(record, atEnd).code, 0);
+        EXPECT_EQ(reader.Next(record, atEnd).code, 0);
+        EXPECT_EQ(reader.Next(record, atEnd).code, host::DosReadFault);
+    }
+}
+
+TEST(RecordReader, ReadsNoFurtherThanTheSizeAtTheOpen) {
+    TempDir dir;
+    const size_t size = 674;
+    const std::string first(size * 3, 'a');
+    for (const auto ahead : {host::RecordReader::Ahead::No, host::RecordReader::Ahead::OnSecondThread}) {
+        SCOPED_TRACE(ahead == host::RecordReader::Ahead::No ? "read here" : "read ahead");
+        WriteText(dir.File("grows"), first);
+        host::DosFile f;
+        ASSERT_EQ(f.OpenExisting(dir.File("grows")).code, 0);
+        // Grown after the open, by whole records and by a part of one.
+        WriteText(dir.File("grows"), first + std::string(size * 100 + 7, 'b'));
+        host::RecordReader reader(f, size, ahead);
         uint8_t record[674];
         int count = 0;
         for (bool atEnd = false;;) {
             ASSERT_EQ(reader.Next(record, atEnd).code, 0);
             if (atEnd) break;
-            ASSERT_EQ(record[0], 'a' + count % 26) << count;
-            ASSERT_EQ(record[673], 'a' + count % 26) << count;
+            EXPECT_EQ(record[673], 'a');
             ++count;
         }
-        EXPECT_EQ(count, 200);
+        EXPECT_EQ(count, 3);
     }
-    host::DosFile f;
-    ASSERT_EQ(f.OpenExisting(dir.File("cut")).code, 0);
-    host::RecordReader reader(f, size);
-    uint8_t record[674];
-    bool atEnd = false;
-    EXPECT_EQ(reader.Next(record, atEnd).code, 0);
-    EXPECT_EQ(reader.Next(record, atEnd).code, 0);
-    EXPECT_EQ(reader.Next(record, atEnd).code, host::DosReadFault);
 }
 
 TEST(ReplacingFile, ReplacesWholeKeepingPermissionsAndLeavesNoTemporaryFile) {
