@@ -310,6 +310,14 @@ TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
              ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);  // readable: it could be held
              ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
          }},
+        {"another user's lock file of mode 0600", true,
+         [](const std::string& lock) {
+             testing_support::WriteText(lock, "");
+             ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         }},
+        {"a hard link to another file", false,
+         [&](const std::string& lock) { ASSERT_EQ(::link(File("elsewhere").c_str(), lock.c_str()), 0); }},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && ::geteuid() != 0) continue;
@@ -325,9 +333,79 @@ TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
             EXPECT_NE(r.err.find(lock), std::string::npos) << r.err;
             EXPECT_TRUE(Contents() == before);
             EXPECT_EQ(testing_support::ReadText(File("elsewhere")), "not a lock\n");
+            struct stat st;
+            ASSERT_EQ(::stat(File("elsewhere").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
             ::unlink(lock.c_str());
         }
     }
+}
+
+// A run as an ordinary user (nobody, when the tests run as root) that finds a lock file it
+// cannot take part in stops with 5 and names it: skipping it would let that user's run go
+// beside the other user's. Its own lock file that others may open is made private again.
+TEST_F(Locks, ALockFileOfAnotherUserStopsAnOrdinaryUsersRun) {
+    if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root to run as nobody";
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 5, 8));
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(File("lists").c_str(), 0777), 0);
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* note;
+    } cases[] = {
+        {"root's lock file, which nobody cannot open", 0, 0600,
+         "belongs to root and this run's user cannot open it"},
+        {"root's lock file that others may open", 0, 0644, "others may open it"},
+        {"a third user's lock file", 4242, 0600, "belongs to uid 4242, neither the run's user nor root"},
+    };
+    const char* const locks[] = {"keelswap.lock", ".keelswap.lock", "lists/.keelswap.lock"};
+    for (const auto& c : cases) {
+        for (const char* at : locks) {
+            SCOPED_TRACE(std::string(c.what) + " as " + at);
+            // The other lock files are nobody's own, so that this one is the one met.
+            for (const char* other : locks) {
+                ::unlink(File(other).c_str());
+                if (std::string(other) == at) continue;
+                testing_support::WriteText(File(other), "");
+                ASSERT_EQ(::chmod(File(other).c_str(), 0600), 0);
+                ASSERT_EQ(::chown(File(other).c_str(), 65534, 65534), 0);
+            }
+            const std::string lock = File(at);
+            testing_support::WriteText(lock, "");
+            ASSERT_EQ(::chmod(lock.c_str(), c.mode), 0);
+            ASSERT_EQ(::chown(lock.c_str(), c.owner, c.owner), 0);
+            const auto before = Contents();
+            const auto r = testing_support::RunAsNonOwner({exe_}, dir_.Path());
+            EXPECT_EQ(r.exitCode, 5) << r.err;
+            EXPECT_EQ(r.err.rfind("Runtime error 005 at LockBoard.\nkeelswap: cannot lock " + lock + ": ", 0),
+                      0u)
+                << r.err;
+            EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+            EXPECT_TRUE(Contents() == before);
+        }
+    }
+    // nobody's own lock files, one of them readable by others: the run goes on, and the file
+    // is private again.
+    for (const char* at : locks) {
+        ::unlink(File(at).c_str());
+        testing_support::WriteText(File(at), "");
+        ASSERT_EQ(::chown(File(at).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(File(at).c_str(), 0600), 0);
+    }
+    ASSERT_EQ(::chmod(File("lists/.keelswap.lock").c_str(), 0644), 0);
+    for (const char* name : Outputs) {
+        const std::string path = File(std::string(name) == "AREAS.BBS" ? "lists/AREAS.BBS" : name);
+        if (testing_support::PathExists(path)) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+    }
+    const auto r = testing_support::RunAsNonOwner({exe_}, dir_.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(File("lists/.keelswap.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

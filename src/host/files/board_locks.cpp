@@ -56,17 +56,36 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
         // replaced there either.
         if (!exclusive || System().Faccessat(place.dir.Get(), ".", W_OK | X_OK, 0) != 0) return {};
     }
-    // Another user's run made it (mode 0600) and may hold it: this user cannot take part in
-    // that user's locks, nor hold them.
-    if (place.exists && place.st.st_uid != ::geteuid() &&
-        System().Faccessat(place.dir.Get(), place.name.c_str(), R_OK, 0) != 0 && errno == EACCES)
-        return {};
+    // A lock file that is not the run's own would let another user hold the board, or, where
+    // the run skipped it, run beside it: either way it is refused, never passed over.
+    const auto refuse = [&](const std::string& why) {
+        return FileFailure(DosAccessDenied, "lock", place.Path(), why);
+    };
+    if (place.exists && S_ISREG(place.st.st_mode) && !TrustedOwner(place.st.st_uid))
+        return refuse("the lock file belongs to " + UserWords(place.st.st_uid) +
+                      ", neither the run's user nor root (another user's run on this board?)");
+    if (place.exists && S_ISREG(place.st.st_mode) && place.st.st_uid != ::geteuid() &&
+        System().Faccessat(place.dir.Get(), place.name.c_str(), R_OK, 0) != 0)
+        return refuse(
+            "the lock file belongs to root and this run's user cannot open it (a run as root made it)");
     FileDescriptor file;
     if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file);
         opened.Failed())
         return opened;
     struct stat st;
     if (System().Fstat(file.Get(), &st) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
+    // A second name is a hard link someone made to another file; a file that others may open
+    // is one they could hold locked.
+    if (st.st_nlink != 1)
+        return refuse("the lock file has " + std::to_string(st.st_nlink) +
+                      " names (a hard link to another file)");
+    if ((st.st_mode & 077) != 0) {
+        if (st.st_uid != ::geteuid())
+            return refuse("the lock file is root's and others may open it, so they could hold it");
+        // The run's own: made private again.
+        if (System().Fchmod(file.Get(), 0600) != 0)
+            return CallFailure(FileOp::Other, "lock", hostPath, errno);
+    }
     for (Held& held : locks_) {
         if (held.device == st.st_dev && held.inode == st.st_ino) {
             held.exclusive = held.exclusive || exclusive;

@@ -7,10 +7,11 @@
 //
 // A lock file is made by the run's user with mode 0600 and opened as the run's own files are
 // (host/files/trusted_walk.h, OpenOwnFile): another user's link to it, anything but a regular
-// file, or a file of another user than the run's or root is refused with 5 (another user
-// could otherwise redirect it or hold it). A directory in which
-// no file can be made gets no lock: nothing can be replaced in it either, and the save then
-// fails where it always did.
+// file, a file of another user than the run's or root, a second name of another file, root's
+// file that others may open or that this run's user may not is refused with 5. A lock file is
+// never passed over: another user could otherwise redirect it, hold it, or plant one to make
+// a run go without it. A directory in which no file can be made gets no lock: nothing can be
+// replaced in it either, and the save then fails where it always did.
 
 #include <sys/types.h>
 
