@@ -166,6 +166,7 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         options.insert(options.end(), {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on",
                                        "--messages-ra-path", inDir(c.messagesRa)});
         const std::string exe = ConfiguredCopy(dir.Path(), options);
+        testing_support::HandLocksToNonOwner(dir.Path());
         auto before = ListDir(dir.Path());
         const auto oldRa = testing_support::ReadBytes(dir.File("MESSAGES.RA"));
         const auto r = testing_support::RunAsNonOwner({exe}, dir.Path());
@@ -307,6 +308,7 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
                 ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
             }
         }
+        testing_support::HandLocksToNonOwner(dir.Path());
         const auto program = testing_support::ReadBytes(exe);
         const auto before = ListDir(dir.Path());
         std::vector<std::string> argv = {exe};

@@ -117,6 +117,7 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                     dir.Path(), {"--configured", "1", "--imail-ar", dir.File("IMAIL.AR"), "--messages-ra",
                                  "on", "--messages-ra-path", link, "--config-bbs", "off", "--folder-sys",
                                  "off", "--areas-bbs", "off"});
+                if (!asRoot) testing_support::HandLocksToNonOwner(dir.Path());
                 const auto outside = Snapshot(dir.File("outside"));
                 const auto boardBefore = ListDir(boardDir);
                 for (const bool dry : {true, false}) {
@@ -169,6 +170,7 @@ TEST(FileTrust, AnOldOutputThatCannotBeReadStopsTheRun) {
         dir.Path(), {"--configured", "1", "--imail-ar", dir.File("IMAIL.AR"), "--messages-ra", "on",
                      "--messages-ra-path", dir.File("MESSAGES.RA"), "--config-bbs", "off", "--folder-sys",
                      "off", "--areas-bbs", "on", "--areas-bbs-path", dir.File("AREAS.BBS")});
+    testing_support::HandLocksToNonOwner(dir.Path());
     const auto before = Snapshot(dir.Path());
     const auto r = testing_support::RunAsNonOwner({exe}, dir.Path());
     EXPECT_EQ(r.exitCode, 5);

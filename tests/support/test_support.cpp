@@ -137,6 +137,16 @@ RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string&
     return RunProgram(argv, cwd, env, NonOwnerIsAnotherUser());
 }
 
+void HandLocksToNonOwner(const std::string& dir) {
+    if (!NonOwnerIsAnotherUser()) return;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == BoardLockName || (name.size() > 5 && name.ends_with(".lock")))
+            if (::chown(entry.path().c_str(), 65534, 65534) != 0)
+                throw std::runtime_error("cannot give " + name + " to nobody");
+    }
+}
+
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {
     const std::string copy = dir + "/keelswap";
     std::filesystem::copy_file(KEELSWAP_EXE, copy, std::filesystem::copy_options::overwrite_existing);

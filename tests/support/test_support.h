@@ -50,6 +50,10 @@ RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string&
                         const std::vector<std::string>& env = {});
 // True when RunAsNonOwner really runs as another user than the files' owner.
 bool NonOwnerIsAnotherUser();
+// Gives the lock files in dir (PROGRAM.lock of a set-up, BoardLockName) to the user of
+// RunAsNonOwner, as an operator who set a board up as root hands it to the board's user:
+// a run refuses a lock file it cannot take part in.
+void HandLocksToNonOwner(const std::string& dir);
 
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
