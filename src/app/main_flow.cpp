@@ -2,6 +2,7 @@
 
 #include "app/console_log.h"
 #include "app/introduction.h"
+#include "app/kept_generations.h"
 #include "app/run_end.h"
 #include "app/run_locks.h"
 #include "app/screen_frame.h"
@@ -49,6 +50,15 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
     // opened.
     host::BoardLocks locks;
     const auto lockBoard = [&] { LockBoard(locks, args.dryRun, args.WaitSeconds()); };
+    if (args.undo) {
+        // The newest generation's outputs are locked with the board's.
+        LockBoard(locks, false, args.WaitSeconds(), NewestGenerationDirectories());
+        outcome.notes = RecoverInterruptedRun();
+        outcome.report = UndoNewestGeneration(log);
+        outcome.changed = true;
+        host::Console().Write(" \xFE Finito!");
+        EndRun();
+    }
     if (setup) {
         config::RunSetup(lockBoard);
     } else {
@@ -81,9 +91,11 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
         if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
         if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
         // Every new output is complete: now they go into place, as one set.
-        const host::ReplacementSet::Outcome committed = conversion.Outputs.Commit();
+        // With --backups, the old files of the outputs it replaces are kept as one generation.
+        const host::ReplacementSet::Outcome committed = conversion.Outputs.Commit(args.backups.has_value());
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
+        if (args.backups) KeepThisRun(conversion.Outputs, *args.backups);
         outcome.changed = conversion.Outputs.AnyChanged();
     }
     host::Console().Write(" \xFE Finito!");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/arguments.h"
+#include "app/kept_generations.h"
 #include "app/main_flow.h"
 #include "app/run_end.h"
 #include "base/run_stop.h"
@@ -121,6 +122,10 @@ int ProgramMain(int argc, char** argv) {
             "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
             "a terminal once, or use keelswap-config).\n");
         return 1;
+    }
+    if (args.undo && config::TheConfig.Configured == 0) {
+        std::fprintf(stderr, "keelswap: not set up yet, so no run has kept anything: nothing to undo.\n");
+        return NothingToUndo;
     }
     host::IgnoreBrokenPipe();
     const bool setup = config::TheConfig.Configured == 0 || args.setup;

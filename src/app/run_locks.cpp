@@ -28,7 +28,8 @@ std::vector<std::string> OutputTargets() {
     return targets;
 }
 
-void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds) {
+void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds,
+               const std::vector<std::string>& moreDirectories) {
     const bool exclusive = !dryRun;
     constexpr const char* Place = "LockBoard";
     base::CheckDos(locks.Add(host::ProgramLockPath(host::ProgramPath()), exclusive), Place);
@@ -40,6 +41,8 @@ void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds) {
         const std::string directory = place.dirPath.empty() ? "." : place.dirPath;
         base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
     }
+    for (const std::string& directory : moreDirectories)
+        base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
     const std::string held = locks.Take(waitSeconds);
     if (!held.empty())
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};

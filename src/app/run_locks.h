@@ -13,7 +13,9 @@ namespace app {
 // Takes them into locks: exclusive, or, for a dry run, shared where the lock files exist (a
 // dry run makes none). A lock file that is not to be trusted stops the run with 5 at
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
-void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds);
+// moreDirectories are locked too (an undo's outputs, as its generation records them).
+void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds,
+               const std::vector<std::string>& moreDirectories = {});
 
 // Under the locks of a real run: puts back the old files that a run which crashed between the
 // renames of its set left links to (host/files/replacement_set.h). Returns a line per output

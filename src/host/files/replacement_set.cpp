@@ -31,7 +31,7 @@ std::string LinkBeside(const FilePlace& place, std::string_view kind) {
 }
 
 void ReplacementSet::Add(std::unique_ptr<ReplacingFile> file, std::string name, const char* place) {
-    entries_.push_back({std::move(file), std::move(name), place, {}});
+    entries_.push_back({std::move(file), std::move(name), place, {}, {}});
 }
 
 bool ReplacementSet::AnyChanged() const {
@@ -43,8 +43,10 @@ bool ReplacementSet::AnyChanged() const {
 
 void ReplacementSet::DropLinks() {
     for (Entry& e : entries_) {
-        if (!e.oldLink.empty()) System().Unlinkat(e.file->Place().dir.Get(), e.oldLink.c_str(), 0);
-        e.oldLink.clear();
+        for (std::string* link : {&e.oldLink, &e.keptLink}) {
+            if (!link->empty()) System().Unlinkat(e.file->Place().dir.Get(), link->c_str(), 0);
+            link->clear();
+        }
     }
 }
 
@@ -67,11 +69,20 @@ std::vector<bool> ReplacementSet::PutBack(size_t count) {
     return stillNew;
 }
 
-ReplacementSet::Outcome ReplacementSet::Commit(std::vector<std::string>* keepOld) {
+ReplacementSet::Outcome ReplacementSet::Commit(bool keep) {
     // The links first: until every one is there, nothing has changed.
     for (Entry& e : entries_) {
         if (!e.file->Changed() || !e.file->HadOldFile()) continue;
         e.oldLink = LinkBeside(e.file->Place(), OldKind);
+        if (!e.oldLink.empty() && keep) {
+            e.keptLink = LinkBeside(e.file->Place(), KeptKind);
+            if (e.keptLink.empty()) {
+                const int err = errno;
+                System().Unlinkat(e.file->Place().dir.Get(), e.oldLink.c_str(), 0);
+                e.oldLink.clear();
+                errno = err;
+            }
+        }
         if (e.oldLink.empty()) {
             const int err = errno;
             DropLinks();
@@ -107,13 +118,10 @@ ReplacementSet::Outcome ReplacementSet::Commit(std::vector<std::string>* keepOld
             return {flushed, e.place};
         }
     }
-    if (keepOld != nullptr) {
-        for (Entry& e : entries_) {
-            keepOld->push_back(e.oldLink);
-            e.oldLink.clear();
-        }
+    for (Entry& e : entries_) {
+        if (!e.oldLink.empty()) System().Unlinkat(e.file->Place().dir.Get(), e.oldLink.c_str(), 0);
+        e.oldLink.clear();
     }
-    DropLinks();
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Files replaced as one set: every new file is complete and flushed (ReplacingFile::Finish)
 // before the first rename; before it, a hard link to each old file that will be replaced is
-// taken beside it (TARGET.keelswap-PID-N.old); then the files are renamed into place one after
+// taken beside it (TARGET.keelswap-RANDOM.old); then the files are renamed into place one after
 // another, and the directories flushed at the end. A rename that fails puts the files renamed
 // before it back from their links, so the set changes as a whole or not at all. Only a crash
 // between two renames leaves links behind; the next run that holds the board's locks finds
@@ -24,6 +24,7 @@ class ReplacementSet {
         std::string name;                     // for messages: "MESSAGES.RA"
         const char* place;                    // the step a failure is reported at
         std::string oldLink;                  // the link to the old file while the set is put in place
+        std::string keptLink;                 // with Commit(true): the link that keeps the old file
     };
 
     // Takes a replacement after its Finish.
@@ -33,10 +34,11 @@ class ReplacementSet {
         base::DosResult result;  // done, or the failure (with its words)
         const char* place = "";  // the failed entry's place
     };
-    // Puts every changed entry in place, as above. With keepOld, the links to the replaced old
-    // files stay and are handed over there in the order of the entries (empty for an entry
-    // that replaced no old file or did not change); otherwise they are removed.
-    Outcome Commit(std::vector<std::string>* keepOld = nullptr);
+    // Puts every changed entry in place, as above. With keep, a second link to each old file
+    // that will be replaced (TARGET.keelswap-RANDOM.bak, KeptKind) is made with the first ones
+    // and stays once the set is in place (Entry::keptLink; empty for an entry that replaced no
+    // old file or did not change); a failure removes it with the others.
+    Outcome Commit(bool keep = false);
 
     const std::vector<Entry>& Entries() const { return entries_; }
     // Whether an entry changes (or changed) its target.

@@ -139,7 +139,7 @@ base::DosResult ReplacingFile::Check(const std::string& path, PathStyle style) {
 base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style) {
     Abort();
     error_ = {};
-    changed_ = replaced_ = false;
+    changed_ = replaced_ = givenOwner_ = false;
     target_ = path;
     if (target_.empty())
         return Fail(
@@ -304,7 +304,7 @@ base::DosResult ReplacingFile::Finish() {
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
     // replacement. Before the mode, which a change of owner may clear bits of.
-    if (hasOwner_ && System().Fchown(fd, owner_, group_) != 0)
+    if ((hasOwner_ || givenOwner_) && System().Fchown(fd, owner_, group_) != 0)
         (void)System().Fchown(fd, static_cast<uid_t>(-1), group_);
     if (System().Fchmod(fd, mode_) != 0) return FailErrno(FileOp::Other, "replace");
     changed_ = true;

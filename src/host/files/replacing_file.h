@@ -83,6 +83,14 @@ class ReplacingFile {
     const FilePlace& Place() const { return place_; }
     // Whether a file stood at the target when Begin looked.
     bool HadOldFile() const { return hasOwner_; }
+    // After Begin: the new file gets this owner, group and mode instead of the old file's (a
+    // kept file put back).
+    void GiveOwnerAndMode(uid_t owner, gid_t group, unsigned mode) {
+        owner_ = owner;
+        group_ = group;
+        mode_ = mode & 07777;
+        givenOwner_ = true;
+    }
 
     // Makes the checks of Begin and no file: a refused link, a target that is not a regular
     // file, a read-only or unwritable target, a missing directory, a directory in which no
@@ -113,7 +121,8 @@ class ReplacingFile {
     FileDescriptor fd_;  // the temporary file, locked
     base::DosResult error_;
     unsigned mode_ = 0666;
-    bool hasOwner_ = false;  // an old file was there: its owner and group are kept
+    bool hasOwner_ = false;    // an old file was there: its owner and group are kept
+    bool givenOwner_ = false;  // GiveOwnerAndMode: these are kept, whether or not a file was there
     uid_t owner_ = 0;
     gid_t group_ = 0;
     std::string target_;  // the final file's path, for messages
