@@ -70,9 +70,18 @@ void SaveConfig() {
     SaveConfigTo(host::ProgramPath(), blockAsLoaded);
 }
 
-void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded) {
+void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded,
+                  const std::optional<host::FileIdentity>& shown) {
     std::vector<uint8_t> bytes = ReadProgramFile(hostPath);
     const auto found = FindOwnBlock(bytes, loaded);
+    // The save holds the program file's lock: a copy put in its place since the screens began
+    // is a change that is complete, not a corrupted file.
+    if (!found && shown && host::IdentityOf(hostPath) != shown) {
+        throw base::RunStop{base::ExitTryAgain, "",
+                            host::ShownPath(hostPath) +
+                                " was changed by another program (keelswap-config?) while the setup ran; "
+                                "nothing was written; run the setup again"};
+    }
     if (!found) StopWithoutBlock(hostPath);
     const SavedBytes saved = SavedPart(TheConfig);
     std::copy(saved.begin(), saved.end(), bytes.begin() + static_cast<long>(*found));

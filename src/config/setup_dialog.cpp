@@ -1,6 +1,7 @@
 #include "config/setup_dialog.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/config_block.h"
@@ -106,6 +107,9 @@ void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded,
                       const std::function<void()>& beforeSave) {
     ConfigBlock& cfg = TheConfig;
     host::TextConsole& con = host::Console();
+    // The file as the screens begin, for the save to tell another program's change from a
+    // corrupted file.
+    const std::optional<host::FileIdentity> shown = host::IdentityOf(programFile);
     con.SetWindow(ui::FullScreenWindow);
     EditPathsAndOutputs();
     ui::ClearRows(2, 19);
@@ -125,7 +129,7 @@ void RunSetupSavingTo(const std::string& programFile, SavedBytes& loaded,
     }
     cfg.Configured = 1;
     if (beforeSave) beforeSave();
-    SaveConfigTo(programFile, loaded);
+    SaveConfigTo(programFile, loaded, shown);
     con.SetWindow(ui::WorkingWindow());
     con.ClrScr();
 }
