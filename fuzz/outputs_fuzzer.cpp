@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "app/main_flow.h"
+#include "app/run.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/shipped_config.h"
-#include "host/console/headless_backend.h"
 #include "host/console/text_console.h"
+#include "support/headless_backend.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto areas = in.ConsumeRemainingBytes<uint8_t>();
     WriteFile(dir + "/IMAIL.AR", areas, false);
 
-    config::ConfigBlock& cfg = config::TheConfig;
-    cfg = config::ShippedConfigBlock();
+    config::ConfigBlock cfg = config::ShippedConfigBlock();
     cfg.Configured = 1;
     cfg.MakeMessagesRa = switches & 1;
     cfg.MakeConfigBbs = (switches >> 1) & 1;
@@ -102,11 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetPath(cfg.FolderSysPath, "FOLDER.SYS");
     SetPath(cfg.AreasBbsPath, "AREAS.BBS");
 
-    host::BindConsole(std::make_unique<host::HeadlessBackend>());
+    host::BindConsole(std::make_unique<testing_support::HeadlessBackend>());
     int exitCode = -1;
     try {
+        app::Run run(cfg, "", host::Console());
         app::RunOutcome outcome;
-        app::RunConversion({}, outcome);
+        exitCode = app::RunConversion(run, {}, outcome);
     } catch (const base::RunStop& stop) {
         exitCode = stop.exitCode;
     }

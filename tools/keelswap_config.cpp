@@ -14,17 +14,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "config/config_block.h"
 #include "config/config_marker.h"
+#include "config/shipped_config.h"
+#include "convert/outputs.h"
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
-#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
+#include "host/system/program_env.h"
 
 namespace {
 
@@ -145,52 +148,47 @@ const char* SwitchText(uint8_t value) {
 }
 
 struct Option {
-    const char* name;
+    std::string name;
     const char* value;  // what it takes, for the help and the messages; nullptr: no value
-    const char* help;
-    void (*apply)(ConfigBlock&, const Given&);  // nullptr: --show, which changes nothing
-    // The setting's value as --show prints it and apply takes it back; nullptr for the
-    // options of the access, which --show prints kind by kind.
-    std::string (*shown)(const ConfigBlock&) = nullptr;
+    std::string help;
+    std::function<void(ConfigBlock&, const Given&)> apply;  // empty: --show, which changes nothing
+    // The setting's value as --show prints it and apply takes it back; empty for the options
+    // of the access, which --show prints kind by kind.
+    std::function<std::string(const ConfigBlock&)> shown = nullptr;
 };
 
-// One line each in --help, in this order.
-const Option Options[] = {
-    {"--show", nullptr, "print the settings, one option a line", nullptr},
-    {"--configured", "0|1", "1: FILE runs without the setup screens",
-     [](ConfigBlock& b, const Given& g) { b.Configured = ParseSwitch(g); },
-     [](const ConfigBlock& b) { return std::string(b.Configured != 0 ? "1" : "0"); }},
-    {"--imail-ar", "PATH", "where IMAIL.AR is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ImailArPath); },
-     [](const ConfigBlock& b) { return b.ImailArPath.Get(); }},
-    {"--messages-ra", "on|off", "write MESSAGES.RA",
-     [](ConfigBlock& b, const Given& g) { b.MakeMessagesRa = ParseSwitch(g); },
-     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeMessagesRa)); }},
-    {"--messages-ra-path", "PATH", "where MESSAGES.RA is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.MessagesRaPath); },
-     [](const ConfigBlock& b) { return b.MessagesRaPath.Get(); }},
-    {"--config-bbs", "on|off", "update the boards of CONFIG.BBS",
-     [](ConfigBlock& b, const Given& g) { b.MakeConfigBbs = ParseSwitch(g); },
-     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeConfigBbs)); }},
-    {"--config-bbs-path", "PATH", "where CONFIG.BBS is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.ConfigBbsPath); },
-     [](const ConfigBlock& b) { return b.ConfigBbsPath.Get(); }},
-    {"--areas-bbs", "on|off", "write AREAS.BBS",
-     [](ConfigBlock& b, const Given& g) { b.MakeAreasBbs = ParseSwitch(g); },
-     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeAreasBbs)); }},
-    {"--areas-bbs-path", "PATH", "where AREAS.BBS goes",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.AreasBbsPath); },
-     [](const ConfigBlock& b) { return b.AreasBbsPath.Get(); }},
-    {"--folder-sys", "on|off", "rewrite the board folders of FOLDER.SYS",
-     [](ConfigBlock& b, const Given& g) { b.MakeFolderSys = ParseSwitch(g); },
-     [](const ConfigBlock& b) { return std::string(SwitchText(b.MakeFolderSys)); }},
-    {"--folder-sys-path", "PATH", "where FOLDER.SYS is",
-     [](ConfigBlock& b, const Given& g) { SetPath(g, b.FolderSysPath); },
-     [](const ConfigBlock& b) { return b.FolderSysPath.Get(); }},
-    {"--default", "KIND=LEVEL[/A/B/C/D]", "default access; KIND read, write, sysop", ApplyDefault},
-    {"--group", "LETTER:KIND=LEVEL[/A/B/C/D]", "the access of group A to Z", ApplyGroup},
-    {"--groups-from-default", nullptr, "give all 26 groups the default access", ApplyGroupsFromDefault},
-};
+// One line each in --help, in this order: each output's switch and path come from the table
+// of outputs, in the order the setup screen asks for them.
+std::vector<Option> MakeOptions() {
+    std::vector<Option> options = {
+        {"--show", nullptr, "print the settings, one option a line", nullptr},
+        {"--configured", "0|1", "1: FILE runs without the setup screens",
+         [](ConfigBlock& b, const Given& g) { b.Configured = ParseSwitch(g); },
+         [](const ConfigBlock& b) { return std::string(b.Configured != 0 ? "1" : "0"); }},
+        {"--imail-ar", "PATH", "where IMAIL.AR is",
+         [](ConfigBlock& b, const Given& g) { SetPath(g, b.ImailArPath); },
+         [](const ConfigBlock& b) { return b.ImailArPath.Get(); }},
+    };
+    for (const convert::Output* o : convert::OutputsInSetupOrder()) {
+        options.push_back({std::string("--") + o->option, "on|off", o->switchHelp,
+                           [o](ConfigBlock& b, const Given& g) { b.*o->make = ParseSwitch(g); },
+                           [o](const ConfigBlock& b) { return std::string(SwitchText(b.*o->make)); }});
+        options.push_back({std::string("--") + o->option + "-path", "PATH", o->pathHelp,
+                           [o](ConfigBlock& b, const Given& g) { SetPath(g, b.*o->path); },
+                           [o](const ConfigBlock& b) { return (b.*o->path).Get(); }});
+    }
+    options.push_back(
+        {"--default", "KIND=LEVEL[/A/B/C/D]", "default access; KIND read, write, sysop", ApplyDefault});
+    options.push_back({"--group", "LETTER:KIND=LEVEL[/A/B/C/D]", "the access of group A to Z", ApplyGroup});
+    options.push_back(
+        {"--groups-from-default", nullptr, "give all 26 groups the default access", ApplyGroupsFromDefault});
+    return options;
+}
+
+const std::vector<Option>& Options() {
+    static const std::vector<Option> options = MakeOptions();
+    return options;
+}
 
 void Usage() {
     std::printf(
@@ -198,9 +196,9 @@ void Usage() {
         "Reads and changes the settings stored in the keelswap program FILE; with no\n"
         "option it prints them, as --show does. A value follows its option as the next\n"
         "word or after '='.\n");
-    for (const Option& o : Options) {
-        const std::string head = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        std::printf("  %-36s %s\n", head.c_str(), o.help);
+    for (const Option& o : Options()) {
+        const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
+        std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
     }
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
     std::printf(
@@ -209,7 +207,7 @@ void Usage() {
 }
 
 const Option* FindOption(const std::string& name) {
-    for (const Option& o : Options) {
+    for (const Option& o : Options()) {
         if (name == o.name) return &o;
     }
     return nullptr;
@@ -259,7 +257,7 @@ Invocation ParseArguments(int argc, char** argv) {
     if (!haveFile) UsageError("no program FILE given");
     if (inv.changes.empty()) inv.show = true;
     // The values are checked here, on a scratch block, so that none can fail later.
-    ConfigBlock scratch = config::TheConfig;
+    ConfigBlock scratch = config::ShippedConfigBlock();
     for (const auto& [option, given] : inv.changes)
         option->apply(scratch, given);
     return inv;
@@ -277,8 +275,8 @@ void PrintAccess(const std::string& prefix, const config::GroupAccess& a) {
 }
 
 void Show(const ConfigBlock& b) {
-    for (const Option& o : Options) {
-        if (o.shown != nullptr) std::printf("%s=%s\n", o.name, o.shown(b).c_str());
+    for (const Option& o : Options()) {
+        if (o.shown != nullptr) std::printf("%s=%s\n", o.name.c_str(), o.shown(b).c_str());
     }
     PrintAccess("--default=", config::DefaultAccess(b));
     for (int g = 1; g <= config::GroupCount; ++g)
@@ -325,13 +323,13 @@ int main(int argc, char** argv) {
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
-    const auto found = config::FindSettingsBlock(file.data(), file.size(),
-                                                 config::TheConfig.ConfigMarker.text, config::SavedSize);
+    const auto found = config::FindSettingsBlock(
+        file.data(), file.size(), config::ShippedConfigBlock().ConfigMarker.text, config::SavedSize);
     if (!found) {
         Fail(ExitNoBlock, "no settings block in " + path + ": it is not a keelswap program file");
     }
 
-    ConfigBlock block = config::TheConfig;
+    ConfigBlock block = config::ShippedConfigBlock();
     std::memcpy(config::BlockBytes(block) + config::SavedOffset, file.data() + *found, config::SavedSize);
     for (const auto& [option, given] : inv.changes)
         option->apply(block, given);

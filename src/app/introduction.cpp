@@ -101,20 +101,20 @@ void StartPageAt(int row) {
 
 }  // namespace
 
-void ShowIntroduction() {
+void ShowIntroduction(const ui::Toolkit& toolkit) {
     host::TextConsole& con = host::Console();
-    const int r = ui::WorkingWindow().bottom;
+    const int r = ui::WorkingWindow(toolkit).bottom;
     StartPageAt((r - 2) / 2 - 8);
     WriteBanner();
     ui::CursorOff();
     con.Delay(BannerPauseMs);  // keys typed meanwhile stay queued for the next page
     con.ClrScr();
-    ui::CursorOn();
+    ui::CursorOn(toolkit);
     // The credits follow the introduction on its page where both and the prompt under them
     // fit into the window (35 rows and more); elsewhere (up to 34 rows) they get a page of
     // their own, so that no line scrolls away before the operator has read it.
     const int combinedFirst = std::max((r - 2) / 2 - 13, 1);
-    const int windowRows = r - ui::WorkingWindow().top + 1;
+    const int windowRows = r - ui::WorkingWindow(toolkit).top + 1;
     const bool creditsApart =
         combinedFirst + static_cast<int>(std::size(IntroductionPage) + std::size(CreditsPage)) > windowRows;
     StartPageAt(creditsApart ? (r - 2) / 2 - 8 : combinedFirst);

@@ -5,7 +5,6 @@
 #include "base/run_stop.h"
 #include "host/files/file_failure.h"
 #include "host/files/generations.h"
-#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
 #include "host/system/system_calls.h"
 
@@ -24,7 +23,7 @@ void DropKeptLinks(host::ReplacementSet& set) {
 
 }  // namespace
 
-void KeepThisRun(host::ReplacementSet& set, int keep) {
+void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int keep) {
     host::Generation generation;
     for (const host::ReplacementSet::Entry& e : set.Entries()) {
         if (e.keptLink.empty()) continue;
@@ -42,17 +41,16 @@ void KeepThisRun(host::ReplacementSet& set, int keep) {
         generation.outputs.push_back(std::move(output));
     }
     if (generation.outputs.empty()) return;
-    if (base::DosResult kept = host::KeepGeneration(host::ProgramPath(), generation, keep); kept.Failed()) {
+    if (base::DosResult kept = host::KeepGeneration(programFile, generation, keep); kept.Failed()) {
         DropKeptLinks(set);
         base::CheckDos(kept, KeepPlace);
     }
 }
 
-std::vector<std::string> NewestGenerationDirectories() {
+std::vector<std::string> NewestGenerationDirectories(const std::string& programFile) {
     std::vector<host::Generation> generations;
     std::vector<std::string> directories;
-    if (host::ListGenerations(host::ProgramPath(), generations).Failed() || generations.empty())
-        return directories;
+    if (host::ListGenerations(programFile, generations).Failed() || generations.empty()) return directories;
     for (const host::KeptOutput& o : generations.back().outputs) {
         const size_t slash = o.target.rfind('/');
         directories.push_back(slash == 0 ? "/" : o.target.substr(0, slash));
@@ -60,8 +58,7 @@ std::vector<std::string> NewestGenerationDirectories() {
     return directories;
 }
 
-std::string UndoNewestGeneration(convert::LogSink& log) {
-    const std::string program = host::ProgramPath();
+std::string UndoNewestGeneration(const std::string& program, convert::LogSink& log) {
     std::vector<host::Generation> generations;
     base::CheckDos(host::ListGenerations(program, generations), UndoPlace);
     if (generations.empty()) {

@@ -1,21 +1,21 @@
 #include "app/main_flow.h"
 
-#include "app/console_log.h"
 #include "app/introduction.h"
 #include "app/kept_generations.h"
 #include "app/run_end.h"
 #include "app/run_locks.h"
 #include "app/screen_frame.h"
-#include "app/startup.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
-#include "config/setup_dialog.h"
+#include "config/default_paths.h"
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
+#include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
-#include "ui/toolkit_start.h"
+#include "setup/setup_dialog.h"
+#include "ui/screen_placement.h"
 
 namespace app {
 namespace {
@@ -37,42 +37,46 @@ void RequireImailAr(const std::string& path) {
 
 }  // namespace
 
-void RunConversion(const Arguments& args, RunOutcome& outcome) {
-    ui::StartToolkit(config::TheConfig.Tail.KeyReader);
-    const config::ConfigBlock& cfg = config::TheConfig;
-    ConsoleLog log;
-    convert::Conversion conversion(log);
-    StartupDefaults(conversion.Tables);
-    DrawScreenFrame();
+void StartupDefaults(Run& run) {
+    run.conversion.Tables = {};
+    ui::RecordFullScreenWindow(run.toolkit);
+    if (run.settings.Configured != 0) return;
+    config::FillDefaultPaths(run.settings);
+}
+
+int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
+    const config::ConfigBlock& cfg = run.settings;
+    convert::Conversion& conversion = run.conversion;
+    StartupDefaults(run);
+    DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || args.setup;
-    if (cfg.Configured == 0) ShowIntroduction();
+    if (cfg.Configured == 0) ShowIntroduction(run.toolkit);
     // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
     // opened.
     host::BoardLocks locks;
-    const auto lockBoard = [&] { LockBoard(locks, args.dryRun, args.WaitSeconds()); };
+    const auto lockBoard = [&] { LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds()); };
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
-        LockBoard(locks, false, args.WaitSeconds(), NewestGenerationDirectories());
-        outcome.notes = RecoverInterruptedRun();
-        outcome.report = UndoNewestGeneration(log);
+        LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.programFile));
+        outcome.notes = RecoverInterruptedRun(cfg);
+        outcome.report = UndoNewestGeneration(run.programFile, run.log);
         outcome.changed = true;
-        host::Console().Write(" \xFE Finito!");
-        EndRun();
+        run.console.Write(" \xFE Finito!");
+        return 0;
     }
     if (setup) {
-        config::RunSetup(lockBoard);
+        setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
         lockBoard();
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
-    if (!args.dryRun) outcome.notes = RecoverInterruptedRun();
+    if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
     RequireImailAr(cfg.ImailArPath.Get());
-    if (cfg.MakeMessagesRa != 0 && FileExists(cfg.MessagesRaPath.Get(), "LoadMessagesRa"))
-        convert::LoadMessagesRa(conversion);
-    if (cfg.MakeConfigBbs != 0 && FileExists(cfg.ConfigBbsPath.Get(), "LoadConfigBbs"))
-        convert::LoadConfigBbs(conversion);
-    if (cfg.MakeFolderSys != 0 && FileExists(cfg.FolderSysPath.Get(), "LoadFolderSys"))
-        convert::LoadFolderSys(conversion);
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace))
+            output.load(conversion, output);
+    }
     // The tables as loaded, for a report. AREAS.BBS is looked at where the pass begins it,
     // before any output is written.
     const convert::BoardTables loaded = conversion.Tables;
@@ -86,20 +90,21 @@ void RunConversion(const Arguments& args, RunOutcome& outcome) {
     } else {
         convert::ConvertAreas(conversion);
         // Before the saves replace the old files that the report compares with.
-        if (args.report) outcome.report = convert::ReportDone(conversion, loaded);
-        if (cfg.MakeMessagesRa != 0) convert::SaveMessagesRa(conversion);
-        if (cfg.MakeConfigBbs != 0) convert::SaveConfigBbs(conversion);
-        if (cfg.MakeFolderSys != 0) convert::SaveFolderSys(conversion);
-        // Every new output is complete: now they go into place, as one set.
-        // With --backups, the old files of the outputs it replaces are kept as one generation.
-        const host::ReplacementSet::Outcome committed = conversion.Outputs.Commit(args.backups.has_value());
+        if (args.report) outcome.report = convert::ReportChanges(conversion, loaded, convert::Done).text;
+        for (const convert::Output& output : convert::Outputs()) {
+            if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
+        }
+        // Every new output is complete: now they go into place, as one set. With --backups,
+        // the old files of the outputs it replaces are kept as one generation.
+        const host::ReplacementSet::Outcome committed =
+            conversion.Replacements.Commit(args.backups.has_value());
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
-        if (args.backups) KeepThisRun(conversion.Outputs, *args.backups);
-        outcome.changed = conversion.Outputs.AnyChanged();
+        if (args.backups) KeepThisRun(conversion.Replacements, run.programFile, *args.backups);
+        outcome.changed = conversion.Replacements.AnyChanged();
     }
-    host::Console().Write(" \xFE Finito!");
-    EndRun();
+    run.console.Write(" \xFE Finito!");
+    return 0;
 }
 
 }  // namespace app

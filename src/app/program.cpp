@@ -6,6 +6,7 @@
 #include "app/arguments.h"
 #include "app/kept_generations.h"
 #include "app/main_flow.h"
+#include "app/run.h"
 #include "app/run_end.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
@@ -14,6 +15,7 @@
 #include "host/console/text_console.h"
 #include "host/files/dos_error.h"
 #include "host/files/replacing_file.h"
+#include "host/system/program_env.h"
 #include "host/terminal/terminal_backend.h"
 #include "host/terminal/terminal_probe.h"
 
@@ -33,9 +35,9 @@ void BindPlain() {
 
 // Binds the console to the backend the run can have; false (with the reason on standard
 // error) when the run needs the screens and cannot have them.
-bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
+bool BindBackend(bool setup, bool neverSetUp, const host::FoundTerminal& terminal) {
     if (!terminal.HasTerminal()) {
-        if (setup && config::TheConfig.Configured == 0) {
+        if (setup && neverSetUp) {
             std::fprintf(
                 stderr,
                 "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
@@ -63,6 +65,9 @@ bool BindBackend(bool setup, const host::FoundTerminal& terminal) {
         BindPlain();
         return true;
     }
+    // The terminal session registers its restore after this, so a signal restores the
+    // terminal first and then removes the files.
+    host::RemoveTempFilesOnTerminatingSignals();
     host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
                                                               std::min(size.rows, MaxRows)));
     return true;
@@ -86,13 +91,18 @@ void ReleaseConsole() {
     host::UnbindConsole();
 }
 
-// Every end parks the screen as EndRun does, so that what follows on a terminal (the
-// messages on standard error, the shell's prompt) comes below the frame, not over it. A failed
-// step is reported as "Runtime error NNN at PLACE."; either may add a line that says what
-// failed.
-int EndWith(const base::RunStop& stop) {
+// Every end parks the screen, so that what follows on a terminal (the messages on standard
+// error, the shell's prompt) comes below the frame, not over it.
+void EndNormally(const ui::Toolkit& toolkit) {
+    ParkScreenForExit(toolkit);
+    ReleaseConsole();
+}
+
+// The same for a stop. A failed step is reported as "Runtime error NNN at PLACE."; either kind
+// of stop may add a line that says what failed.
+int EndWith(const ui::Toolkit& toolkit, const base::RunStop& stop) {
     const bool ownEnd = stop.place[0] == '\0';
-    ParkScreenForExit();
+    ParkScreenForExit(toolkit);
     ReleaseConsole();
     if (!ownEnd) std::fprintf(stderr, "Runtime error %03d at %s.\n", stop.exitCode, stop.place);
     if (!stop.detail.empty()) std::fprintf(stderr, "keelswap: %s\n", stop.detail.c_str());
@@ -102,6 +112,8 @@ int EndWith(const base::RunStop& stop) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+    // The settings as the program's file holds them: the one place that reads them.
+    const config::ConfigBlock& stored = config::TheConfig;
     const ParsedArguments parsed = ParseArguments(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
@@ -116,34 +128,41 @@ int ProgramMain(int argc, char** argv) {
         std::printf("KEELSWAP %s\n", Version);
         return 0;
     }
-    if (args.dryRun && config::TheConfig.Configured == 0) {
+    if (args.dryRun && stored.Configured == 0) {
         std::fprintf(
             stderr,
             "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
             "a terminal once, or use keelswap-config).\n");
         return 1;
     }
-    if (args.undo && config::TheConfig.Configured == 0) {
+    if (args.undo && stored.Configured == 0) {
         std::fprintf(stderr, "keelswap: not set up yet, so no run has kept anything: nothing to undo.\n");
         return NothingToUndo;
     }
     host::IgnoreBrokenPipe();
-    const bool setup = config::TheConfig.Configured == 0 || args.setup;
+    const bool setup = stored.Configured == 0 || args.setup;
     if (setup && !ProgramFileSavable()) return host::DosAccessDenied;
     const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, terminal)) return 1;
+    if (!BindBackend(setup, stored.Configured == 0, terminal)) return 1;
+    Run run(stored, host::ProgramPath(), host::Console());
     RunOutcome outcome;
-    try {
-        RunConversion(args, outcome);
-    } catch (const base::RunStop& stop) {
-        const int code = EndWith(stop);
+    const auto printNotes = [&outcome] {
         for (const std::string& note : outcome.notes)
             std::fprintf(stderr, "keelswap: %s\n", note.c_str());
-        if (code != 0) return code;
+    };
+    try {
+        const int code = RunConversion(run, args, outcome);
+        EndNormally(run.toolkit);
+        printNotes();
         // After the log; on a terminal below the frame, where the shell's prompt would come.
         std::fputs(outcome.report.c_str(), stdout);
+        if (code != 0) return code;
         // Every error outranks it.
         return outcome.changed ? args.changedExit.value_or(0) : 0;
+    } catch (const base::RunStop& stop) {
+        const int code = EndWith(run.toolkit, stop);
+        printNotes();
+        return code;
     } catch (...) {
         ReleaseConsole();
         throw;

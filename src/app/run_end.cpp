@@ -3,7 +3,6 @@
 #include "base/run_stop.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
-#include "ui/screen_placement.h"
 
 namespace app {
 
@@ -13,14 +12,10 @@ bool FileExists(const std::string& name, const char* place) {
     return found == host::OldFile::Present;
 }
 
-void ParkScreenForExit() {
+void ParkScreenForExit(const ui::Toolkit& toolkit) {
     host::TextConsole& con = host::Console();
-    con.SetWindow(ui::FullScreenWindow);
-    con.GotoXY(1, ui::FullScreenWindow.bottom);
-}
-
-void EndRun() {
-    throw base::RunStop::NormalEnd();
+    con.SetWindow(toolkit.fullScreen);
+    con.GotoXY(1, toolkit.fullScreen.bottom);
 }
 
 void FatalStop(std::string_view message, int exitCode, std::string detail) {

@@ -3,37 +3,31 @@
 #include <string>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
-#include "host/files/program_env.h"
+#include "convert/outputs.h"
 #include "host/files/replacement_set.h"
 #include "host/files/trusted_walk.h"
 
 namespace app {
+namespace {
 
-std::vector<std::string> OutputTargets() {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    const struct {
-        uint8_t on;
-        std::string path;
-    } outputs[] = {
-        {cfg.MakeAreasBbs, cfg.AreasBbsPath.Get()},
-        {cfg.MakeMessagesRa, cfg.MessagesRaPath.Get()},
-        {cfg.MakeConfigBbs, cfg.ConfigBbsPath.Get()},
-        {cfg.MakeFolderSys, cfg.FolderSysPath.Get()},
-    };
+// The paths of the switched-on outputs as configured (DOS style), in the order of the table.
+std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
     std::vector<std::string> targets;
-    for (const auto& output : outputs) {
-        if (output.on != 0 && !output.path.empty()) targets.push_back(output.path);
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.On(settings) && !output.Path(settings).empty()) targets.push_back(output.Path(settings));
     }
     return targets;
 }
 
-void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds,
-               const std::vector<std::string>& moreDirectories) {
+}  // namespace
+
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories) {
     const bool exclusive = !dryRun;
     constexpr const char* Place = "LockBoard";
-    base::CheckDos(locks.Add(host::ProgramLockPath(host::ProgramPath()), exclusive), Place);
-    for (const std::string& target : OutputTargets()) {
+    // A run without a program file of its own (a test's) has no settings to save.
+    if (!programFile.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(programFile), exclusive), Place);
+    for (const std::string& target : OutputTargets(settings)) {
         // The directory the output is really replaced in, its links followed; a path that
         // cannot be walked fails where the save would, at the save.
         host::FilePlace place;
@@ -48,9 +42,9 @@ void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds,
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};
 }
 
-std::vector<std::string> RecoverInterruptedRun() {
+std::vector<std::string> RecoverInterruptedRun(const config::ConfigBlock& settings) {
     std::vector<std::string> notes;
-    for (const std::string& target : OutputTargets()) {
+    for (const std::string& target : OutputTargets(settings)) {
         if (host::RecoverInterruptedSet(target))
             notes.push_back("an earlier run was interrupted between its renames; " + target +
                             " is put back as it was before that run");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_block.h"
 #include "host/files/board_locks.h"
 
 namespace app {
@@ -14,15 +15,12 @@ namespace app {
 // dry run makes none). A lock file that is not to be trusted stops the run with 5 at
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
 // moreDirectories are locked too (an undo's outputs, as its generation records them).
-void LockBoard(host::BoardLocks& locks, bool dryRun, int waitSeconds,
-               const std::vector<std::string>& moreDirectories = {});
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {});
 
 // Under the locks of a real run: puts back the old files that a run which crashed between the
 // renames of its set left links to (host/files/replacement_set.h). Returns a line per output
 // put back, for standard error after the run.
-std::vector<std::string> RecoverInterruptedRun();
-
-// The paths of the switched-on outputs as configured (DOS style), in the order of the run.
-std::vector<std::string> OutputTargets();
+std::vector<std::string> RecoverInterruptedRun(const config::ConfigBlock& settings);
 
 }  // namespace app

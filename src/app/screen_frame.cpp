@@ -23,7 +23,7 @@ const std::string Rule(Width, '\xC4');
 
 }  // namespace
 
-void DrawScreenFrame() {
+void DrawScreenFrame(const ui::Toolkit& toolkit) {
     host::TextConsole& con = host::Console();
     con.TextColor(White);
     con.TextBackground(Black);
@@ -36,14 +36,14 @@ void DrawScreenFrame() {
     con.GotoXY(1, 2);
     con.Write(Rule);
     // Each footer line fills the 80 columns, so the next one begins a row lower by itself.
-    con.GotoXY(1, ui::FullScreenWindow.bottom - 3);
+    con.GotoXY(1, toolkit.fullScreen.bottom - 3);
     con.Write(Rule);
     con.TextColor(LightGrey);
     con.Write(OwnershipLine);
     con.Write(ContactLine);
     con.TextColor(White);
     con.Write(Rule);
-    con.SetWindow(ui::WorkingWindow());
+    con.SetWindow(ui::WorkingWindow(toolkit));
     con.ClrScr();
 }
 

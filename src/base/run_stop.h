@@ -1,7 +1,7 @@
 #pragma once
-// How a run ends early. This is the one exception type of the program: it is thrown by
-// EndRun and the program's own stops, by a failed file operation (through CheckDos), by the
-// settings save when the block is missing and by a key wait that no key can ever answer, and
+// How a run ends early. This is the one exception type of the program: it is thrown by the
+// program's own stops ("IMAIL.AR not found!", no settings block to save into), by a failed
+// file operation (through CheckDos) and by a key wait that no key can ever answer, and
 // it is caught only by the main flow, which restores the screen, prints the run-time error
 // message where there is one and exits with the code. The host layer below never throws it:
 // it returns its failures as values.
@@ -17,13 +17,10 @@ constexpr int ExitNoInput = 66;   // IMAIL.AR holds no areas
 constexpr int ExitTryAgain = 75;  // another run holds the board, or IMAIL.AR changed while read
 
 struct RunStop {
-    int exitCode;             // 0 for a normal end; otherwise the failure's code
+    int exitCode;             // the failure's code
     const char* place;        // the step that failed, for "Runtime error NNN at PLACE."; empty for
-                              // the program's own ends (EndRun, "IMAIL.AR not found!", no block)
+                              // the program's own stops ("IMAIL.AR not found!", no block)
     std::string detail = {};  // what failed on which path, in words; empty when nothing to add
-
-    // The end of a run that did all it had to.
-    static RunStop NormalEnd() { return RunStop{0, ""}; }
 };
 
 // Ends the run with a run-time error when the file service failed, with its note.

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/key_reader_data.h"
 #include "base/little_endian.h"
-#include "ui/key_reader_data.h"
 
 namespace config {
 
@@ -23,10 +23,10 @@ constexpr size_t SavedSize = BlockSize - SavedOffset;  // ... to the block's end
 using FlagBytes = uint8_t[4];  // flags A, B, C, D; in each byte bit 0 is flag 1
 
 struct BlockTail {
-    uint8_t ToolkitReserved[4];   // 1140
-    ui::KeyReaderData KeyReader;  // 1144
-    uint8_t Unused;               // 1181
-    uint8_t RunTimeData[66];      // 1182; the file-open mode 2 at 1240
+    uint8_t ToolkitReserved[4];     // 1140
+    base::KeyReaderData KeyReader;  // 1144
+    uint8_t Unused;                 // 1181
+    uint8_t RunTimeData[66];        // 1182; the file-open mode 2 at 1240
 };
 static_assert(sizeof(BlockTail) == 108);
 
@@ -72,7 +72,10 @@ static_assert(offsetof(ConfigBlock, Tail) == 1140);
 static_assert(offsetof(ConfigBlock, Tail.KeyReader.KeypadCommaAsPoint) == 1145);
 static_assert(offsetof(ConfigBlock, Tail.KeyReader.AltLetterTable) == 1146);
 
-// The settings of this run: loaded with the program, changed in place by the setup.
+// The settings block as the program's file holds it: the storage that the save finds in the
+// executable after its marker. The main flow alone reads it, once, into the run's settings
+// (app/run.h); nothing changes it while the program runs. Not const: a save changes its
+// bytes in the file, so the compiler must read them where they lie rather than fold them.
 extern ConfigBlock TheConfig;
 
 // A security level and its four flag bytes; GroupAccess the three of a group.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/files/program_env.h"
+#include "host/system/program_env.h"
 
 namespace config {
 namespace {

@@ -12,24 +12,15 @@
 
 #include "base/run_stop.h"
 #include "config/config_marker.h"
-#include "host/console/text_console.h"
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
-#include "host/files/program_env.h"
 #include "host/files/replacing_file.h"
+#include "host/system/program_env.h"
 
 namespace config {
 namespace {
 
 constexpr const char* Place = "SaveConfig";
-
-SavedBytes SavedPart(const ConfigBlock& block) {
-    SavedBytes bytes;
-    std::memcpy(bytes.data(), BlockBytes(block) + SavedOffset, SavedSize);
-    return bytes;
-}
-
-SavedBytes blockAsLoaded = SavedPart(TheConfig);
 
 std::vector<uint8_t> ReadProgramFile(const std::string& hostPath) {
     host::DosFile file;
@@ -42,8 +33,9 @@ std::vector<uint8_t> ReadProgramFile(const std::string& hostPath) {
 
 // The backward marker scan, taking only an occurrence followed by the loaded block; an
 // occurrence followed by anything else is passed over and the scan goes on before it.
-std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const SavedBytes& loaded) {
-    for (const size_t found : ConfigMarkers(bytes.data(), bytes.size(), TheConfig.ConfigMarker.text)) {
+std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const uint8_t (&marker)[5],
+                                   const SavedBytes& loaded) {
+    for (const size_t found : ConfigMarkers(bytes.data(), bytes.size(), marker)) {
         if (bytes.size() - found >= SavedSize &&
             std::equal(loaded.begin(), loaded.end(), bytes.begin() + static_cast<long>(found)))
             return found;
@@ -51,29 +43,18 @@ std::optional<size_t> FindOwnBlock(const std::vector<uint8_t>& bytes, const Save
     return std::nullopt;
 }
 
-[[noreturn]] void StopWithoutBlock(const std::string& path) {
-    host::TextConsole& con = host::Console();
-    con.GotoXY(5, 8);
-    con.WriteLn("Unable to find configuration data area.  Corrupted " + path + "!");
-    throw base::RunStop{
-        NoBlockExitCode, "",
-        host::ShownPath(path) + " holds no settings block of this program; nothing was written"};
-}
-
 }  // namespace
 
-SavedBytes& BlockAsLoaded() {
-    return blockAsLoaded;
+SavedBytes SavedPart(const ConfigBlock& block) {
+    SavedBytes bytes;
+    std::memcpy(bytes.data(), BlockBytes(block) + SavedOffset, SavedSize);
+    return bytes;
 }
 
-void SaveConfig() {
-    SaveConfigTo(host::ProgramPath(), blockAsLoaded);
-}
-
-void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded,
-                  const std::optional<host::FileIdentity>& shown) {
+std::optional<MissingBlock> SaveConfigTo(const ConfigBlock& block, const std::string& hostPath,
+                                         SavedBytes& loaded, const std::optional<host::FileIdentity>& shown) {
     std::vector<uint8_t> bytes = ReadProgramFile(hostPath);
-    const auto found = FindOwnBlock(bytes, loaded);
+    const auto found = FindOwnBlock(bytes, block.ConfigMarker.text, loaded);
     // The save holds the program file's lock: a copy put in its place since the screens began
     // is a change that is complete, not a corrupted file.
     if (!found && shown && host::IdentityOf(hostPath) != shown) {
@@ -82,11 +63,16 @@ void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded,
                                 " was changed by another program (keelswap-config?) while the setup ran; "
                                 "nothing was written; run the setup again"};
     }
-    if (!found) StopWithoutBlock(hostPath);
-    const SavedBytes saved = SavedPart(TheConfig);
+    if (!found) {
+        return MissingBlock{
+            "Unable to find configuration data area.  Corrupted " + hostPath + "!",
+            host::ShownPath(hostPath) + " holds no settings block of this program; nothing was written"};
+    }
+    const SavedBytes saved = SavedPart(block);
     std::copy(saved.begin(), saved.end(), bytes.begin() + static_cast<long>(*found));
     base::CheckDos(host::ReplaceWholeHostFile(hostPath, bytes.data(), bytes.size()), Place);
     loaded = saved;
+    return std::nullopt;
 }
 
 std::string WhyProgramFileCannotBeSaved() {

@@ -18,28 +18,31 @@ constexpr int NoBlockExitCode = 65;
 // The 1,240 bytes after the marker that a save writes.
 using SavedBytes = std::array<uint8_t, SavedSize>;
 
-// The block as this program's start loaded it from its file: taken before main, so before
-// the setup changes a byte, and kept up to date by every save into the program's file.
-SavedBytes& BlockAsLoaded();
+// The bytes of the block that a save writes, and that a program file holds after its marker.
+SavedBytes SavedPart(const ConfigBlock& block);
 
-// Writes TheConfig into the running program's own file, where the program's block was
-// loaded from (see SaveConfigTo).
-void SaveConfig();
+// Why a save wrote nothing: the program file holds no block where the save looks. The line
+// for the operator's screen and the detail for the end of the run.
+struct MissingBlock {
+    std::string message;  // "Unable to find configuration data area.  Corrupted PATH!"
+    std::string detail;
+};
 
 // Replaces the 1,240 bytes after a marker in the program file at hostPath (a host path, never
 // read as a DOS path) with the block's bytes from offset 8. The place is the marker, nearest
 // the end of the file, whose 1,240 following bytes equal loaded: the block as that file's
 // start loaded it. A marker text anywhere else (another block, or the settings themselves
-// spelling it) is not taken. Without such a place: the message in the current window and the
-// end of the run with NoBlockExitCode, nothing written. A failed file operation ends the run
-// with its error number. After a save, loaded holds what was written.
+// spelling it) is not taken. Without such a place nothing is written and the save returns
+// why; the caller shows it and ends the run with NoBlockExitCode. A failed file operation ends
+// the run with its error number. After a save, loaded holds what was written.
 //
 // shown is the file as it was when the setup's screens began. Where the file is another one
 // now (keelswap-config, or another setup, put a new copy in its place meanwhile), the block
 // found no longer holds what was loaded: the save then stops with 75 (try again), nothing
 // written, instead of calling the file corrupted or writing over the other change.
-void SaveConfigTo(const std::string& hostPath, SavedBytes& loaded,
-                  const std::optional<host::FileIdentity>& shown = std::nullopt);
+[[nodiscard]] std::optional<MissingBlock> SaveConfigTo(
+    const ConfigBlock& block, const std::string& hostPath, SavedBytes& loaded,
+    const std::optional<host::FileIdentity>& shown = std::nullopt);
 
 // Empty when the running program's file can be replaced where it stands, as the save will
 // need (its write bits, its directory's leave to create and rename); otherwise what stands in

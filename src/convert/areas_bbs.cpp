@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/change_report.h"
+#include "convert/conversion.h"
+#include "convert/outputs.h"
 #include "host/console/byte_scan.h"
 #include "host/files/replacing_file.h"
 
@@ -128,7 +130,7 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
 void WriteText(AreasBbsFile& file, std::string_view text) {
     file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
-    base::CheckDos(file.out->Write(text.data(), text.size()), "WriteAreasLine");
+    base::CheckDos(file.out->Write(text.data(), text.size()), AreasBbsWritePlace);
 }
 
 }  // namespace
@@ -142,10 +144,9 @@ void CompareAreasBbsInstead(AreasBbsFile& file) {
     file.comparing = true;
 }
 
-void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
-    const std::string path = config::TheConfig.AreasBbsPath.Get();
+void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
     if (file.comparing) {
-        base::CheckDos(host::CheckReplaceable(path), "StartAreasBbs");
+        base::CheckDos(host::CheckReplaceable(path), AreasBbsStartPlace);
         file.compared = {};
         // Read only: an old file that may be read is compared, whatever its write bits.
         // No old file (or one that cannot be read) is no failure: the file would change.
@@ -154,7 +155,7 @@ void StartAreasBbs(AreasBbsFile& file, LogSink& log) {
         if (file.compared.oldExists) file.oldBytes = std::make_unique<host::RecordReader>(file.old, 1);
     } else {
         file.out = std::make_unique<host::ReplacingFile>();
-        base::CheckDos(file.out->Begin(path), "StartAreasBbs");
+        base::CheckDos(file.out->Begin(path), AreasBbsStartPlace);
         file.compared = {};
         file.compared.oldExists = host::DosFileSize(path).has_value();
     }
@@ -175,12 +176,12 @@ void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
     // A tag may hold a line feed of its own: the count is that of the file's line feeds.
     file.compared.lines += static_cast<size_t>(std::count(start, end, '\n'));
     if (file.comparing) return Compare(file, std::string_view(start, size));
-    base::CheckDos(file.out->Took(size), "WriteAreasLine");
+    base::CheckDos(file.out->Took(size), AreasBbsWritePlace);
 }
 
 void CloseAreasBbs(AreasBbsFile& file) {
     if (file.comparing) return FinishCompare(file);
-    base::CheckDos(file.out->Finish(), "CloseAreasBbs");
+    base::CheckDos(file.out->Finish(), AreasBbsClosePlace);
     file.compared.same = !file.out->Changed();
 }
 
@@ -188,6 +189,35 @@ void AbandonAreasBbs(AreasBbsFile& file) {
     file.oldBytes.reset();
     static_cast<void>(file.old.Close());
     file.out.reset();
+}
+
+void StartAreasBbsPass(Conversion& run, const Output& output) {
+    StartAreasBbs(run.AreasBbs, output.Path(run.Settings), run.Log);
+}
+
+void PutAreasLine(Conversion& run, const ImailArea& area) {
+    WriteAreasLine(run.AreasBbs, area);
+}
+
+void FinishAreasBbsPass(Conversion& run) {
+    CloseAreasBbs(run.AreasBbs);
+    // The new file, complete, goes to the run's set of outputs (the first of them).
+    if (!run.AreasBbs.comparing)
+        run.Replacements.Add(std::move(run.AreasBbs.out), "AREAS.BBS", AreasBbsClosePlace);
+}
+
+void DropAreasBbs(Conversion& run) {
+    AbandonAreasBbs(run.AreasBbs);
+}
+
+std::string ReportAreasBbs(Conversion& run, const BoardTables&, const Output& output, const ReportWords& w,
+                           bool& differs) {
+    const AreasBbsComparison& c = run.AreasBbs.compared;
+    const std::string line = Heading(output.name, output.Path(run.Settings));
+    const std::string lines = std::to_string(c.lines) + " lines";
+    differs = !(c.oldExists && c.same);
+    if (!c.oldExists) return line + w.created + " with " + lines;
+    return line + (c.same ? std::string(w.stays) + ", " : std::string(w.change) + ", with ") + lines;
 }
 
 }  // namespace convert

@@ -5,12 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "config/config_block.h"
 #include "convert/imail_area.h"
 #include "convert/log_sink.h"
 #include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
 
 namespace convert {
+
+// The places of its failures: beginning the file (and the dry run's same checks), writing a
+// line, putting the finished file in place.
+inline constexpr const char* AreasBbsStartPlace = "StartAreasBbs";
+inline constexpr const char* AreasBbsWritePlace = "WriteAreasLine";
+inline constexpr const char* AreasBbsClosePlace = "CloseAreasBbs";
 
 // The comment on the second line (the first is empty).
 inline constexpr const char* AreasBbsComment =
@@ -44,14 +51,30 @@ struct AreasBbsFile {
 // Switches the file's pass from writing AREAS.BBS (the normal run) to comparing.
 void CompareAreasBbsInstead(AreasBbsFile& file);
 
-// Begins the new file and writes its first two lines (and the log line between them). When
-// comparing, it makes the checks that beginning the file makes, with the same errors.
-void StartAreasBbs(AreasBbsFile& file, LogSink& log);
+// Begins the new file at path (DOS style) and writes its first two lines (and the log line
+// between them). When comparing, it makes the checks that beginning the file makes, with the
+// same errors.
+void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log);
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area);
 // Finishes the new file (complete and flushed, not yet in place: the run's set of outputs
 // takes it) or, when comparing, the comparison.
 void CloseAreasBbs(AreasBbsFile& file);
 // Drops an unfinished file; the old one stays.
 void AbandonAreasBbs(AreasBbsFile& file);
+
+// The steps of AREAS.BBS in the table of outputs (convert/outputs.h): the file of the run
+// begun, a line per area, finished, or dropped when the pass ends early.
+struct Conversion;
+struct BoardTables;
+struct Output;
+struct ReportWords;
+void StartAreasBbsPass(Conversion& run, const Output& output);
+void PutAreasLine(Conversion& run, const ImailArea& area);
+void FinishAreasBbsPass(Conversion& run);
+void DropAreasBbs(Conversion& run);
+// The report's line: what the comparison with the old file found (a real run's
+// replacement compares as it writes).
+std::string ReportAreasBbs(Conversion& run, const BoardTables& loaded, const Output& output,
+                           const ReportWords& words, bool& differs);
 
 }  // namespace convert

@@ -10,14 +10,14 @@
 //     18    1 Message kinds                  2, public
 //     19    1 Combined access                1
 //     20    1 Aliases                        0, none
-//     21   18 Read, write, sysop access      the area's group access (board_access.h)
+//     21   18 Read, write, sysop access      the area's group access (board_fields.h)
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
-#include "convert/board_access.h"
+#include "convert/board_fields.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
 
@@ -43,23 +43,18 @@ static_assert(offsetof(QbbsBoard, BoardType) == 17);
 static_assert(offsetof(QbbsBoard, Aliases) == 20);
 static_assert(offsetof(QbbsBoard, Access) == 21);
 
-// The whole file: the settings, then board n (1 to 200) at byte 1,911 + 39 * (n - 1).
+// The board table: board n (1 to 200) at byte 39 * (n - 1).
+using QbbsBoardTable = NumberedRecords<QbbsBoard, 1, HighestBoard>;
+
+// The whole file: the settings, then the board table.
 struct ConfigBbsImage {
     uint8_t Settings[QbbsSettingsSize];
-    NumberedRecords<QbbsBoard, 1, HighestBoard> Boards;
+    QbbsBoardTable Boards;
 };
 static_assert(sizeof(ConfigBbsImage) == 9711);
 static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
 
 // The board record an area makes, every byte set (zeros after the name).
 QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
-
-struct Conversion;  // the run these work on (convert/conversion.h)
-// Replaces the run's image with the first 9,711 bytes of the file at ConfigBbsPath.
-void LoadConfigBbs(Conversion& run);
-// Fills board Board of the board table from the area (boards 1 to 200; others change nothing).
-void FillQbbsBoard(ConfigBbsImage& image, const ImailArea& area);
-// Replaces CONFIG.BBS with the run's image.
-void SaveConfigBbs(Conversion& run);
 
 }  // namespace convert

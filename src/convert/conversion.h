@@ -1,7 +1,9 @@
 #pragma once
 // What one run converts into. The main flow makes one Conversion per run and hands it to the
 // loads, the pass, the saves and a dry run's change report; nothing of it outlives the run.
+// The settings it converts by are the run's, as loaded and set up.
 
+#include "config/config_block.h"
 #include "convert/areas_bbs.h"
 #include "convert/config_bbs.h"
 #include "convert/folder_sys.h"
@@ -21,15 +23,17 @@ struct BoardTables {
 };
 
 struct Conversion {
-    explicit Conversion(LogSink& log) : Log(log) {}
+    Conversion(const config::ConfigBlock& settings, LogSink& log) : Settings(settings), Log(log) {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
-    LogSink& Log;  // the progress lines
+    const config::ConfigBlock& Settings;  // the switches, the paths and the access
+    LogSink& Log;                         // the progress lines
     BoardTables Tables;
-    AreasBbsFile AreasBbs;  // open only during the pass
+    OldFolderFile OldFolders;  // the old FOLDER.SYS, read once: the operator's folders
+    AreasBbsFile AreasBbs;     // open only during the pass
     // The new outputs, complete and flushed, put in place together after the last save.
-    host::ReplacementSet Outputs;
+    host::ReplacementSet Replacements;
     int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
 };
 

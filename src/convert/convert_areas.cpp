@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/board_fields.h"
+#include "convert/outputs.h"
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
 
@@ -17,6 +19,7 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
+constexpr const char* Place = "ConvertAreas";
 
 // " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
 // bytes, zeros and all: the same 78 bytes for every area, made in place.
@@ -45,41 +48,29 @@ struct LastAreaOfBoard {
     }
 };
 
-void ConvertArea(Conversion& run, const ImailArea& area, LastAreaOfBoard& last) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    LogArea(run.Log, area);
-    // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
-    if (area.Board() <= HighestBoard) last.Note(area);
-    if (cfg.MakeAreasBbs != 0) WriteAreasLine(run.AreasBbs, area);
-}
-
-void FillBoards(BoardTables& tables, const LastAreaOfBoard& last) {
-    const config::ConfigBlock& cfg = config::TheConfig;
-    for (int board = 0; board <= HighestBoard; ++board) {
-        if (!last.named[board]) continue;
-        const ImailArea& area = last.area[board];
-        if (cfg.MakeMessagesRa != 0 && board != 0) FillRaBoard(tables.RaBoards, area);
-        if (cfg.MakeConfigBbs != 0 && board != 0) FillQbbsBoard(tables.ConfigBbs, area);
-        if (cfg.MakeFolderSys != 0) FillFolder(tables.Folders, area);
-    }
-}
-
-// Drops an unfinished AREAS.BBS when the pass ends early.
-struct AreasBbsGuard {
-    AreasBbsFile& file;
-    bool open = false;
-    ~AreasBbsGuard() {
-        if (open) AbandonAreasBbs(file);
+// The switched-on outputs of the pass in the table's order: those that take every area, and
+// those whose records are made from each board's last area. When the pass ends early, the
+// first begun of them drop what they began.
+struct PassOutputs {
+    Conversion& run;
+    std::vector<const Output*> perArea, perBoard;
+    size_t begun = 0;
+    bool done = false;
+    ~PassOutputs() {
+        if (done) return;
+        for (size_t i = 0; i < begun; ++i) {
+            if (perArea[i]->abandon != nullptr) perArea[i]->abandon(run);
+        }
     }
 };
 
 }  // namespace
 
 void ConvertAreas(Conversion& run) {
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
     // A shared lock while it is read, for an operator's script that holds it while the mail
     // program works. A file put in its place during the wait is opened again.
     for (int opens = 1;; ++opens) {
@@ -89,7 +80,7 @@ void ConvertAreas(Conversion& run) {
                                 "IMAIL.AR is in use: " + locked + "; nothing written"};
         }
         if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
-        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), "ConvertAreas");
+        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
     }
     // One snapshot: what the file was at the open it must still be at the end of the read.
     const std::optional<host::FileIdentity> opened = file.Identity();
@@ -104,10 +95,15 @@ void ConvertAreas(Conversion& run) {
             base::ExitNoInput, "",
             "IMAIL.AR holds no areas; nothing written (" + host::ShownPath(file.HostPath()) + " is empty)"};
     }
-    AreasBbsGuard areas{run.AreasBbs};
-    if (cfg.MakeAreasBbs != 0) {
-        areas.open = true;
-        StartAreasBbs(run.AreasBbs, run.Log);
+    PassOutputs outputs{run, {}, {}};
+    for (const Output& output : Outputs()) {
+        if (!output.On(cfg)) continue;
+        if (output.putArea != nullptr) outputs.perArea.push_back(&output);
+        if (output.fillBoard != nullptr) outputs.perBoard.push_back(&output);
+    }
+    for (const Output* output : outputs.perArea) {
+        ++outputs.begun;  // one that fails to begin drops what it began too
+        if (output->begin != nullptr) output->begin(run, *output);
     }
     // IMAIL.AR is read on a second thread while this one converts the areas read before.
     host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
@@ -117,19 +113,29 @@ void ConvertAreas(Conversion& run) {
         base::DosResult read = reader.NextInPlace(record);
         // A record cut short by a file rewritten under the read is the change, not a fault.
         if (read.Failed()) requireUnchanged();
-        base::CheckDos(std::move(read), "ConvertAreas");
+        base::CheckDos(std::move(read), Place);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
-        ConvertArea(run, *reinterpret_cast<const ImailArea*>(record), *last);
+        const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
+        LogArea(run.Log, area);
+        // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+        if (area.Board() <= HighestBoard) last->Note(area);
+        for (const Output* output : outputs.perArea)
+            output->putArea(run, area);
     }
     requireUnchanged();
-    base::CheckDos(file.Close(), "ConvertAreas");
-    FillBoards(run.Tables, *last);
-    if (areas.open) {
-        areas.open = false;
-        CloseAreasBbs(run.AreasBbs);
-        if (!run.AreasBbs.comparing)
-            run.Outputs.Add(std::move(run.AreasBbs.out), "AREAS.BBS", "CloseAreasBbs");
+    base::CheckDos(file.Close(), Place);
+    for (int board = 0; board <= HighestBoard; ++board) {
+        if (!last->named[board]) continue;
+        const ImailArea& area = last->area[board];
+        // The board's group access, worked out once for every output that takes it.
+        const config::GroupAccess access = AreaAccess(cfg, area);
+        for (const Output* output : outputs.perBoard)
+            output->fillBoard(run, area, access);
+    }
+    outputs.done = true;
+    for (const Output* output : outputs.perArea) {
+        if (output->end != nullptr) output->end(run);
     }
 }
 

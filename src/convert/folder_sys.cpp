@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "base/run_stop.h"
-#include "config/config_block.h"
+#include "convert/change_report.h"
 #include "convert/conversion.h"
+#include "convert/outputs.h"
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
@@ -15,38 +16,46 @@
 namespace convert {
 namespace {
 
-// Reads every record of an open folder file.
-template <typename Visit>
-void ForEachFolder(host::DosFile& file, const char* place, Visit visit) {
+// Reads every record of an open folder file and closes it; a record cut short is error 100
+// at place.
+std::vector<FolderRecord> ReadRecords(host::DosFile& file, const char* place) {
+    std::vector<FolderRecord> records;
     host::RecordReader reader(file, sizeof(FolderRecord));
     FolderRecord folder;
     for (;;) {
         bool atEnd = false;
         base::CheckDos(reader.Next(reinterpret_cast<uint8_t*>(&folder), atEnd), place);
-        if (atEnd) return;
-        visit(folder);
+        if (atEnd) break;
+        records.push_back(folder);
     }
+    base::CheckDos(file.Close(), place);
+    return records;
 }
 
-void WriteFolder(host::ReplacingFile& out, const FolderRecord& folder) {
-    base::CheckDos(out.Write(&folder, sizeof folder), "SaveFolderSys");
+// The file at dosPath where no load was made: no file there is no failure, and gives none.
+OldFolderFile ReadFolderFile(const std::string& dosPath, const char* place) {
+    host::DosFile file;
+    base::DosResult opened = file.OpenExisting(dosPath);
+    if (opened.code == host::DosFileNotFound) return {true, {}};
+    base::CheckDos(std::move(opened), place);
+    return {true, ReadRecords(file, place)};
+}
+
+// The old file's records: as the load kept them, or read now where no load was made.
+const OldFolderFile& OldFolders(Conversion& run, const Output& output) {
+    if (!run.OldFolders.read) run.OldFolders = ReadFolderFile(output.Path(run.Settings), output.savePlace);
+    return run.OldFolders;
 }
 
 // The new file's records in order, each with whether it is one of the old file's other
-// folders: those (and board folders without a slot) first, read from the old file where it
-// stands (a missing one gives none), then the slots in use in board order.
+// folders: those (and board folders without a slot) first, in the old file's order, then the
+// slots in use in board order.
 template <typename Emit>
-void EmitNewFolders(const FolderSlots& slots, Emit emit) {
-    host::DosFile old;
-    base::DosResult opened = old.OpenExisting(config::TheConfig.FolderSysPath.Get());
-    if (opened.code != host::DosFileNotFound) {  // no old file is no failure
-        base::CheckDos(std::move(opened), "SaveFolderSys");
-        ForEachFolder(old, "SaveFolderSys", [&emit](const FolderRecord& folder) {
-            if (!folder.HasSlot()) emit(folder, true);
-        });
-        base::CheckDos(old.Close(), "SaveFolderSys");
+void EmitNewFolders(Conversion& run, const Output& output, Emit emit) {
+    for (const FolderRecord& folder : OldFolders(run, output).records) {
+        if (!folder.HasSlot()) emit(folder, true);
     }
-    for (const FolderRecord& slot : slots.Records) {
+    for (const FolderRecord& slot : run.Tables.Folders.Records) {
         if (!slot.TitleEmpty()) emit(slot, false);
     }
 }
@@ -65,41 +74,81 @@ void FillFolderRecord(FolderRecord& folder, const ImailArea& area) {
     folder.Board.Set(area.Board());
 }
 
-void LoadFolderSys(Conversion& run) {
+void LoadFolderSys(Conversion& run, const Output& output) {
     run.Log.Line(" \xFE Reading old areas from FOLDER.SYS ");
-    FolderSlots& slots = run.Tables.Folders;
     host::DosFile file;
-    base::CheckDos(file.OpenExisting(config::TheConfig.FolderSysPath.Get()), "LoadFolderSys");
-    ForEachFolder(file, "LoadFolderSys", [&slots](const FolderRecord& folder) {
-        if (folder.HasSlot()) slots.Put(folder.Board.Get(), folder);
-    });
-    base::CheckDos(file.Close(), "LoadFolderSys");
+    base::CheckDos(file.OpenExisting(output.Path(run.Settings)), output.loadPlace);
+    run.OldFolders = {true, ReadRecords(file, output.loadPlace)};
+    for (const FolderRecord& folder : run.OldFolders.records) {
+        if (folder.HasSlot()) run.Tables.Folders.Put(folder.Board.Get(), folder);
+    }
 }
 
-void FillFolder(FolderSlots& slots, const ImailArea& area) {
+void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAccess&) {
+    // A board number above 200 has no slot.
     const int n = area.Board();
-    if (FolderSlots::Holds(n)) FillFolderRecord(slots[n], area);
+    if (FolderSlots::Holds(n)) FillFolderRecord(run.Tables.Folders[n], area);
 }
 
-void SaveFolderSys(Conversion& run) {
+void SaveFolderSys(Conversion& run, const Output& output) {
     run.Log.Line(" \xFE Writing NEW areas to FOLDER.SYS ");
     auto out = std::make_unique<host::ReplacingFile>();
-    base::CheckDos(out->Begin(config::TheConfig.FolderSysPath.Get()), "SaveFolderSys");
-    EmitNewFolders(run.Tables.Folders,
-                   [&out](const FolderRecord& folder, bool) { WriteFolder(*out, folder); });
-    base::CheckDos(out->Finish(), "SaveFolderSys");
-    run.Outputs.Add(std::move(out), "FOLDER.SYS", "SaveFolderSys");
+    base::CheckDos(out->Begin(output.Path(run.Settings)), output.savePlace);
+    EmitNewFolders(run, output, [&](const FolderRecord& folder, bool) {
+        base::CheckDos(out->Write(&folder, sizeof folder), output.savePlace);
+    });
+    base::CheckDos(out->Finish(), output.savePlace);
+    run.Replacements.Add(std::move(out), output.name, output.savePlace);
 }
 
-std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders) {
+std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output,
+                            const ReportWords& w, bool& differs) {
+    const std::string path = output.Path(run.Settings);
+    if (w.dryRun) {
+        run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
+        base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+    }
+    // The bytes the save would write, made the same way (the same errors).
     std::vector<uint8_t> bytes;
-    otherFolders = 0;
-    EmitNewFolders(slots, [&](const FolderRecord& folder, bool other) {
+    size_t others = 0;
+    EmitNewFolders(run, output, [&](const FolderRecord& folder, bool other) {
         const auto* p = reinterpret_cast<const uint8_t*>(&folder);
         bytes.insert(bytes.end(), p, p + sizeof folder);
-        otherFolders += other;
+        others += other;
     });
-    return bytes;
+    std::vector<int> added, changed;
+    size_t kept = 0;
+    for (int n = 0; n <= HighestBoard; ++n) {
+        const FolderRecord& now = run.Tables.Folders[n];
+        const FolderRecord& before = loaded.Folders[n];
+        if (now.TitleEmpty()) continue;
+        if (before.TitleEmpty()) {
+            added.push_back(n);
+        } else if (std::memcmp(&now, &before, sizeof now) != 0) {
+            changed.push_back(n);
+        } else {
+            ++kept;
+        }
+    }
+    std::string line = Heading(output.name, path);
+    const std::string otherFolders = "the operator's " + std::to_string(others) + " " + w.othersStayed;
+    const bool exists = host::DosFileSize(path).has_value();
+    differs = true;
+    if (!exists && added.empty()) return line + w.created + ", holding no folder";
+    if (!exists) return line + w.created + "; board folders " + NumberList(added) + " added";
+    const std::vector<FolderRecord>& old = run.OldFolders.records;
+    const bool same = bytes.size() == old.size() * sizeof(FolderRecord) &&
+                      std::memcmp(bytes.data(), old.data(), bytes.size()) == 0;
+    if (same) {
+        differs = false;
+        return line + w.stays + "; " + std::to_string(kept) + " board folders and " + otherFolders;
+    }
+    line += std::string(w.change) + "; ";
+    if (added.empty() && changed.empty()) line += std::string("no board folder added or changed ") + w.moved;
+    if (!added.empty()) line += "board folders " + NumberList(added) + " added";
+    if (!added.empty() && !changed.empty()) line += " and ";
+    if (!changed.empty()) line += (added.empty() ? "board folders " : "") + NumberList(changed) + " changed";
+    return line + "; " + std::to_string(kept) + " " + w.othersStay + ", and " + otherFolders;
 }
 
 }  // namespace convert

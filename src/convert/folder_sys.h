@@ -19,9 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/little_endian.h"
+#include "config/config_block.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
 
@@ -67,16 +69,29 @@ static_assert(sizeof(FolderSlots) == 24522);
 // Writes what the area gives into a board folder (bytes 1 to 64 keep their values).
 void FillFolderRecord(FolderRecord& folder, const ImailArea& area);
 
-struct Conversion;  // the run these work on (convert/conversion.h)
-// Loads the board folders of the file at FolderSysPath into the run's slots.
-void LoadFolderSys(Conversion& run);
+// The old file as its one read found it: every record in its order, none when there was no
+// file. The load reads it; where no load was made (no file there to load), the save or the
+// dry run's report reads it, once.
+struct OldFolderFile {
+    bool read = false;
+    std::vector<FolderRecord> records;
+};
+
+// The steps of FOLDER.SYS in the table of outputs (convert/outputs.h).
+struct Conversion;
+struct BoardTables;
+struct Output;
+struct ReportWords;
+// Loads the board folders of the old file into the run's slots and keeps all its records.
+void LoadFolderSys(Conversion& run, const Output& output);
 // Fills the slot of the area's board (0 to 200; others change nothing).
-void FillFolder(FolderSlots& slots, const ImailArea& area);
-// Replaces FOLDER.SYS (or creates it): the old file's other folders in their order, then the
-// run's slots in use in board order.
-void SaveFolderSys(Conversion& run);
-// The bytes SaveFolderSys would write for these slots, read and made the same way (the same
-// errors), and how many of the records are the old file's other folders.
-std::vector<uint8_t> MakeFolderSysBytes(const FolderSlots& slots, size_t& otherFolders);
+void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
+// Writes the new FOLDER.SYS, complete, for the run's set of outputs: the old file's other
+// folders in their order, then the run's slots in use in board order.
+void SaveFolderSys(Conversion& run, const Output& output);
+// The report's line (in a dry run the save's checks first): the board folders added or
+// changed, and whether the file changes at all.
+std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output,
+                            const ReportWords& words, bool& differs);
 
 }  // namespace convert

@@ -11,7 +11,7 @@
 //     44    1 Days after which messages are killed            the area's days to keep
 //     45    1 Days after which received messages are killed   the same value again
 //     46    2 Messages kept                  the area's messages to keep
-//     48   18 Read, write, sysop access      the area's group access (board_access.h)
+//     48   18 Read, write, sysop access      the area's group access (board_fields.h)
 //     66   61 Origin line, counted text of 60  the area's origin line up to its zero
 //    127    1 Address index                  0, the main address
 
@@ -20,7 +20,7 @@
 
 #include "base/little_endian.h"
 #include "config/config_block.h"
-#include "convert/board_access.h"
+#include "convert/board_fields.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
 
@@ -59,13 +59,5 @@ static_assert(sizeof(RaBoardTable) == 25600);
 
 // The board record an area makes, every byte set (zeros after the counted texts).
 RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
-
-struct Conversion;  // the run these work on (convert/conversion.h)
-// Replaces the run's table with the first 25,600 bytes of the file at MessagesRaPath.
-void LoadMessagesRa(Conversion& run);
-// Fills board Board of the table from the area (boards 1 to 200; others change nothing).
-void FillRaBoard(RaBoardTable& table, const ImailArea& area);
-// Replaces MESSAGES.RA with the run's table.
-void SaveMessagesRa(Conversion& run);
 
 }  // namespace convert

@@ -5,13 +5,9 @@
 #include "ui/cursor.h"
 
 #include "host/console/text_console.h"
-#include "ui/direct_write.h"
 
 namespace ui {
 namespace {
-
-uint8_t screenRows = 25;
-uint16_t normalShapeWord = 0x0607;  // start line high, end line low
 
 struct Shape {
     uint8_t start, end;
@@ -20,20 +16,16 @@ constexpr Shape MonoInsert{8, 13}, MonoNormal{12, 13}, ColourInsert{4, 7}, Colou
 constexpr uint8_t HiddenStart = 0x20;
 constexpr uint8_t ScanLineMask = 0x0F;
 
-bool Monochrome() {
-    return VideoSegment == MonoSegment;
+bool Monochrome(const Toolkit& toolkit) {
+    return toolkit.videoSegment == MonoSegment;
 }
 
 }  // namespace
 
-void InitCursor() {
+void InitCursor(Toolkit& toolkit) {
     const host::ScreenCells& cells = host::Console().Cells();
-    screenRows = static_cast<uint8_t>(host::Console().Window().bottom + 1);
-    normalShapeWord = static_cast<uint16_t>(cells.cursorStart << 8 | cells.cursorEnd);
-}
-
-uint8_t ScreenRows() {
-    return screenRows;
+    toolkit.screenRows = static_cast<uint8_t>(host::Console().Window().bottom + 1);
+    toolkit.normalCursorShape = static_cast<uint16_t>(cells.cursorStart << 8 | cells.cursorEnd);
 }
 
 void CursorTo(uint8_t column, uint8_t row) {
@@ -54,13 +46,13 @@ void SetCursorShape(uint8_t startLine, uint8_t endLine) {
     cells.cursorEnd = endLine;
 }
 
-void InsertCursor() {
-    const Shape shape = Monochrome() ? MonoInsert : ColourInsert;
+void InsertCursor(const Toolkit& toolkit) {
+    const Shape shape = Monochrome(toolkit) ? MonoInsert : ColourInsert;
     SetCursorShape(shape.start, shape.end);
 }
 
-void NormalCursor() {
-    const Shape shape = Monochrome() ? MonoNormal : ColourNormal;
+void NormalCursor(const Toolkit& toolkit) {
+    const Shape shape = Monochrome(toolkit) ? MonoNormal : ColourNormal;
     SetCursorShape(shape.start, shape.end);
 }
 
@@ -68,8 +60,9 @@ void CursorOff() {
     SetCursorShape(HiddenStart, 0);
 }
 
-void CursorOn() {
-    SetCursorShape(static_cast<uint8_t>(normalShapeWord >> 8), static_cast<uint8_t>(normalShapeWord & 0xFF));
+void CursorOn(const Toolkit& toolkit) {
+    const uint16_t shape = toolkit.normalCursorShape;
+    SetCursorShape(static_cast<uint8_t>(shape >> 8), static_cast<uint8_t>(shape & 0xFF));
 }
 
 }  // namespace ui

@@ -9,8 +9,6 @@
 
 namespace ui {
 
-uint16_t VideoSegment = ColourSegment;
-
 void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text) {
     if (text.empty()) return;
     host::ScreenCells& cells = host::Console().Cells();
@@ -24,8 +22,8 @@ void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_vie
     host::Console().Flush(false);
 }
 
-void DetectVideo() {
-    VideoSegment = host::Console().Output().Monochrome() ? MonoSegment : ColourSegment;
+uint16_t DetectVideoSegment() {
+    return host::Console().Output().Monochrome() ? MonoSegment : ColourSegment;
 }
 
 }  // namespace ui

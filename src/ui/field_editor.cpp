@@ -25,9 +25,9 @@ struct FieldPlace {
 };
 
 // Puts the label on the screen and returns where the field follows it.
-FieldPlace PlaceField(int column, int row, int length, const std::string& label) {
+FieldPlace PlaceField(const Toolkit& toolkit, int column, int row, int length, const std::string& label) {
     const int labelLength = static_cast<int>(label.size());
-    if (row < 1 || row > ScreenRows()) row = 2;
+    if (row < 1 || row > toolkit.screenRows) row = 2;
     if (column == 0) column = 2;
     // The field's last cell goes to column 79; a label and field too wide for the row still
     // begin on the row's first cell.
@@ -55,9 +55,9 @@ void EditBeep() {
 }
 
 // Runs the edit loop; true when the operator stored the text.
-bool RunEdit(const FieldPlace& place, FieldEdit& edit) {
+bool RunEdit(const Toolkit& toolkit, const FieldPlace& place, FieldEdit& edit) {
     for (;;) {
-        switch (HandleEditKey(edit, ReadKeyByte())) {
+        switch (HandleEditKey(edit, ReadKeyByte(toolkit))) {
             case EditStep::Store:
                 return true;
             case EditStep::Cancel:
@@ -70,7 +70,7 @@ bool RunEdit(const FieldPlace& place, FieldEdit& edit) {
                 PlaceCursor(place, edit);
                 break;
             case EditStep::ChangeShape:
-                edit.insert ? InsertCursor() : NormalCursor();
+                edit.insert ? InsertCursor(toolkit) : NormalCursor(toolkit);
                 break;
             case EditStep::Refuse:
                 EditBeep();
@@ -83,17 +83,17 @@ bool RunEdit(const FieldPlace& place, FieldEdit& edit) {
 
 // The whole call of either editor; keepWhole: Enter on the shown part unchanged leaves the
 // value as it was.
-void EditInPlace(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value,
-                 bool keepWhole) {
-    const FieldPlace place = PlaceField(column, row, length, label.substr(0, MaxLabel));
+void EditInPlace(const Toolkit& toolkit, uint8_t column, uint8_t row, uint8_t length,
+                 const std::string& label, std::string& value, bool keepWhole) {
+    const FieldPlace place = PlaceField(toolkit, column, row, length, label.substr(0, MaxLabel));
     FieldEdit edit = StartEdit(value, length);
     const std::string shown = edit.text;
     uint8_t savedColumn = 0, savedRow = 0, savedStart = 0, savedEnd = 0;
     GetCursor(savedColumn, savedRow, savedStart, savedEnd);
-    NormalCursor();
+    NormalCursor(toolkit);
     PaintField(place, edit.text);
     PlaceCursor(place, edit);
-    if (RunEdit(place, edit) && !(keepWhole && edit.text == shown)) value = edit.text;
+    if (RunEdit(toolkit, place, edit) && !(keepWhole && edit.text == shown)) value = edit.text;
     // From the value as it now stands, all of it: a longer value runs past the field's end.
     PaintField(place, value);
     CursorTo(savedColumn, savedRow);
@@ -102,13 +102,14 @@ void EditInPlace(uint8_t column, uint8_t row, uint8_t length, const std::string&
 
 }  // namespace
 
-void EditField(uint8_t column, uint8_t row, uint8_t length, const std::string& label, std::string& value) {
-    EditInPlace(column, row, length, label, value, false);
+void EditField(const Toolkit& toolkit, uint8_t column, uint8_t row, uint8_t length, const std::string& label,
+               std::string& value) {
+    EditInPlace(toolkit, column, row, length, label, value, false);
 }
 
-void EditFieldKeepingWhole(uint8_t column, uint8_t row, uint8_t length, const std::string& label,
-                           std::string& value) {
-    EditInPlace(column, row, length, label, value, true);
+void EditFieldKeepingWhole(const Toolkit& toolkit, uint8_t column, uint8_t row, uint8_t length,
+                           const std::string& label, std::string& value) {
+    EditInPlace(toolkit, column, row, length, label, value, true);
 }
 
 }  // namespace ui

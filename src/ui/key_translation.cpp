@@ -11,8 +11,6 @@
 namespace ui {
 namespace {
 
-KeyReaderData readerData{};
-
 struct NavigationKey {
     uint8_t plainScan, ctrlScan, altScan;
     KeyCode plain;  // Ctrl is plain + 1, Alt plain + 2
@@ -84,9 +82,9 @@ bool IsLetterScan(uint8_t scan) {
 }
 
 // The letter's place in the alphabet counted from 0, or -1 for a scan code without a letter.
-int LetterPlace(uint8_t scan) {
+int LetterPlace(const base::KeyReaderData& reader, uint8_t scan) {
     if (!IsLetterScan(scan)) return -1;
-    const char letter = readerData.AltLetterTable[scan - 0x10];
+    const char letter = reader.AltLetterTable[scan - 0x10];
     return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
@@ -94,7 +92,7 @@ KeyCode CharacterCode(uint8_t ch) {
     return static_cast<KeyCode>(ch << 8);
 }
 
-KeyCode TranslateExtended(uint8_t scan) {
+KeyCode TranslateExtended(const base::KeyReaderData& reader, uint8_t scan) {
     for (const SingleKey& key : SingleExtendedKeys)
         if (key.scan == scan) return key.code;
     for (const NavigationKey& key : NavigationKeys) {
@@ -105,7 +103,7 @@ KeyCode TranslateExtended(uint8_t scan) {
     for (const ScanRun& run : ScanRuns)
         if (scan >= run.firstScan && scan <= run.lastScan)
             return static_cast<KeyCode>(run.first + scan - run.firstScan);
-    const int place = LetterPlace(scan);
+    const int place = LetterPlace(reader, scan);
     return place >= 0 ? static_cast<KeyCode>(Key::AltA + place) : Key::Unmapped;
 }
 
@@ -117,13 +115,13 @@ KeyCode TranslateGrey(uint8_t scan) {
     return Key::Unmapped;
 }
 
-KeyCode TranslateCharacter(uint16_t word) {
+KeyCode TranslateCharacter(const base::KeyReaderData& reader, uint16_t word) {
     const auto scan = static_cast<uint8_t>(word >> 8);
     const auto ch = static_cast<uint8_t>(word & 0xFF);
-    if (word == KeypadCommaWord && readerData.KeypadCommaAsPoint != 0) return CharacterCode('.');
+    if (word == KeypadCommaWord && reader.KeypadCommaAsPoint != 0) return CharacterCode('.');
     for (const WordKey& key : CharacterWordKeys)
         if (key.word == word) return key.code;
-    const int place = LetterPlace(scan);
+    const int place = LetterPlace(reader, scan);
     if (place >= 0 && ch == place + 1) return static_cast<KeyCode>(Key::CtrlA + place);
     if (word == CtrlEnterWord) return Key::CtrlEnter;
     if (scan == GreyHigh) {
@@ -135,16 +133,11 @@ KeyCode TranslateCharacter(uint16_t word) {
 
 }  // namespace
 
-void InitKeyReader(const KeyReaderData& data) {
-    // Ctrl+C and Ctrl+Break stop nothing here: the terminal's raw mode delivers them as keys.
-    readerData = data;
-}
-
-KeyCode TranslateKeyWord(uint16_t word) {
+KeyCode TranslateKeyWord(const base::KeyReaderData& reader, uint16_t word) {
     const auto ch = static_cast<uint8_t>(word & 0xFF);
-    if (ch == 0) return TranslateExtended(static_cast<uint8_t>(word >> 8));
+    if (ch == 0) return TranslateExtended(reader, static_cast<uint8_t>(word >> 8));
     if (ch == GreyLow) return TranslateGrey(static_cast<uint8_t>(word >> 8));
-    return TranslateCharacter(word);
+    return TranslateCharacter(reader, word);
 }
 
 }  // namespace ui

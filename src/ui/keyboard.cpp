@@ -19,8 +19,6 @@ namespace {
     throw base::RunStop{1, "ReadKey"};
 }
 
-bool mousePresent = false;
-
 constexpr int CentreColumn = 40, CentreRow = 13;
 constexpr int ButtonRepeatMs = 200;
 constexpr uint8_t LeftOnly = 1, RightOnly = 2;
@@ -104,15 +102,16 @@ uint16_t ReadConsoleKeyWord() {
     StopForNoKeys();
 }
 
-KeyCode ReadKeyCode() {
-    return TranslateKeyWord(ReadConsoleKeyWord());
+KeyCode ReadKeyCode(const Toolkit& toolkit) {
+    return TranslateKeyWord(toolkit.keyReader, ReadConsoleKeyWord());
 }
 
-void InitKeyboard() {
-    mousePresent = DetectMouse();
+void InitKeyboard(Toolkit& toolkit) {
+    toolkit.mousePresent = DetectMouse();
 }
 
-KeyByte ReadKeyByte() {
+KeyByte ReadKeyByte(const Toolkit& toolkit) {
+    const bool mousePresent = toolkit.mousePresent;
     if (mousePresent) SetMouseCell(CentreColumn, CentreRow);
     for (;;) {
         // The key test takes in the reports that have come, so the mouse is read after it.

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "ui/key_reader_data.h"
+#include "base/key_reader_data.h"
+#include "ui/toolkit.h"
 
 namespace ui {
 
@@ -41,17 +42,17 @@ constexpr KeyByte Up = 128, Down = 129, Left = 130, Right = 131, RightButton = 1
 char ReadConsoleKey();
 uint16_t ReadConsoleKeyWord();
 
-// Start-up: break keys reach the program as keys; the reader's tables are the given data.
-void InitKeyReader(const KeyReaderData& data);
-// The KeyCode of a BIOS key word (scan code high, character low).
-KeyCode TranslateKeyWord(uint16_t word);
+// The KeyCode of a BIOS key word (scan code high, character low), by the reader's tables.
+// Break keys reach the program as keys: the terminal's raw mode delivers Ctrl+C and
+// Ctrl+Break as keys.
+KeyCode TranslateKeyWord(const base::KeyReaderData& reader, uint16_t word);
 // Waits for one keystroke and returns its KeyCode.
-KeyCode ReadKeyCode();
+KeyCode ReadKeyCode(const Toolkit& toolkit);
 
 // Start-up of the mouse-aware reader: looks for a mouse once.
-void InitKeyboard();
+void InitKeyboard(Toolkit& toolkit);
 // Waits for a keystroke or, with a mouse, a mouse event.
-KeyByte ReadKeyByte();
+KeyByte ReadKeyByte(const Toolkit& toolkit);
 
 // The mouse driver's services (cells counted from 1).
 bool DetectMouse();

@@ -4,22 +4,20 @@
 
 namespace ui {
 
-host::WindowCorners FullScreenWindow{0, 0, 79, 24};
-
-void RecordFullScreenWindow() {
-    FullScreenWindow = host::Console().Window();
+void RecordFullScreenWindow(Toolkit& toolkit) {
+    toolkit.fullScreen = host::Console().Window();
 }
 
-host::WindowCorners WorkingWindow() {
-    return {0, 2, FullScreenWindow.right, static_cast<uint8_t>(FullScreenWindow.bottom - 5)};
+host::WindowCorners WorkingWindow(const Toolkit& toolkit) {
+    return {0, 2, toolkit.fullScreen.right, static_cast<uint8_t>(toolkit.fullScreen.bottom - 5)};
 }
 
-void ClearRows(uint8_t first, uint8_t last) {
+void ClearRows(const Toolkit& toolkit, uint8_t first, uint8_t last) {
     host::TextConsole& con = host::Console();
+    const host::WindowCorners& full = toolkit.fullScreen;
     con.SetWindow({0, first, con.Window().right, last});
     con.ClrScr();
-    con.SetWindow({FullScreenWindow.left, FullScreenWindow.top, FullScreenWindow.right,
-                   static_cast<uint8_t>(FullScreenWindow.bottom - 5)});
+    con.SetWindow({full.left, full.top, full.right, static_cast<uint8_t>(full.bottom - 5)});
 }
 
 void WriteAt(uint8_t column, uint8_t row, std::string_view text) {

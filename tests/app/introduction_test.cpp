@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "config/setup_fixture.h"
 #include "host/console/text_console.h"
+#include "setup/setup_fixture.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
         const uint8_t normalEnd = host::Console().Cells().cursorEnd;
         const int waits = l.introPrompt != 0 ? 2 : 1;
         Push('a', waits);  // typed before the banner: each answers a later prompt
-        app::ShowIntroduction();
+        app::ShowIntroduction(toolkit_);
         EXPECT_TRUE(recorder_->ScriptEmpty()) << l.rows;
         ASSERT_EQ(recorder_->pauses, std::vector<int>{5000}) << l.rows;
         ASSERT_EQ(KeysTaken(), static_cast<size_t>(waits)) << l.rows;
@@ -91,7 +91,7 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
                 EXPECT_EQ(shot->Row(row)[79], ' ') << l.rows << " row " << row << " runs to column 80";
 
         host::TextConsole& con = host::Console();
-        EXPECT_EQ(con.Window(), ui::WorkingWindow());
+        EXPECT_EQ(con.Window(), ui::WorkingWindow(toolkit_));
         EXPECT_EQ(con.WhereX(), 1);
         EXPECT_EQ(con.WhereY(), 1);
         for (int row = 3; row <= l.rows - 5; ++row)
@@ -103,7 +103,7 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
 
 TEST_F(Introduction, TheCreditsNameNoTrademarkHolder) {
     Push('a', 2);
-    app::ShowIntroduction();
+    app::ShowIntroduction(toolkit_);
     const Shot& credits = AtKey(1);
     for (int line = 5; line <= 9; ++line)
         EXPECT_EQ(credits.Row(4 + line).substr(22), "its respective owner" + std::string(38, ' ')) << line;
@@ -111,7 +111,7 @@ TEST_F(Introduction, TheCreditsNameNoTrademarkHolder) {
 
 TEST_F(Introduction, TheBannerLettersAreSlantedShadeWithAShadowRow) {
     Push('a', 2);
-    app::ShowIntroduction();
+    app::ShowIntroduction(toolkit_);
     const Shot& banner = recorder_->atPauses.at(0);
     const char shade = '\xB0';
     for (int row = 6; row <= 14; ++row) {

@@ -19,8 +19,9 @@ using testing_support::ScreenRow;
 
 TEST(RunEnd, FatalStopCentresTheMessageAndEndsAsTheProgramsOwnStop) {
     testing_support::UseHeadlessConsole(25);
-    ui::RecordFullScreenWindow();
-    app::DrawScreenFrame();
+    ui::Toolkit toolkit = ui::StartToolkit({});
+    ui::RecordFullScreenWindow(toolkit);
+    app::DrawScreenFrame(toolkit);
     host::Console().WriteLn("an earlier line");
     try {
         app::FatalStop("IMAIL.AR not found!", 2, "what failed");
@@ -32,10 +33,10 @@ TEST(RunEnd, FatalStopCentresTheMessageAndEndsAsTheProgramsOwnStop) {
     }
     EXPECT_EQ(ScreenRow(3), std::string(80, ' '));  // the window was cleared
     EXPECT_EQ(ScreenRow(10), std::string(30, ' ') + "IMAIL.AR not found!" + std::string(31, ' '));
-    app::ParkScreenForExit();
+    app::ParkScreenForExit(toolkit);
     EXPECT_EQ(host::Console().Cells().cursorCol, 0);
     EXPECT_EQ(host::Console().Cells().cursorRow, 23);
-    EXPECT_EQ(host::Console().Window(), ui::FullScreenWindow);
+    EXPECT_EQ(host::Console().Window(), toolkit.fullScreen);
 }
 
 TEST(RunEnd, MissingImailArStopsTheRunOnTheScreen) {
@@ -55,7 +56,7 @@ TEST(RunEnd, FinitoStandsBelowTheLastLogLineAndTheCursorOnRowTwentyFour) {
         output_test::OutputRun run(output_test::MessagesRa);
         testing_support::MakeSampleAreas(run.File("IMAIL.AR"), s.areas);
         EXPECT_EQ(run.Run(), 0);
-        app::ParkScreenForExit();
+        app::ParkScreenForExit(run.toolkit);
         EXPECT_EQ(ScreenRow(s.finitoRow).substr(0, 11), " \xFE Finito! ");
         EXPECT_EQ(ScreenRow(s.finitoRow - 1).substr(0, 9), " \xFE Writin");
         EXPECT_EQ(ScreenRow(21), std::string(80, '\xC4'));

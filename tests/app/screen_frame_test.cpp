@@ -19,11 +19,14 @@ const std::string Rule(80, '\xC4');
 const std::string Blank(80, ' ');
 const std::string Title = "KEELSWAP converter II v2.5      by Brenvald";
 
-// A headless screen of the given rows with the frame drawn as a run draws it.
-void DrawFrame(int rows) {
+// A headless screen of the given rows with the frame drawn as a run draws it; the run's
+// toolkit.
+ui::Toolkit DrawFrame(int rows) {
     testing_support::UseHeadlessConsole(rows);
-    ui::RecordFullScreenWindow();
-    app::DrawScreenFrame();
+    ui::Toolkit toolkit = ui::StartToolkit({});
+    ui::RecordFullScreenWindow(toolkit);
+    app::DrawScreenFrame(toolkit);
+    return toolkit;
 }
 
 // The attribute of every cell of a row (1-based), or -1 when they differ.
@@ -82,10 +85,10 @@ TEST(ScreenFrame, TheWorkingWindowScrollsBetweenHeaderAndFooter) {
 TEST(ScreenPlacement, ClearRowsThenWriteAtAddressesScreenRows) {
     for (int n : {25, 50}) {
         SCOPED_TRACE(n);
-        DrawFrame(n);
+        const ui::Toolkit toolkit = DrawFrame(n);
         host::TextConsole& con = host::Console();
         con.WriteLn("old text");
-        ui::ClearRows(2, 19);
+        ui::ClearRows(toolkit, 2, 19);
         EXPECT_EQ(ScreenRow(3), Blank);
         EXPECT_EQ(ScreenRow(2), Rule);  // rows outside the band stay
         EXPECT_EQ(con.Window(), (host::WindowCorners{0, 0, 79, static_cast<uint8_t>(n - 6)}));
@@ -107,7 +110,8 @@ TEST(ScreenPlacement, WriteAtOutsideTheWindowWritesAtTheCursor) {
 
 TEST(ScreenPlacement, WaitForKeyRemovesItsRow) {
     DrawFrame(25);
-    host::HeadlessBackend& backend = dynamic_cast<host::HeadlessBackend&>(host::Console().Output());
+    testing_support::HeadlessBackend& backend =
+        dynamic_cast<testing_support::HeadlessBackend&>(host::Console().Output());
     backend.PushKey(0x1C0D);
     host::TextConsole& con = host::Console();
     con.WriteLn("above");
@@ -126,7 +130,8 @@ TEST(ScreenPlacement, WaitForKeyTakesAnExtendedKeyWhole) {
     // An F-key or arrow at the prompt must not leave its scan code behind to answer the next
     // prompt (F1's scan code 3Bh would read as ";", Shift+F6's 59h as "Y").
     DrawFrame(25);
-    host::HeadlessBackend& backend = dynamic_cast<host::HeadlessBackend&>(host::Console().Output());
+    testing_support::HeadlessBackend& backend =
+        dynamic_cast<testing_support::HeadlessBackend&>(host::Console().Output());
     backend.PushKey(0x5900);  // Shift+F6
     backend.PushKey(0x316E);  // n
     ui::WaitForKey();

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "app/main_flow.h"
+#include "app/run.h"
 #include "config/config_block.h"
 #include "config/shipped_config.h"
 #include "convert/conversion.h"
@@ -13,25 +14,26 @@
 
 namespace {
 
-// Sets the four variables for one test and restores the settings block afterwards.
+// Sets the four variables for one test; each start is a fresh run of settings_.
 class StartupDefaultsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testing_support::UseHeadlessConsole();
-        config::TheConfig = config::ShippedConfigBlock();
         for (const char* v : {"IMAIL", "QUICKBBS", "RA", "FD"})
             ::unsetenv(v);
     }
-    // StartupDefaults on a run's tables of its own.
-    void StartUp() { app::StartupDefaults(tables_); }
+    // StartupDefaults on a fresh run of settings_; the run's settings after it.
+    config::ConfigBlock StartUp() {
+        app::Run run(settings_, "", host::Console());
+        app::StartupDefaults(run);
+        return run.settings;
+    }
     void TearDown() override {
-        config::TheConfig = config::ShippedConfigBlock();
         for (const char* v : {"IMAIL", "QUICKBBS", "RA", "FD"})
             ::unsetenv(v);
     }
 
-  private:
-    convert::BoardTables tables_;
+    config::ConfigBlock settings_ = config::ShippedConfigBlock();
 };
 
 // The first run's paths: each file in its variable's directory, joined with "/" unless the
@@ -55,7 +57,7 @@ TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironmentOrTheCu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
-        config::TheConfig = config::ShippedConfigBlock();
+        settings_ = config::ShippedConfigBlock();
         for (const char* v : {"IMAIL", "QUICKBBS", "RA", "FD"}) {
             if (c.value == nullptr) {
                 ::unsetenv(v);
@@ -63,35 +65,45 @@ TEST_F(StartupDefaultsTest, FirstRunTakesTheDirectoriesFromTheEnvironmentOrTheCu
                 ::setenv(v, c.value, 1);
             }
         }
-        StartUp();
+        const config::ConfigBlock after = StartUp();
         const std::string dir = c.imailAr.substr(0, c.imailAr.size() - 8);  // without "IMAIL.AR"
-        EXPECT_EQ(config::TheConfig.ImailArPath.Get(), c.imailAr);
-        EXPECT_EQ(config::TheConfig.ConfigBbsPath.Get(), dir + "CONFIG.BBS");
-        EXPECT_EQ(config::TheConfig.MessagesRaPath.Get(), dir + "MESSAGES.RA");
-        EXPECT_EQ(config::TheConfig.FolderSysPath.Get(), dir + "FOLDER.SYS");
-        EXPECT_EQ(config::TheConfig.AreasBbsPath.Get(), here + "/AREAS.BBS");
+        EXPECT_EQ(after.ImailArPath.Get(), c.imailAr);
+        EXPECT_EQ(after.ConfigBbsPath.Get(), dir + "CONFIG.BBS");
+        EXPECT_EQ(after.MessagesRaPath.Get(), dir + "MESSAGES.RA");
+        EXPECT_EQ(after.FolderSysPath.Get(), dir + "FOLDER.SYS");
+        EXPECT_EQ(after.AreasBbsPath.Get(), here + "/AREAS.BBS");
     }
+}
+
+// The defaults go into the run's settings; the block the save finds in the program stays as
+// the program was loaded.
+TEST_F(StartupDefaultsTest, TheRunsSettingsTakeTheDefaultsAndTheStoredBlockStaysAsLoaded) {
+    const config::ConfigBlock stored = config::TheConfig;
+    ::setenv("IMAIL", "/bbs/imail", 1);
+    const config::ConfigBlock after = StartUp();
+    EXPECT_EQ(after.ImailArPath.Get(), "/bbs/imail/IMAIL.AR");
+    EXPECT_EQ(std::memcmp(&config::TheConfig, &stored, sizeof stored), 0);
 }
 
 TEST_F(StartupDefaultsTest, LongValueIsCutTo127Characters) {
     const std::string dir(130, 'd');
     ::setenv("IMAIL", dir.c_str(), 1);
-    StartUp();
-    EXPECT_EQ(config::TheConfig.ImailArPath.Get(), (dir + "/IMAIL.AR").substr(0, 127));
+    const config::ConfigBlock after = StartUp();
+    EXPECT_EQ(after.ImailArPath.Get(), (dir + "/IMAIL.AR").substr(0, 127));
 }
 
 TEST_F(StartupDefaultsTest, ConfiguredRunKeepsTheStoredPaths) {
-    config::TheConfig.Configured = 1;
-    config::TheConfig.ImailArPath.Set("/stored/IMAIL.AR");
+    settings_.Configured = 1;
+    settings_.ImailArPath.Set("/stored/IMAIL.AR");
     ::setenv("IMAIL", "/elsewhere", 1);
     ::setenv("RA", "/elsewhere", 1);
     ::setenv("QUICKBBS", "/elsewhere", 1);
     ::setenv("FD", "/elsewhere", 1);
-    StartUp();
-    EXPECT_EQ(config::TheConfig.ImailArPath.Get(), "/stored/IMAIL.AR");
-    EXPECT_EQ(config::TheConfig.MessagesRaPath.Get(), "MESSAGES.RA");
-    EXPECT_EQ(config::TheConfig.ConfigBbsPath.Get(), "CONFIG.BBS");
-    EXPECT_EQ(config::TheConfig.FolderSysPath.Get(), "FOLDER.SYS");
+    const config::ConfigBlock after = StartUp();
+    EXPECT_EQ(after.ImailArPath.Get(), "/stored/IMAIL.AR");
+    EXPECT_EQ(after.MessagesRaPath.Get(), "MESSAGES.RA");
+    EXPECT_EQ(after.ConfigBbsPath.Get(), "CONFIG.BBS");
+    EXPECT_EQ(after.FolderSysPath.Get(), "FOLDER.SYS");
 }
 
 // What tables held before must not reach the run: every run's tables start from zeros.
@@ -103,12 +115,13 @@ TEST_F(StartupDefaultsTest, BoardTablesAreZeroAtEveryStartConfiguredOrNot) {
         return true;
     };
     for (const int configured : {0, 1}) {
-        config::TheConfig.Configured = static_cast<uint8_t>(configured);
-        convert::BoardTables tables;
+        settings_.Configured = static_cast<uint8_t>(configured);
+        app::Run run(settings_, "", host::Console());
+        convert::BoardTables& tables = run.conversion.Tables;
         std::memset(&tables.RaBoards, 0xA5, sizeof tables.RaBoards);
         std::memset(&tables.ConfigBbs, 0xA5, sizeof tables.ConfigBbs);
         std::memset(&tables.Folders, 0xA5, sizeof tables.Folders);
-        app::StartupDefaults(tables);
+        app::StartupDefaults(run);
         EXPECT_TRUE(allZero(&tables.RaBoards, sizeof tables.RaBoards)) << configured;
         EXPECT_TRUE(allZero(&tables.ConfigBbs, sizeof tables.ConfigBbs)) << configured;
         EXPECT_TRUE(allZero(&tables.Folders, sizeof tables.Folders)) << configured;

@@ -17,8 +17,9 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
-#include "config/setup_fixture.h"
 #include "config/shipped_config.h"
+#include "setup/setup_dialog.h"
+#include "setup/setup_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,7 +40,7 @@ Bytes Filler(size_t n, uint8_t byte = 0x55) {
 }
 
 std::optional<size_t> Find(const Bytes& file) {
-    return config::FindConfigMarker(file.data(), file.size(), config::TheConfig.ConfigMarker.text);
+    return config::FindConfigMarker(file.data(), file.size(), config::ShippedConfigBlock().ConfigMarker.text);
 }
 
 TEST(ConfigMarker, TheOccurrenceNearestTheEndWinsAndAMarkerBeforeAnExclamationIsSkipped) {
@@ -83,9 +84,9 @@ TEST(ConfigMarker, TheToolTakesTheLastMarkerThatIsNotInsideTheSettingsBeforeIt) 
         {"no marker", Filler(40), std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(
-            config::FindSettingsBlock(c.file.data(), c.file.size(), config::TheConfig.ConfigMarker.text, 10),
-            c.found)
+        EXPECT_EQ(config::FindSettingsBlock(c.file.data(), c.file.size(),
+                                            config::ShippedConfigBlock().ConfigMarker.text, 10),
+                  c.found)
             << c.what;
 }
 
@@ -96,7 +97,7 @@ class SaveConfig : public setup_testing::SetupScreenTest {
     void SetUp() override {
         SetupScreenTest::SetUp();
         // Settings that differ from the shipped ones in every region of the block.
-        config::ConfigBlock& cfg = config::TheConfig;
+        config::ConfigBlock& cfg = settings_;
         cfg.Configured = 1;
         cfg.MakeAreasBbs = 1;
         cfg.ImailArPath.Set("D:\\MAIL\\IMAIL.AR");
@@ -111,7 +112,7 @@ class SaveConfig : public setup_testing::SetupScreenTest {
         return loaded;
     }
     Bytes SavedBlock() const {
-        const uint8_t* b = config::BlockBytes(config::TheConfig);
+        const uint8_t* b = config::BlockBytes(settings_);
         return Bytes(b + config::SavedOffset, b + config::BlockSize);
     }
     TempDir dir_;
@@ -124,7 +125,7 @@ TEST_F(SaveConfig, RewritesTheBlockAfterTheLastMarkerOnly) {
     WriteBytes(path_, head + Marker + Filler(config::SavedSize, 0x22) + tail);
     ::chmod(path_.c_str(), 0751);
     auto loaded = Loaded(Filler(config::SavedSize, 0x22));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(settings_, path_, loaded);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), SavedBlock());  // what the file holds now
     EXPECT_EQ(SavedBlock()[0], 1);
@@ -139,7 +140,7 @@ TEST_F(SaveConfig, AMarkerFollowedByAnotherExclamationIsNotTheBlock) {
     const Bytes rest = Filler(config::SavedSize) + Marker + Bytes{'!'} + Filler(config::SavedSize);
     WriteBytes(path_, head + rest);
     auto loaded = Loaded(Filler(config::SavedSize));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(settings_, path_, loaded);
     Bytes expected = head + rest;
     const Bytes block = SavedBlock();
     std::copy(block.begin(), block.end(), expected.begin() + static_cast<long>(head.size()));
@@ -160,11 +161,11 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
     };
     for (const auto& c : cases) {
         WriteBytes(path_, c.file);
-        host::Console().SetWindow(ui::FullScreenWindow);
+        host::Console().SetWindow(toolkit_.fullScreen);
         host::Console().ClrScr();
         try {
             auto loaded = Loaded(Filler(config::SavedSize));
-            config::SaveConfigTo(path_, loaded);
+            setup::SaveIntoProgramFile(settings_, path_, loaded);
             ADD_FAILURE() << c.what << ": the save returned";
         } catch (const base::RunStop& stop) {
             EXPECT_EQ(stop.exitCode, 65) << c.what;
@@ -194,24 +195,36 @@ TEST_F(SaveConfig, ACopyPutInPlaceWhileTheSetupRanIsLeftWith75) {
     ASSERT_TRUE(shown.has_value());
     WriteBytes(dir_.File("new"), theirs);
     ASSERT_EQ(::rename(dir_.File("new").c_str(), path_.c_str()), 0);
-    for (const bool replaced : {true, false}) {
-        SCOPED_TRACE(replaced ? "another file" : "the same file");
-        try {
-            auto loaded = Loaded(Filler(config::SavedSize));
-            config::SaveConfigTo(path_, loaded, replaced ? shown : host::IdentityOf(path_));
-            ADD_FAILURE() << "the save returned";
-        } catch (const base::RunStop& stop) {
-            EXPECT_EQ(stop.exitCode, replaced ? 75 : 65);
-            EXPECT_STREQ(stop.place, "");
-            if (replaced) {
-                EXPECT_EQ(stop.detail,
-                          path_ +
-                              " was changed by another program (keelswap-config?) while the setup "
-                              "ran; nothing was written; run the setup again");
-            }
-        }
-        EXPECT_EQ(ReadBytes(path_), theirs);
+    auto loaded = Loaded(Filler(config::SavedSize));
+    try {
+        (void)config::SaveConfigTo(settings_, path_, loaded, shown);
+        ADD_FAILURE() << "the save returned";
+    } catch (const base::RunStop& stop) {
+        EXPECT_EQ(stop.exitCode, 75);
+        EXPECT_STREQ(stop.place, "");
+        EXPECT_EQ(stop.detail, path_ +
+                                   " was changed by another program (keelswap-config?) while the setup ran; "
+                                   "nothing was written; run the setup again");
     }
+    EXPECT_EQ(ReadBytes(path_), theirs);
+    const auto missing = config::SaveConfigTo(settings_, path_, loaded, host::IdentityOf(path_));
+    EXPECT_TRUE(missing.has_value());
+    EXPECT_EQ(ReadBytes(path_), theirs);
+}
+
+// The settings' own save draws nothing: it hands back what the setup shows and ends with.
+TEST_F(SaveConfig, TheSettingsSaveReturnsWhatStoodInTheWayAndDrawsNothing) {
+    const Bytes file = Filler(3000);
+    WriteBytes(path_, file);
+    host::Console().ClrScr();
+    auto loaded = Loaded(Filler(config::SavedSize));
+    const auto missing = config::SaveConfigTo(settings_, path_, loaded);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->message, "Unable to find configuration data area.  Corrupted " + path_ + "!");
+    EXPECT_EQ(missing->detail, path_ + " holds no settings block of this program; nothing was written");
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(testing_support::ScreenRow(row).find("Unable"), std::string::npos) << row;
+    EXPECT_EQ(ReadBytes(path_), file);
 }
 
 TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
@@ -220,7 +233,7 @@ TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
     ::chmod(path_.c_str(), 0555);
     try {
         auto loaded = Loaded(Filler(config::SavedSize));
-        config::SaveConfigTo(path_, loaded);
+        setup::SaveIntoProgramFile(settings_, path_, loaded);
         ADD_FAILURE() << "the save returned";
     } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 5);
@@ -237,7 +250,7 @@ TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns
     const config::ConfigBlock shippedBlock = config::ShippedConfigBlock();
     const uint8_t* shipped = config::BlockBytes(shippedBlock);
     auto loaded = Loaded(Bytes(shipped + config::SavedOffset, shipped + config::BlockSize));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(settings_, path_, loaded);
     const Bytes saved = ReadBytes(path_);
     ASSERT_EQ(saved.size(), original.size());
     const auto at = Find(original);
@@ -264,7 +277,7 @@ TEST_F(SaveConfig, AProgramFileThatIsRunningIsReplaced) {
     char* argv[] = {arg0, arg1, nullptr};
     ASSERT_EQ(::posix_spawn(&pid, path_.c_str(), nullptr, nullptr, argv, nullptr), 0);
     auto loaded = Loaded(Filler(config::SavedSize));
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(settings_, path_, loaded);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const Bytes saved = ReadBytes(path_);
@@ -278,21 +291,21 @@ TEST_F(SaveConfig, SettingsThatSpellTheMarkerAreNotTakenForIt) {
     const Bytes head = Filler(100, 0x11), tail = Filler(70, 0x44);
     const Bytes first = Filler(config::SavedSize, 0x22);
     WriteBytes(path_, head + Marker + first + tail);
-    config::ConfigBlock& cfg = config::TheConfig;
+    config::ConfigBlock& cfg = settings_;
     cfg.DefaultReadSecurity.Set(17987);
     cfg.DefaultWriteSecurity.Set(17987);
     cfg.DefaultSysopSecurity.Set(33);
     auto loaded = Loaded(first);
-    config::SaveConfigTo(path_, loaded);
+    setup::SaveIntoProgramFile(settings_, path_, loaded);
     ASSERT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     // The next run loads what the first wrote, and saves other settings.
     auto nextRun = Loaded(SavedBlock());
     cfg.ImailArPath.Set("E:\\OTHER\\IMAIL.AR");
-    config::SaveConfigTo(path_, nextRun);
+    setup::SaveIntoProgramFile(settings_, path_, nextRun);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     // And a second save within the same run, from the copy the first one updated.
     cfg.MakeFolderSys = 1;
-    config::SaveConfigTo(path_, loaded = nextRun);
+    setup::SaveIntoProgramFile(settings_, path_, loaded = nextRun);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
 }
 
@@ -304,7 +317,7 @@ TEST_F(SaveConfig, AProgramFileInADirectoryWithABackslashInItsNameSaves) {
     const Bytes file = Filler(10) + Marker + Filler(config::SavedSize) + Filler(5);
     WriteBytes(path, file);
     auto loaded = Loaded(Filler(config::SavedSize));
-    config::SaveConfigTo(path, loaded);
+    setup::SaveIntoProgramFile(settings_, path, loaded);
     EXPECT_EQ(ReadBytes(path), Filler(10) + Marker + SavedBlock() + Filler(5));
     EXPECT_EQ(testing_support::ListDir(odd), std::vector<std::string>{"keelswap"});
     EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"board\\one"}));

@@ -126,7 +126,7 @@ TEST(AreasBbsRun, AListThatCannotBeCreatedStopsBeforeTheFirstArea) {
         testing_support::WriteText(run.File("AREAS.BBS"), "old\r\n");
         ASSERT_EQ(::chmod(run.File("AREAS.BBS").c_str(), 0444), 0);
         ASSERT_EQ(::mkdir(run.File("SUB").c_str(), 0755), 0);
-        config::TheConfig.AreasBbsPath.Set(run.File(c.path));
+        run.settings.AreasBbsPath.Set(run.File(c.path));
         const auto before = testing_support::ListDir(run.Dir());
         EXPECT_EQ(run.Run(), c.error) << c.what;
         EXPECT_EQ(run.place, "StartAreasBbs") << c.what;
@@ -172,7 +172,7 @@ TEST(AreasBbsComparison, SameOnlyForExactlyTheOldBytes) {
         KeptLog log;
         convert::AreasBbsFile file;
         convert::CompareAreasBbsInstead(file);
-        convert::StartAreasBbs(file, log);
+        convert::StartAreasBbs(file, run.settings.AreasBbsPath.Get(), log);
         for (const auto& area : areas)
             convert::WriteAreasLine(file, area);
         convert::CloseAreasBbs(file);

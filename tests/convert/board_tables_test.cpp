@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/area_values.h"
+#include "convert/board_fields.h"
 #include "convert/config_bbs.h"
 #include "convert/messages_ra.h"
 #include "convert/output_run.h"
@@ -95,8 +95,7 @@ TEST(RaBoard, EveryByteOfTheRecord) {
     const OutputRun run(0);  // for the group access it configures
     for (const auto& c : cases) {
         const ImailArea area = MakeArea(c.area);
-        const convert::RaBoard board =
-            convert::MakeRaBoard(area, convert::AreaAccess(config::TheConfig, area));
+        const convert::RaBoard board = convert::MakeRaBoard(area, convert::AreaAccess(run.settings, area));
         std::vector<uint8_t> bytes(sizeof board);
         std::memcpy(bytes.data(), &board, sizeof board);
         EXPECT_EQ(bytes,
@@ -226,22 +225,24 @@ TEST(WholeFileOutputs, OldFilesShortLongOrReadOnly) {
             EXPECT_EQ(ReadBytes(run.File(o.name)), old);
             EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
         }
-        // Longer, by one byte or as a newer format: another format, never cut; the run stops
-        // with 65 before anything is written.
+        // Longer, by one byte or as a newer format: another format, never cut; the run, and
+        // the dry run, stop with 65 before anything is written.
         for (const size_t longer :
-             {o.size + 1, o.name == std::string("MESSAGES.RA") ? size_t{76800} : o.size + 500}) {
-            OutputRun run(o.output | output_test::AreasBbs);
-            run.WriteAreas({MakeArea({1, "T", "D"})});
-            const auto old = Pattern(longer);
-            WriteBytes(run.File(o.name), old);
-            const auto before = testing_support::ListDir(run.Dir());
-            EXPECT_EQ(run.Run(), 65);
-            EXPECT_EQ(run.place, "");
-            EXPECT_EQ(run.detail, std::string(o.name) + " is " + host::WithThousands(longer) +
-                                      " bytes; this program writes " + o.writes + "; left as it is");
-            EXPECT_EQ(ReadBytes(run.File(o.name)), old);
-            EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
-        }
+             {o.size + 1, o.name == std::string("MESSAGES.RA") ? size_t{76800} : o.size + 500})
+            for (const bool dry : {false, true}) {
+                SCOPED_TRACE(testing::Message() << longer << (dry ? " dry run" : ""));
+                OutputRun run(o.output | output_test::AreasBbs);
+                run.WriteAreas({MakeArea({1, "T", "D"})});
+                const auto old = Pattern(longer);
+                WriteBytes(run.File(o.name), old);
+                const auto before = testing_support::ListDir(run.Dir());
+                EXPECT_EQ(dry ? run.DryRun() : run.Run(), 65);
+                EXPECT_EQ(run.place, "");
+                EXPECT_EQ(run.detail, std::string(o.name) + " is " + host::WithThousands(longer) +
+                                          " bytes; this program writes " + o.writes + "; left as it is");
+                EXPECT_EQ(ReadBytes(run.File(o.name)), old);
+                EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
+            }
         {  // Read-only: not loaded, error 5 where it is written, old file and mode unchanged.
             OutputRun run(o.output);
             run.WriteAreas({MakeArea({1, "T", "D"})});

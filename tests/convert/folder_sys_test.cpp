@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "convert/output_run.h"
+#include "host/system/system_calls.h"
+#include "support/folder_records.h"
 
 namespace {
 
@@ -24,21 +26,12 @@ using Folder = std::vector<uint8_t>;
 
 // One of the operator's own folders: a path, the rest a pattern.
 Folder OtherFolder(const std::string& path, uint8_t seed) {
-    Folder f = output_test::Pattern(Record, seed);
-    std::memset(f.data(), 0, 65);
-    std::memcpy(f.data(), path.data(), path.size());
-    return f;
+    return testing_support::OtherFolderRecord(path, output_test::Pattern(Record, seed));
 }
 
 // A board folder as some earlier run or the operator left it: empty path, stale path bytes.
 Folder OldBoardFolder(uint16_t board, const std::string& title, uint8_t seed) {
-    Folder f = output_test::Pattern(Record, seed);
-    f[0] = 0;
-    std::memset(f.data() + 65, 0, 41);
-    std::memcpy(f.data() + 65, title.data(), title.size());
-    f[120] = static_cast<uint8_t>(board);
-    f[121] = static_cast<uint8_t>(board >> 8);
-    return f;
+    return testing_support::BoardFolderRecord(board, title, output_test::Pattern(Record, seed));
 }
 
 // The folder an area makes in a slot; bytes 1 to 64 stay those of the slot before.
@@ -152,6 +145,50 @@ TEST(FolderSysRun, ReadOnlyFileIsNotLoadedNorReplaced) {
     EXPECT_EQ(run.place, "SaveFolderSys");
     EXPECT_EQ(ReadFolders(run.File("FOLDER.SYS")), std::vector<Folder>{other});
     EXPECT_EQ(testing_support::ListDir(run.Dir()), (std::vector<std::string>{"FOLDER.SYS", "IMAIL.AR"}));
+}
+
+// Counts the opens of one path through the system-call table while it lives.
+class OpenCounter : public host::SystemCalls {
+  public:
+    explicit OpenCounter(std::string path) : path_(std::move(path)) { host::UseSystemCalls(this); }
+    ~OpenCounter() override { host::UseSystemCalls(nullptr); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    int Open(const char* path, int flags, mode_t mode) override {
+        opens += path_ == path;
+        return SystemCalls::Open(path, flags, mode);
+    }
+    int opens = 0;
+
+  private:
+    std::string path_;
+};
+
+// The operator's folders are kept from the one load: the run and the dry run open the old
+// FOLDER.SYS at most twice (the test whether it is there, and the load), and the run still
+// keeps every folder of the operator's.
+TEST(FolderSysRun, TheOldFileIsOpenedAtMostTwiceInARunAndInADryRun) {
+    for (const bool dry : {false, true}) {
+        SCOPED_TRACE(dry ? "dry run" : "run");
+        OutputRun run(output_test::FolderSys);
+        run.WriteAreas({MakeArea(AreaSpec(3, "T", "New three"))});
+        const Folder own = OtherFolder("C:\\MAIL\\NETMAIL", 1);
+        WriteFolders(run.File("FOLDER.SYS"), {own, OldBoardFolder(3, "Old three", 2)});
+        int opens = 0;
+        {
+            OpenCounter counter(run.File("FOLDER.SYS"));
+            ASSERT_EQ(dry ? run.DryRun() : run.Run(), 0) << run.place;
+            opens = counter.opens;
+        }
+        EXPECT_LE(opens, 2);
+        if (dry) {
+            EXPECT_NE(run.report.find("FOLDER.SYS"), std::string::npos) << run.report;
+        } else {
+            const std::vector<Folder> now = ReadFolders(run.File("FOLDER.SYS"));
+            ASSERT_EQ(now.size(), 2u);
+            EXPECT_EQ(now[0], own);
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/shipped_config.h"
-#include "convert/area_values.h"
+#include "convert/board_fields.h"
 
 namespace {
 

@@ -50,9 +50,8 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
     return bytes;
 }
 
-OutputRun::OutputRun(unsigned outputs) : saved_(config::TheConfig) {
-    config::ConfigBlock& cfg = config::TheConfig;
-    cfg = config::ShippedConfigBlock();
+OutputRun::OutputRun(unsigned outputs) : settings(config::ShippedConfigBlock()) {
+    config::ConfigBlock& cfg = settings;
     cfg.Configured = 1;
     cfg.MakeMessagesRa = (outputs & MessagesRa) != 0;
     cfg.MakeConfigBbs = (outputs & ConfigBbs) != 0;
@@ -74,10 +73,6 @@ OutputRun::OutputRun(unsigned outputs) : saved_(config::TheConfig) {
     }
 }
 
-OutputRun::~OutputRun() {
-    config::TheConfig = saved_;
-}
-
 void OutputRun::WriteAreas(const std::vector<convert::ImailArea>& areas) const {
     std::vector<uint8_t> bytes;
     for (const auto& area : areas)
@@ -94,13 +89,15 @@ int OutputRun::DryRun() {
 }
 
 int OutputRun::Convert(std::string* changeReport) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    app::Run run(settings, "", host::Console());
     int code = -1;
     app::Arguments args;
     args.dryRun = changeReport != nullptr;
     app::RunOutcome outcome;
     try {
-        app::RunConversion(args, outcome);
+        code = app::RunConversion(run, args, outcome);
+        if (changeReport != nullptr) *changeReport = outcome.report;
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
@@ -108,6 +105,7 @@ int OutputRun::Convert(std::string* changeReport) {
         if (changeReport != nullptr) *changeReport = outcome.report;
     }
     log = backend.lines;
+    toolkit = run.toolkit;
     return code;
 }
 

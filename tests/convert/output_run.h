@@ -10,6 +10,7 @@
 #include "config/config_block.h"
 #include "convert/imail_area.h"
 #include "support/test_support.h"
+#include "ui/toolkit.h"
 
 namespace output_test {
 
@@ -41,33 +42,34 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 0);
 
 enum Output : unsigned { MessagesRa = 1, ConfigBbs = 2, FolderSys = 4, AreasBbs = 8 };
 
-// The settings of the run point at IMAIL.AR, MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS
-// in a fresh directory; the settings of the process come back at the end of the test.
+// Settings that point at IMAIL.AR, MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS in a
+// fresh directory; each Run is a fresh run of the program over them.
 class OutputRun {
   public:
     explicit OutputRun(unsigned outputs);
-    ~OutputRun();
     OutputRun(const OutputRun&) = delete;
     OutputRun& operator=(const OutputRun&) = delete;
 
     std::string File(const std::string& name) const { return dir_.File(name); }
     const std::string& Dir() const { return dir_.Path(); }
     void WriteAreas(const std::vector<convert::ImailArea>& areas) const;
-    // Runs the conversion as the program does; returns the exit code and keeps the place and
-    // the note of a run-time error and the log lines.
+    // Runs the conversion as the program does, on a fresh headless console; returns the exit
+    // code and keeps the place and the note of a run-time error, the log lines and the run's
+    // toolkit.
     int Run();
     // The same as a dry run (--dry-run): the report is kept.
     int DryRun();
 
+    config::ConfigBlock settings;  // what the next Run converts by
     std::string place;
     std::string detail;  // the second line of a failure
     std::string report;
     std::vector<std::string> log;
+    ui::Toolkit toolkit;
 
   private:
     int Convert(std::string* changeReport);
     testing_support::TempDir dir_;
-    config::ConfigBlock saved_;
 };
 
 }  // namespace output_test

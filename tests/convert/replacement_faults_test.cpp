@@ -177,7 +177,7 @@ TEST(ReplacementFaults, NoNewFileInTheTargetsDirectoryLeavesTheOldFile) {
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
         const std::string target = dir + "/" + o.name;
         WriteBytes(target, o.old);
-        (config::TheConfig.*o.path).Set(target);
+        (run.settings.*o.path).Set(target);
         LockedDirectory lock(dir);
         if (!lock.Holds()) GTEST_SKIP() << "this file system lets the test create files in any directory";
         EXPECT_EQ(run.Run(), 5);
@@ -191,7 +191,7 @@ TEST(ReplacementFaults, ADirectoryThatIsAFileIsAMissingPath) {
         SCOPED_TRACE(o.name);
         OutputRun run(o.output);
         run.WriteAreas({MakeArea(AreaSpec(1, "T", "D"))});
-        (config::TheConfig.*o.path).Set(run.File("IMAIL.AR") + "/" + o.name);
+        (run.settings.*o.path).Set(run.File("IMAIL.AR") + "/" + o.name);
         const auto areasBefore = ReadBytes(run.File("IMAIL.AR"));
         EXPECT_EQ(run.Run(), 3);
         EXPECT_EQ(ReadBytes(run.File("IMAIL.AR")), areasBefore);
@@ -216,7 +216,7 @@ struct FourOutputBoard {
             const std::string dir = Dir(o);
             ::mkdir(dir.c_str(), 0755);
             WriteBytes(dir + "/" + o.name, o.old);
-            (config::TheConfig.*o.path).Set(dir + "/" + o.name);
+            (run.settings.*o.path).Set(dir + "/" + o.name);
         }
     }
     std::string Dir(const OutputCase& o) const { return run.File(std::string("dir-") + o.name); }

@@ -40,6 +40,7 @@ const LinkCase LinkCases[] = {
     {"the operator's own link", "run", "outside/open/own", true},
     {"a link owned by root", "root", "outside/open/rootowned", true},
     {"the other user's link to that user's own file", "other", "outside/open/others", true},
+    {"the other user's dangling link into that user's own directory", "other", "outside/othersdir/new", true},
 };
 
 std::vector<uint8_t> Board25600() {
@@ -95,6 +96,9 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                 for (const char* sub : {"outside", "outside/rootdir", "outside/open"})
                     ASSERT_EQ(::mkdir(dir.File(sub).c_str(), 0755), 0);
                 ASSERT_EQ(::chmod(dir.File("outside/open").c_str(), 0777), 0);
+                ASSERT_EQ(::mkdir(dir.File("outside/othersdir").c_str(), 0777), 0);
+                ASSERT_EQ(::chmod(dir.File("outside/othersdir").c_str(), 0777), 0);
+                ASSERT_EQ(::chown(dir.File("outside/othersdir").c_str(), OtherUser, OtherUser), 0);
                 Put(dir.File("outside/secret"), 0, 0644);
                 Put(dir.File("outside/third"), ThirdUser, 0666);
                 Put(dir.File("outside/open/own"), runUser, 0644);
@@ -120,7 +124,12 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                 if (!asRoot) testing_support::HandLocksToNonOwner(dir.Path());
                 const auto outside = Snapshot(dir.File("outside"));
                 const auto boardBefore = ListDir(boardDir);
-                for (const bool dry : {true, false}) {
+                // A dry run and a run; as root, a second run too, which finds the file that the
+                // first made or replaced still the link owner's and must do the same. (An
+                // ordinary user cannot give a file away: what that run writes is its own.)
+                std::vector<bool> passes = {true, false};
+                if (asRoot) passes.push_back(false);
+                for (const bool dry : passes) {
                     std::vector<std::string> argv = {exe};
                     if (dry) argv.push_back("--dry-run");
                     const auto r = asRoot ? testing_support::Run(argv, dir.Path())

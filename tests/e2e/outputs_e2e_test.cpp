@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/folder_records.h"
 #include "support/test_support.h"
 
 namespace {
@@ -155,20 +156,11 @@ std::string AreasLine(const uint8_t* area) {
 }
 
 Bytes BoardFolder(unsigned board, const std::string& title, unsigned seed) {
-    Bytes f = Pattern(FolderRecord, seed);
-    f[0] = 0;
-    std::memset(f.data() + 65, 0, 41);
-    std::memcpy(f.data() + 65, title.data(), title.size());
-    f[120] = static_cast<uint8_t>(board);
-    f[121] = static_cast<uint8_t>(board >> 8);
-    return f;
+    return testing_support::BoardFolderRecord(board, title, Pattern(FolderRecord, seed));
 }
 
 Bytes OtherFolder(const std::string& path, unsigned seed) {
-    Bytes f = Pattern(FolderRecord, seed);
-    std::memset(f.data(), 0, 65);
-    std::memcpy(f.data(), path.data(), path.size());
-    return f;
+    return testing_support::OtherFolderRecord(path, Pattern(FolderRecord, seed));
 }
 
 Bytes Join(const std::vector<Bytes>& parts) {

@@ -7,10 +7,10 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* CallNames[] = {"open",      "openat",    "fstatat", "fstat",    "readlinkat",
-                                     "faccessat", "renameat",  "linkat",  "unlinkat", "fcntl",
-                                     "flock",     "getrandom", "read",    "write",    "fsync",
-                                     "fchmod",    "fchown",    "close",   "stat",     "readlink"};
+constexpr const char* CallNames[] = {
+    "open",     "openat", "fstatat", "fstat",     "readlinkat", "faccessat", "renameat", "linkat",
+    "unlinkat", "fcntl",  "flock",   "getrandom", "read",       "write",     "fsync",    "fchmod",
+    "fchown",   "close",  "stat",    "readlink",  "poll",       "nanosleep", "clock"};
 static_assert(std::size(CallNames) == CallKinds);
 
 }  // namespace
@@ -109,6 +109,19 @@ int FaultySystem::Stat(const char* path, struct stat* st) {
 }
 ssize_t FaultySystem::Readlink(const char* path, char* text, size_t size) {
     return Next(Call::Readlink) == Due::Fail ? -1 : SystemCalls::Readlink(path, text, size);
+}
+
+int FaultySystem::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
+    return Next(Call::Poll) == Due::Fail ? -1 : SystemCalls::Poll(fds, count, timeoutMs);
+}
+int FaultySystem::Nanosleep(const timespec* wanted, timespec* left) {
+    if (Next(Call::Nanosleep) != Due::Fail) return SystemCalls::Nanosleep(wanted, left);
+    if (left != nullptr) *left = *wanted;
+    return -1;
+}
+timespec FaultySystem::MonotonicNow() {
+    ++counts_[static_cast<size_t>(Call::Clock)];
+    return SystemCalls::MonotonicNow();
 }
 
 }  // namespace testing_support

@@ -3,7 +3,8 @@
 // lives, it stands in for the system's own calls (host::UseSystemCalls) and passes each call
 // on, except the one a test has marked: the nth call of a kind fails with any errno (EINTR
 // for an interrupted call) having done nothing, or, for read and write, moves only part of
-// the bytes.
+// the bytes. An interrupted sleep has slept nothing of what it was asked. The clock cannot
+// fail: its reads are only counted.
 
 #include <array>
 #include <cstddef>
@@ -33,9 +34,12 @@ enum class Call {
     Fchown,
     Close,
     Stat,
-    Readlink
+    Readlink,
+    Poll,
+    Nanosleep,
+    Clock
 };
-constexpr size_t CallKinds = static_cast<size_t>(Call::Readlink) + 1;
+constexpr size_t CallKinds = static_cast<size_t>(Call::Clock) + 1;
 std::ostream& operator<<(std::ostream& out, Call call);
 
 // One marked call: the nth (1 the first after the FaultySystem was made) of its kind fails
@@ -79,6 +83,9 @@ class FaultySystem : public host::SystemCalls {
     int Close(int fd) override;
     int Stat(const char* path, struct stat* st) override;
     ssize_t Readlink(const char* path, char* text, size_t size) override;
+    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
+    int Nanosleep(const timespec* wanted, timespec* left) override;
+    timespec MonotonicNow() override;
 
   private:
     enum class Due { No, Fail, Shorten };

@@ -162,9 +162,9 @@ void MakeSampleAreas(const std::string& path, int n, int seed) {
     if (r.exitCode != 0) throw std::runtime_error("make-sample-areas failed: " + r.err);
 }
 
-host::HeadlessBackend& UseHeadlessConsole(int rows, bool mouse) {
-    auto backend = std::make_unique<host::HeadlessBackend>(rows, mouse);
-    host::HeadlessBackend& ref = *backend;
+testing_support::HeadlessBackend& UseHeadlessConsole(int rows, bool mouse) {
+    auto backend = std::make_unique<testing_support::HeadlessBackend>(rows, mouse);
+    testing_support::HeadlessBackend& ref = *backend;
     host::BindConsole(std::move(backend));
     return ref;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/console/headless_backend.h"
+#include "support/headless_backend.h"
 
 namespace testing_support {
 
@@ -62,7 +62,7 @@ std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string
 void MakeSampleAreas(const std::string& path, int n, int seed = 1993);
 
 // Binds the run's console to a fresh headless backend and returns it.
-host::HeadlessBackend& UseHeadlessConsole(int rows = 25, bool mouse = false);
+testing_support::HeadlessBackend& UseHeadlessConsole(int rows = 25, bool mouse = false);
 // The text of screen row (1-based) of the bound console, NULs as blanks.
 std::string ScreenRow(int row);
 

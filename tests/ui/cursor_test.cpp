@@ -27,16 +27,15 @@ class Cursor : public testing::Test {
   protected:
     void SetUp() override {
         testing_support::UseHeadlessConsole(25);
-        ui::DetectVideo();
-        ui::InitCursor();
+        toolkit_ = ui::StartToolkit({});
     }
-    void TearDown() override { ui::VideoSegment = ui::ColourSegment; }
+    ui::Toolkit toolkit_;
 };
 
 TEST_F(Cursor, ShapesByVideoSegment) {
     const struct {
         uint16_t segment;
-        void (*set)();
+        void (*set)(const ui::Toolkit&);
         uint8_t start, end;
     } cases[] = {
         {ui::ColourSegment, ui::NormalCursor, 6, 7},
@@ -45,8 +44,8 @@ TEST_F(Cursor, ShapesByVideoSegment) {
         {ui::MonoSegment, ui::InsertCursor, 8, 13},
     };
     for (const auto& c : cases) {
-        ui::VideoSegment = c.segment;
-        c.set();
+        toolkit_.videoSegment = c.segment;
+        c.set(toolkit_);
         const host::ScreenCells& cells = host::Console().Cells();
         EXPECT_EQ(cells.cursorStart, c.start) << std::hex << c.segment;
         EXPECT_EQ(cells.cursorEnd, c.end) << std::hex << c.segment;
@@ -71,10 +70,10 @@ TEST_F(Cursor, ScanLinesMaskedToFourBits) {
 TEST_F(Cursor, CursorOnGivesTheShapeOfTheStart) {
     testing_support::UseHeadlessConsole(25);
     ui::SetCursorShape(3, 5);
-    ui::InitCursor();
-    ui::InsertCursor();
+    ui::InitCursor(toolkit_);
+    ui::InsertCursor(toolkit_);
     ui::CursorOff();
-    ui::CursorOn();
+    ui::CursorOn(toolkit_);
     EXPECT_EQ(ReadCursor(), (CursorReading{1, 1, 3, 5}));
 }
 
@@ -90,10 +89,10 @@ TEST_F(Cursor, WindowPlacesButWholeScreenReadsBack) {
 }
 
 TEST_F(Cursor, ScreenRowsFromTheWindowAtStart) {
-    EXPECT_EQ(ui::ScreenRows(), 25);
+    EXPECT_EQ(toolkit_.screenRows, 25);
     testing_support::UseHeadlessConsole(50);
-    ui::InitCursor();
-    EXPECT_EQ(ui::ScreenRows(), 50);
+    ui::InitCursor(toolkit_);
+    EXPECT_EQ(toolkit_.screenRows, 50);
 }
 
 }  // namespace

@@ -24,25 +24,24 @@ TEST(MakeAttr, ForegroundLowBackgroundHigh) {
             << int(c.foreground) << " on " << int(c.background);
 }
 
-// The terminal decides the case, whatever the segment held before.
+// The terminal decides the case.
 TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase) {
     const struct {
         bool monochrome;
-        uint16_t before, segment;
+        uint16_t segment;
     } cases[] = {
-        {true, ui::ColourSegment, ui::MonoSegment},
-        {false, ui::MonoSegment, ui::ColourSegment},
+        {true, ui::MonoSegment},
+        {false, ui::ColourSegment},
     };
     for (const auto& c : cases) {
         testing_support::UseHeadlessConsole().monochrome = c.monochrome;
-        ui::VideoSegment = c.before;
-        ui::DetectVideo();
-        EXPECT_EQ(ui::VideoSegment, c.segment) << c.monochrome;
+        EXPECT_EQ(ui::DetectVideoSegment(), c.segment) << c.monochrome;
+        EXPECT_EQ(ui::StartToolkit({}).videoSegment, c.segment) << c.monochrome;
     }
 }
 
 TEST(WriteDirect, CellsWithAttributeCursorUntouched) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     host::Console().GotoXY(5, 5);
     const int shows = backend.shows;
     ui::WriteDirect(3, 2, 0x70, "ab\xFA");
@@ -73,7 +72,7 @@ TEST(WriteDirect, StopsAtTheScreensEnd) {
 }
 
 TEST(WriteDirect, EmptyTextWritesNothing) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     const int shows = backend.shows;
     ui::WriteDirect(1, 1, 0x70, "");
     EXPECT_EQ(CellAt(1, 1), (host::Cell{' ', 0x07}));

@@ -10,7 +10,7 @@
 #include "support/key_script.h"
 #include "support/test_support.h"
 #include "ui/cursor.h"
-#include "ui/toolkit_start.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class FieldEditor : public testing::Test {
   protected:
     void SetUp() override {
         backend_ = &testing_support::UseHeadlessConsole(25);
-        ui::StartToolkit(ui_testing::UsKeyReader());
+        toolkit_ = ui::StartToolkit(ui_testing::UsKeyReader());
         host::Console().GotoXY(30, 22);
         ui::SetCursorShape(3, 5);
     }
@@ -46,8 +46,8 @@ class FieldEditor : public testing::Test {
     bool Edit(std::string& value, const Keys& keys, uint8_t length = Length) {
         Push(keys);
         try {
-            ui::EditField(Column, Row, length, Label, value);
-        } catch (const host::ScriptExhausted&) {
+            ui::EditField(toolkit_, Column, Row, length, Label, value);
+        } catch (const testing_support::ScriptExhausted&) {
             return false;
         }
         return true;
@@ -56,7 +56,8 @@ class FieldEditor : public testing::Test {
         return testing_support::ScreenRow(Row).substr(FieldColumn - 1, count);
     }
     int Beeps() const { return static_cast<int>(backend_->tones.size()); }
-    host::HeadlessBackend* backend_ = nullptr;
+    testing_support::HeadlessBackend* backend_ = nullptr;
+    ui::Toolkit toolkit_;
 };
 
 struct EditCase {
@@ -143,7 +144,7 @@ TEST_F(FieldEditor, AValueKeptWholeUnlessWhatTheFieldShowsIsChanged) {
         SetUp();
         std::string value = c.value;
         Push(c.keys);
-        ui::EditFieldKeepingWhole(Column, Row, Length, Label, value);
+        ui::EditFieldKeepingWhole(toolkit_, Column, Row, Length, Label, value);
         EXPECT_EQ(value, c.stored) << c.what;
         // The last repaint shows the value as stored, all of it.
         EXPECT_EQ(FieldCells(std::max<size_t>(Length, value.size()) + 1), Filled(value, Length) + " ")
@@ -159,7 +160,7 @@ TEST_F(FieldEditor, BeepIs500HzFor50Ms) {
     EXPECT_EQ(backend_->tones[0].hz, 500);
     EXPECT_EQ(backend_->tones[0].ms, 50);
     backend_->PushKey(Word::Enter);
-    ui::EditField(Column, Row, Length, Label, value);  // the tone is off again
+    ui::EditField(toolkit_, Column, Row, Length, Label, value);  // the tone is off again
     host::Console().Delay(10);
     EXPECT_EQ(backend_->tones.size(), 1u);
 }
@@ -230,7 +231,7 @@ TEST_F(FieldEditor, PlacementOfLabelAndField) {
         SetUp();
         std::string value = "v";
         backend_->PushKey(Word::Enter);
-        ui::EditField(c.column, c.row, c.length, c.label, value);
+        ui::EditField(toolkit_, c.column, c.row, c.length, c.label, value);
         const std::string row = testing_support::ScreenRow(c.fieldRow);
         const auto labelAt = static_cast<size_t>(c.labelColumn - 1);
         EXPECT_EQ(row.substr(labelAt, c.label.size() + c.length), c.label + Filled("v", c.length)) << c.what;
@@ -247,8 +248,8 @@ TEST_F(FieldEditor, FieldOfNoCellsTakesNothing) {
 }
 
 TEST(FieldEditorMouse, PointerMovesTheCursor) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
-    ui::StartToolkit(ui_testing::UsKeyReader());
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
+    const ui::Toolkit toolkit = ui::StartToolkit(ui_testing::UsKeyReader());
     const auto report = [](int col, int row) {
         host::InputEvent event{host::InputEvent::Kind::Mouse};
         event.col = col;
@@ -260,7 +261,7 @@ TEST(FieldEditorMouse, PointerMovesTheCursor) {
     backend.PushKey('x');
     backend.PushKey(Word::Enter);
     std::string value = "abc";
-    ui::EditField(Column, Row, Length, Label, value);
+    ui::EditField(toolkit, Column, Row, Length, Label, value);
     EXPECT_EQ(value, "abx");
     EXPECT_TRUE(backend.tones.empty());
 }

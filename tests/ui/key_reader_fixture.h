@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "ui/key_reader_data.h"
+#include "base/key_reader_data.h"
 
 namespace ui_testing {
 
-inline ui::KeyReaderData UsKeyReader(bool commaAsPoint = true, const char* letters = nullptr) {
-    ui::KeyReaderData data{};
+inline base::KeyReaderData UsKeyReader(bool commaAsPoint = true, const char* letters = nullptr) {
+    base::KeyReaderData data{};
     data.KeypadCommaAsPoint = commaAsPoint ? 1 : 0;
     std::memcpy(data.AltLetterTable, letters ? letters : "QWERTYUIOP    ASDFGHJKL     ZXCVBNM",
                 sizeof data.AltLetterTable);

@@ -28,19 +28,23 @@ std::string Hex(uint16_t word) {
     return text;
 }
 
-host::HeadlessBackend& StartReader(bool mouse) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, mouse);
-    ui::InitKeyReader(ui_testing::UsKeyReader());
-    ui::InitKeyboard();
-    return backend;
+// A fresh headless console, with or without a mouse, and the toolkit started on it.
+struct Reader {
+    testing_support::HeadlessBackend& backend;
+    ui::Toolkit toolkit;
+};
+Reader StartReader(bool mouse) {
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, mouse);
+    return {backend, ui::StartToolkit(ui_testing::UsKeyReader())};
 }
 
 TEST(ReadKeyCode, BreakKeysAreKeys) {
-    host::HeadlessBackend& backend = StartReader(false);
+    Reader reader = StartReader(false);
+    testing_support::HeadlessBackend& backend = reader.backend;
     backend.PushKey(0x2E03);
     backend.PushKey(0x0000);
-    EXPECT_EQ(ui::ReadKeyCode(), ui::Key::CtrlC);
-    EXPECT_EQ(ui::ReadKeyCode(), ui::Key::Break);
+    EXPECT_EQ(ui::ReadKeyCode(reader.toolkit), ui::Key::CtrlC);
+    EXPECT_EQ(ui::ReadKeyCode(reader.toolkit), ui::Key::Break);
 }
 
 TEST(ReadKeyByte, KeyWords) {
@@ -81,10 +85,11 @@ TEST(ReadKeyByte, KeyWords) {
         {0x00C7, 0xC7},
         {0x4FE0, 0xE0},
     };
-    host::HeadlessBackend& backend = StartReader(false);
+    Reader reader = StartReader(false);
+    testing_support::HeadlessBackend& backend = reader.backend;
     for (const auto& c : cases) {
         backend.PushKey(c.word);
-        EXPECT_EQ(ui::ReadKeyByte(), c.expected) << "word " << Hex(c.word);
+        EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), c.expected) << "word " << Hex(c.word);
     }
 }
 
@@ -101,30 +106,32 @@ TEST(ReadKeyByte, OneByteForTwoKeys) {
         {0x4B00, 0x00CB, 203},  // Left
         {0x2000, 0x00A0, 160},  // Alt+D
     };
-    host::HeadlessBackend& backend = StartReader(false);
+    Reader reader = StartReader(false);
+    testing_support::HeadlessBackend& backend = reader.backend;
     for (const auto& p : pairs) {
         backend.PushKey(p.first);
         backend.PushKey(p.second);
-        EXPECT_EQ(ui::ReadKeyByte(), p.shared) << "word " << Hex(p.first);
-        EXPECT_EQ(ui::ReadKeyByte(), p.shared) << "word " << Hex(p.second);
+        EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), p.shared) << "word " << Hex(p.first);
+        EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), p.shared) << "word " << Hex(p.second);
     }
 }
 
 TEST(ReadKeyByte, ExtendedKeysWithoutKeyByteAreSkipped) {
     const uint16_t skipped[] = {0x0100, 0x0300, 0x0E00, 0x1A00, 0x1D00, 0x2700, 0x2B00, 0x3300,
                                 0x3A00, 0x4500, 0x4A00, 0x4C00, 0x4E00, 0x8D00, 0xA500};
-    host::HeadlessBackend& backend = StartReader(false);
+    Reader reader = StartReader(false);
+    testing_support::HeadlessBackend& backend = reader.backend;
     for (uint16_t word : skipped) {
         backend.PushKey(word);
         backend.PushKey(KeyA);
-        EXPECT_EQ(ui::ReadKeyByte(), 'a') << "word " << Hex(word);
+        EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), 'a') << "word " << Hex(word);
         EXPECT_TRUE(backend.ScriptEmpty());
     }
 }
 
 // Delivers its one key only to a wait without time limit, as a terminal delivers a key
 // that has not been typed yet.
-class LateKeyBackend : public host::HeadlessBackend {
+class LateKeyBackend : public testing_support::HeadlessBackend {
   public:
     int polls = 0, blockingWaits = 0;
     bool NextEvent(InputEvent& event, int timeoutMs) override {
@@ -140,8 +147,9 @@ TEST(ReadKeyByte, BlocksInsteadOfPolling) {
         auto owned = std::make_unique<LateKeyBackend>();
         LateKeyBackend& backend = *owned;
         host::BindConsole(std::move(owned));
-        ui::InitKeyboard();
-        EXPECT_EQ(ui::ReadKeyByte(), 'a');
+        ui::Toolkit toolkit;
+        ui::InitKeyboard(toolkit);
+        EXPECT_EQ(ui::ReadKeyByte(toolkit), 'a');
         EXPECT_EQ(backend.blockingWaits, 1) << "mouse " << mouse;
         EXPECT_LT(backend.polls, 5) << "mouse " << mouse;
     }
@@ -181,22 +189,24 @@ TEST(ReadKeyByte, MouseEventsFromTheCentreCell) {
         {"button released again", {Report(10, 10, true), Report(10, 10)}, 'a', 0},
     };
     for (const auto& c : cases) {
-        host::HeadlessBackend& backend = StartReader(true);
+        Reader reader = StartReader(true);
+        testing_support::HeadlessBackend& backend = reader.backend;
         for (const InputEvent& report : c.reports)
             backend.PushEvent(report);
         backend.PushKey(KeyA);
-        EXPECT_EQ(ui::ReadKeyByte(), c.expected) << c.what;
+        EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), c.expected) << c.what;
         EXPECT_EQ(backend.pauses, std::vector<int>(c.pauses, 200)) << c.what;
     }
 }
 
 TEST(ReadKeyByte, MouseEventBeforeWaitingKeyAndPointerBackToCentre) {
-    host::HeadlessBackend& backend = StartReader(true);
+    Reader reader = StartReader(true);
+    testing_support::HeadlessBackend& backend = reader.backend;
     backend.PushEvent(Report(10, 10));
     backend.PushEvent(Report(12, 10));
     backend.PushKey(KeyA);
-    EXPECT_EQ(ui::ReadKeyByte(), Mouse::Right);
-    EXPECT_EQ(ui::ReadKeyByte(), 'a');
+    EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), Mouse::Right);
+    EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), 'a');
     uint8_t buttons = 9;
     int col = 0, row = 0;
     ui::GetMouseState(buttons, col, row);
@@ -206,21 +216,23 @@ TEST(ReadKeyByte, MouseEventBeforeWaitingKeyAndPointerBackToCentre) {
 }
 
 TEST(ReadKeyByte, HeldButtonRepeatsEvery200Ms) {
-    host::HeadlessBackend& backend = StartReader(true);
+    Reader reader = StartReader(true);
+    testing_support::HeadlessBackend& backend = reader.backend;
     backend.PushEvent(Report(10, 10, true));
-    EXPECT_EQ(ui::ReadKeyByte(), Mouse::LeftButton);
-    EXPECT_EQ(ui::ReadKeyByte(), Mouse::LeftButton);
+    EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), Mouse::LeftButton);
+    EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), Mouse::LeftButton);
     EXPECT_EQ(backend.pauses, (std::vector<int>{200, 200}));
     EXPECT_FALSE(ui::TakeButtonPresses(0));  // the press was used up by the first event
 }
 
 TEST(ReadKeyByte, WithoutMouseReportsAreIgnored) {
-    host::HeadlessBackend& backend = StartReader(false);
+    Reader reader = StartReader(false);
+    testing_support::HeadlessBackend& backend = reader.backend;
     EXPECT_FALSE(ui::DetectMouse());
     backend.PushEvent(Report(10, 10, true));
     backend.PushEvent(Report(20, 20, true));
     backend.PushKey(KeyA);
-    EXPECT_EQ(ui::ReadKeyByte(), 'a');
+    EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), 'a');
     EXPECT_TRUE(backend.pauses.empty());
 }
 
@@ -238,7 +250,7 @@ TEST(ReadConsoleKey, AConsoleWithoutKeysEndsTheRunAtReadKey) {
     } waits[] = {
         {"ReadConsoleKey", [] { (void)ui::ReadConsoleKey(); }},
         {"ReadConsoleKeyWord", [] { (void)ui::ReadConsoleKeyWord(); }},
-        {"ReadKeyCode", [] { (void)ui::ReadKeyCode(); }},
+        {"ReadKeyCode", [] { (void)ui::ReadKeyCode(ui::Toolkit{}); }},
         {"WaitForKey", [] { ui::WaitForKey(); }},
     };
     for (const auto& w : waits) {

@@ -25,13 +25,11 @@ std::string Hex(uint16_t word) {
 
 void ExpectTranslations(const std::vector<WordCase>& cases) {
     for (const WordCase& c : cases)
-        EXPECT_EQ(ui::TranslateKeyWord(c.word), c.expected) << "word " << Hex(c.word);
+        EXPECT_EQ(ui::TranslateKeyWord(ui_testing::UsKeyReader(), c.word), c.expected)
+            << "word " << Hex(c.word);
 }
 
-class KeyTranslation : public testing::Test {
-  protected:
-    void SetUp() override { ui::InitKeyReader(ui_testing::UsKeyReader()); }
-};
+class KeyTranslation : public testing::Test {};
 
 TEST_F(KeyTranslation, SingleSpecialKeys) {
     ExpectTranslations({
@@ -147,17 +145,17 @@ TEST_F(KeyTranslation, CharactersAndOddWords) {
 }
 
 TEST(KeyTranslationData, KeypadCommaStaysWhenSwitchedOff) {
-    ui::InitKeyReader(ui_testing::UsKeyReader(false));
-    EXPECT_EQ(ui::TranslateKeyWord(0x532C), 0x2C00);
-    EXPECT_EQ(ui::TranslateKeyWord(0x532E), 0x2E00);
+    const base::KeyReaderData reader = ui_testing::UsKeyReader(false);
+    EXPECT_EQ(ui::TranslateKeyWord(reader, 0x532C), 0x2C00);
+    EXPECT_EQ(ui::TranslateKeyWord(reader, 0x532E), 0x2E00);
 }
 
 TEST(KeyTranslationData, LettersFollowTheTable) {
-    ui::InitKeyReader(ui_testing::UsKeyReader(true, "QWERTZUIOP    ASDFGHJKL     YXCVBNM"));
-    EXPECT_EQ(ui::TranslateKeyWord(0x1500), Key::AltA + 25);   // Z where the US layout has Y
-    EXPECT_EQ(ui::TranslateKeyWord(0x2C00), Key::AltA + 24);   // Y
-    EXPECT_EQ(ui::TranslateKeyWord(0x151A), Key::CtrlA + 25);  // Ctrl+Z
-    EXPECT_EQ(ui::TranslateKeyWord(0x2C1A), 0x1A00);
+    const base::KeyReaderData reader = ui_testing::UsKeyReader(true, "QWERTZUIOP    ASDFGHJKL     YXCVBNM");
+    EXPECT_EQ(ui::TranslateKeyWord(reader, 0x1500), Key::AltA + 25);   // Z where the US layout has Y
+    EXPECT_EQ(ui::TranslateKeyWord(reader, 0x2C00), Key::AltA + 24);   // Y
+    EXPECT_EQ(ui::TranslateKeyWord(reader, 0x151A), Key::CtrlA + 25);  // Ctrl+Z
+    EXPECT_EQ(ui::TranslateKeyWord(reader, 0x2C1A), 0x1A00);
 }
 
 }  // namespace

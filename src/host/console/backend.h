@@ -1,8 +1,9 @@
 #pragma once
 // The narrow seam between the text console and what stands in for the PC: a backend shows
 // the cell buffer, delivers keystrokes as BIOS key words and mouse reports, and makes tones
-// and pauses. Three backends implement it: terminal (a real terminal in raw mode), plain
-// (standard output is not a terminal: log lines as UTF-8 text) and headless (tests).
+// and pauses. Two backends of the program implement it: terminal (a real terminal in raw
+// mode) and plain (standard output is not a terminal: log lines as UTF-8 text); the tests and
+// the fuzz targets have a headless one of their own (tests/support/headless_backend.h).
 
 #include <cstdint>
 #include <string_view>

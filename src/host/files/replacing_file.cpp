@@ -86,17 +86,8 @@ void RemovePendingTempFiles() {
     }
 }
 
-namespace {
-
-void OnTerminatingSignal(int sig) {
-    RemovePendingTempFiles();
-    ::_exit(128 + sig);
-}
-
-}  // namespace
-
 void RemoveTempFilesOnTerminatingSignals() {
-    InstallTerminatingSignalHandler(OnTerminatingSignal);
+    AddTerminatingCleanUp(RemovePendingTempFiles);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -174,6 +165,14 @@ base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style)
         return Fail(DosAccessDenied, "replace",
                     "the directory " + ShownPath(place_.dirPath.empty() ? "." : place_.dirPath) +
                         " is sticky and the file belongs to another user");
+    // A new file that another user's link leads to goes to that user, who owns the directory
+    // (where the system allows it): so the link leads to that user's own file at the next run
+    // as well.
+    if (!place_.exists && place_.byOthersLink) {
+        hasOwner_ = true;
+        owner_ = dirSt.st_uid;
+        group_ = static_cast<gid_t>(-1);
+    }
     return {};
 }
 
@@ -238,7 +237,7 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     RemoveStaleTempFiles(place_.dir.Get(), place_.name);
     if (base::DosResult made = MakeTempFile(); made.Failed()) return made;
     // An old file that cannot be read here is simply taken as different.
-    if (hasOwner_) {
+    if (place_.exists) {
         struct stat st;
         if (OpenRegularFile(place_, O_RDONLY, "read", old_, st).Failed()) old_.Reset();
     }
@@ -283,16 +282,22 @@ base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {
     return Fail(DosWriteFault, "write", "nothing more could be written");
 }
 
+base::DosResult ReplacingFile::NotBegun(std::string_view verb) const {
+    const std::string what = target_.empty() ? std::string("the new file") : ShownPath(target_);
+    return FileFailureText(DosAccessDenied,
+                           "cannot " + std::string(verb) + " " + what + ": no replacement is under way");
+}
+
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
-    if (!fd_.Valid()) return {DosAccessDenied};
+    if (!fd_.Valid()) return NotBegun("write");
     CompareWithOld(static_cast<const char*>(data), size);
     return Written(buffer_.Append(fd_.Get(), data, size));
 }
 
 base::DosResult ReplacingFile::Finish() {
     if (error_.Failed()) return error_;
-    if (!fd_.Valid()) return {DosAccessDenied};
+    if (!fd_.Valid()) return NotBegun("replace");
     if (base::DosResult flushed = Written(buffer_.Drain(fd_.Get())); flushed.Failed()) return flushed;
     if (OldFileEndsHere()) {  // the same bytes: the old file stays as it is
         Abort();

@@ -7,7 +7,8 @@
 // locked (flock) and only then named (linkat), so that no other run can take it for stale;
 // where the file system cannot make unnamed files it is made under its name and locked at
 // once. Terminating signals wait while it is made and registered. Commit flushes it to disk,
-// gives it the old file's owner, group and permission bits, renames it over the target
+// gives it the old file's owner, group and permission bits (a new file that another user's
+// link leads to is given to that user, the directory's owner), renames it over the target
 // (renameat), lets the lock go and flushes the directory. Until then the old file is
 // untouched, and a failure, an Abort or the destructor removes the temporary file. A
 // terminating signal removes it too (RemovePendingTempFiles), and the temporary files of
@@ -82,7 +83,7 @@ class ReplacingFile {
     // The final directory, held open, and the name in it.
     const FilePlace& Place() const { return place_; }
     // Whether a file stood at the target when Begin looked.
-    bool HadOldFile() const { return hasOwner_; }
+    bool HadOldFile() const { return place_.exists; }
     // After Begin: the new file gets this owner, group and mode instead of the old file's (a
     // kept file put back).
     void GiveOwnerAndMode(uid_t owner, gid_t group, unsigned mode) {
@@ -115,13 +116,15 @@ class ReplacingFile {
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
     base::DosResult Fail(int code, std::string_view verb, std::string_view reason);
+    // The refusal of a Write or Commit without a begun replacement: 5, in words.
+    base::DosResult NotBegun(std::string_view verb) const;
     // Fails with the errno of the call that just failed.
     base::DosResult FailErrno(FileOp op, std::string_view verb);
     FilePlace place_;
     FileDescriptor fd_;  // the temporary file, locked
     base::DosResult error_;
     unsigned mode_ = 0666;
-    bool hasOwner_ = false;    // an old file was there: its owner and group are kept
+    bool hasOwner_ = false;    // owner_ and group_ are given to the new file (the old file's)
     bool givenOwner_ = false;  // GiveOwnerAndMode: these are kept, whether or not a file was there
     uid_t owner_ = 0;
     gid_t group_ = 0;
@@ -148,8 +151,9 @@ base::DosResult CheckReplaceableHostFile(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
-// For a run without a terminal session: SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the
-// temporary files and end the program with exit code 128 + the signal's number.
+// Registers RemovePendingTempFiles with the terminating signals' clean-ups
+// (host/system/signals.h): SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the temporary files on
+// their way out.
 void RemoveTempFilesOnTerminatingSignals();
 
 }  // namespace host

@@ -288,6 +288,7 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
         place.refused = foreign[i].owner != finalOwner;
         if (place.refused) return RefusedLink(verb, place.Path(), foreign[i], finalWords, finalOwner);
     }
+    place.byOthersLink = !foreignToFinal.empty();
     place.dir = std::move(dir);
     return {};
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "host/console/cp437.h"
 
@@ -298,12 +299,9 @@ int Mods(long param) {
     return param > 1 && param <= 16 ? static_cast<int>(param - 1) : 0;
 }
 
-// The key of a CSI sequence ending in final with the given parameters; 0 when none.
-uint16_t CsiWord(const Params& p, char final, int mods) {
-    mods |= Mods(p.At(1, 1));
-    // A key with a letter final has no first parameter or 1 (CSI 1;5 A); others, such as
-    // the cursor position answer CSI row;col R, are not keys.
-    if (final != '~' && final != 'u' && p.At(0, 1) != 1) return 0;
+// The keys that CSI and SS3 sequences both end in a letter for: the arrows, Home, End, the
+// keypad's centre (E) and F1 to F4 (P to S); nothing for another ending.
+std::optional<uint16_t> LetterEndingWord(char final, int mods) {
     switch (final) {
         case 'A':
             return NamedWord(Named::Up, mods);
@@ -318,15 +316,29 @@ uint16_t CsiWord(const Params& p, char final, int mods) {
         case 'F':
             return NamedWord(Named::End, mods);
         case 'E':
-        case 'G':
             return NamedWord(Named::Keypad5, mods);
-        case 'Z':
-            return NamedWord(Named::Tab, mods | ShiftBit);
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
             return FunctionWord(final - 'P' + 1, mods);
+        default:
+            return std::nullopt;
+    }
+}
+
+// The key of a CSI sequence ending in final with the given parameters; 0 when none.
+uint16_t CsiWord(const Params& p, char final, int mods) {
+    mods |= Mods(p.At(1, 1));
+    // A key with a letter final has no first parameter or 1 (CSI 1;5 A); others, such as
+    // the cursor position answer CSI row;col R, are not keys.
+    if (final != '~' && final != 'u' && p.At(0, 1) != 1) return 0;
+    if (const std::optional<uint16_t> word = LetterEndingWord(final, mods)) return *word;
+    switch (final) {
+        case 'G':
+            return NamedWord(Named::Keypad5, mods);
+        case 'Z':
+            return NamedWord(Named::Tab, mods | ShiftBit);
         case 'u': {
             if (p.At(1, 1, 1) == 3) return 0;  // a key released
             return CodepointWord(p.At(0, 0), mods);
@@ -521,40 +533,8 @@ size_t KeyDecoder::DecodeSs3(std::string_view bytes, size_t at, bool alt, bool c
     if (i >= bytes.size()) return complete ? bytes.size() : 0;
     const int mods = Mods(param) | (alt ? AltBit : 0);
     const char f = bytes[i];
-    uint16_t word = 0;
-    switch (f) {
-        case 'A':
-            word = NamedWord(Named::Up, mods);
-            break;
-        case 'B':
-            word = NamedWord(Named::Down, mods);
-            break;
-        case 'C':
-            word = NamedWord(Named::Right, mods);
-            break;
-        case 'D':
-            word = NamedWord(Named::Left, mods);
-            break;
-        case 'H':
-            word = NamedWord(Named::Home, mods);
-            break;
-        case 'F':
-            word = NamedWord(Named::End, mods);
-            break;
-        case 'E':
-            word = NamedWord(Named::Keypad5, mods);
-            break;
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            word = FunctionWord(f - 'P' + 1, mods);
-            break;
-        default:
-            word = KeypadWord(f, mods);
-            break;
-    }
-    PushKey(out, word);
+    const std::optional<uint16_t> word = LetterEndingWord(f, mods);
+    PushKey(out, word ? *word : KeypadWord(f, mods));
     return i + 1;
 }
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/files/program_env.h"
 #include "host/system/clock.h"
 #include "host/system/io_loops.h"
+#include "host/system/program_env.h"
 #include "host/system/system_calls.h"
 #include "host/terminal/terminal_session.h"
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/files/replacing_file.h"
 #include "host/system/clock.h"
 #include "host/system/io_loops.h"
 #include "host/system/signals.h"
@@ -89,11 +88,11 @@ void SwitchOn() {
     active.store(true);
 }
 
-void OnTerminatingSignal(int sig) {
+// The terminal's part of the way out of a terminating signal: the cursor parked as at a
+// normal end, everything restored.
+void LeaveOnSignal() {
     if (active.load()) Send(park_, parkSize_);
     EndTerminalSession();
-    RemovePendingTempFiles();
-    ::_exit(128 + sig);
 }
 
 // Everything back as it was; leaving: the run is over (not merely stopped), so the shell's
@@ -114,9 +113,7 @@ void OnStop(int) {
     const int saved = errno;
     const bool wasActive = active.load();
     Restore(false);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(SIGTSTP, &dfl, nullptr);
+    RestoreDefaultAction(SIGTSTP);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
@@ -152,7 +149,7 @@ bool BeginTerminalSession(int termFd, int outFd, int rows, TerminalKind kind) {
     raw_.c_cflag |= CS8;
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
-    InstallTerminatingSignalHandler(OnTerminatingSignal);
+    AddTerminatingCleanUp(LeaveOnSignal);
     InstallSignalHandler(SIGTSTP, OnStop, SA_RESTART);
     InstallSignalHandler(SIGWINCH, OnResize, SA_RESTART);
     SwitchOn();

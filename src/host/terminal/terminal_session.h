@@ -4,7 +4,8 @@
 // and the application keypad switched on, and
 // everything put back as it was on every way out: the normal end, a run-time error, a
 // terminating signal sent from outside (SIGTERM, SIGHUP, SIGINT, SIGQUIT: the terminal is
-// restored, pending temporary files removed, exit 128 + n) and a stop (SIGTSTP: restored,
+// restored as one of the clean-ups of host/system/signals.h, then the others run and the
+// exit is 128 + n) and a stop (SIGTSTP: restored,
 // stopped, and set up again on SIGCONT with a request to draw the whole screen again).
 //
 // The restore runs inside signal handlers, so it uses only async-signal-safe calls and data

@@ -5,7 +5,7 @@
 #include "base/run_stop.h"
 #include "host/console/text_console.h"
 #include "ui/keyboard.h"
-#include "ui/toolkit_start.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST_P(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
     }
     host::TextConsole& con = host::Console();
     EXPECT_EQ(con.Rows(), 25);
-    ui::StartToolkit({});
+    static_cast<void>(ui::StartToolkit({}));
     con.SetWindow({0, 2, 79, 19});
     con.GotoXY(3, 4);
     con.Write("text\r\n\b\a");

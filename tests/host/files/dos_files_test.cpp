@@ -178,6 +178,23 @@ TEST(ReplacingFile, AbandonedReplacementRemovesTheTemporaryFile) {
     EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"X"});
 }
 
+// A write or commit with no replacement under way is refused with 5 and says so, never silently.
+TEST(ReplacingFile, WritingOrCommittingWithoutABegunReplacementIsRefusedInWords) {
+    TempDir dir;
+    WriteText(dir.File("X"), "old");
+    host::ReplacingFile never;
+    const base::DosResult write = never.Write("x", 1);
+    EXPECT_EQ(write.code, 5);
+    EXPECT_EQ(write.note, "cannot write the new file: no replacement is under way");
+    host::ReplacingFile done;
+    ASSERT_EQ(done.Begin(dir.File("X")).code, 0);
+    ASSERT_EQ(done.Commit().code, 0);
+    const base::DosResult again = done.Commit();
+    EXPECT_EQ(again.code, 5);
+    EXPECT_EQ(again.note, "cannot replace " + dir.File("X") + ": no replacement is under way");
+    EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"X"});
+}
+
 // A link to an output stays a link; the file it finally names is replaced where it lies.
 TEST(ReplacingFile, ALinkStaysALinkAndItsTargetIsReplaced) {
     const struct {

@@ -397,7 +397,7 @@ TEST(KeyDecoder, EscDelayFromTheEnvironment) {
 }
 
 TEST(KeyDecoder, AHeadlessScriptOfTerminalBytesReachesTheConsole) {
-    host::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
+    testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
     backend.PushBytes("\x1b[1;5C\x1b[<0;3;4M\x1bx\x1b");
     host::TextConsole& con = host::Console();
     EXPECT_EQ(con.ReadKeyWord(), 0x7400);

@@ -1,5 +1,5 @@
 #pragma once
-// The ground for the setup screens' tests: the settings of this run kept and put back, a
+// The ground for the setup screens' tests: settings of their own (the shipped ones), a
 // recording headless console of the given rows, the toolkit started, the whole-screen
 // window recorded and the working window current, as the main flow leaves them.
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "config/screen_recorder.h"
 #include "config/shipped_config.h"
+#include "setup/screen_recorder.h"
 #include "support/key_script.h"
 #include "ui/screen_placement.h"
-#include "ui/toolkit_start.h"
+#include "ui/toolkit.h"
 
 namespace setup_testing {
 
@@ -22,14 +22,13 @@ using namespace key_script;
 class SetupScreenTest : public testing::Test {
   protected:
     void SetUp() override { StartScreen(25); }
-    void TearDown() override { config::TheConfig = saved_; }
 
     void StartScreen(int rows) {
         recorder_ = &UseScreenRecorder(rows);
-        ui::StartToolkit(config::ShippedConfigBlock().Tail.KeyReader);
-        ui::RecordFullScreenWindow();
+        toolkit_ = ui::StartToolkit(settings_.Tail.KeyReader);
+        ui::RecordFullScreenWindow(toolkit_);
         host::Console().TextColor(15);
-        host::Console().SetWindow(ui::WorkingWindow());
+        host::Console().SetWindow(ui::WorkingWindow(toolkit_));
         host::Console().ClrScr();
     }
     void Push(const Keys& words) {
@@ -44,9 +43,8 @@ class SetupScreenTest : public testing::Test {
     size_t KeysTaken() const { return recorder_->atKeys.size(); }
 
     ScreenRecorder* recorder_ = nullptr;
-
-  private:
-    config::ConfigBlock saved_ = config::TheConfig;
+    config::ConfigBlock settings_ = config::ShippedConfigBlock();
+    ui::Toolkit toolkit_;
 };
 
 }  // namespace setup_testing

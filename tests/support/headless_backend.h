@@ -1,6 +1,7 @@
 #pragma once
-// The backend for tests: events come from a script, the cells are read back by the test,
-// and time does not pass (pauses and tones return at once and are recorded).
+// The console backend of the tests and the fuzz targets (never of the program): events come from a script,
+// the cells are read back by the test, and time does not pass (pauses and tones return at once and are
+// recorded).
 
 #include <deque>
 #include <stdexcept>
@@ -10,15 +11,15 @@
 
 #include "host/console/backend.h"
 
-namespace host {
+namespace testing_support {
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public host::Backend {
   public:
     explicit HeadlessBackend(int rows = 25, bool mouse = false) : rows_(rows), mouse_(mouse) {}
 
     // Script.
-    void PushKey(uint16_t word) { events_.push_back(InputEvent{InputEvent::Kind::Key, word}); }
-    void PushEvent(const InputEvent& event) { events_.push_back(event); }
+    void PushKey(uint16_t word) { events_.push_back(host::InputEvent{host::InputEvent::Kind::Key, word}); }
+    void PushEvent(const host::InputEvent& event) { events_.push_back(event); }
     // Terminal bytes, decoded as the terminal backend decodes them (the Esc timeout passing
     // at the end of the bytes).
     void PushBytes(std::string_view bytes);
@@ -34,8 +35,8 @@ class HeadlessBackend : public Backend {
     int shows = 0;
 
     int Rows() const override { return rows_; }
-    void Show(const ScreenCells&, bool) override { ++shows; }
-    bool NextEvent(InputEvent& event, int timeoutMs) override;
+    void Show(const host::ScreenCells&, bool) override { ++shows; }
+    bool NextEvent(host::InputEvent& event, int timeoutMs) override;
     bool HasMouse() const override { return mouse_; }
     void Tone(int hz, int ms) override { tones.push_back({hz, ms}); }
     void Pause(int ms) override { pauses.push_back(ms); }
@@ -47,7 +48,7 @@ class HeadlessBackend : public Backend {
   private:
     int rows_;
     bool mouse_;
-    std::deque<InputEvent> events_;
+    std::deque<host::InputEvent> events_;
 };
 
 // Thrown when the program waits for a key the script does not hold.
@@ -55,4 +56,4 @@ struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("headless console: the key script is used up") {}
 };
 
-}  // namespace host
+}  // namespace testing_support

@@ -1,13 +1,13 @@
 // The entries the setup screens share: flag texts, the level conversion, and the Y/N, level
 // and flag entries driven by keys.
-#include "config/setup_entries.h"
+#include "setup/setup_entries.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "config/setup_fixture.h"
+#include "setup/setup_fixture.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ TEST(FlagText, EachBitIsOnePositionFlagOneFirst) {
         const char* text;
     } cases[] = {{0, "--------"}, {1, "x-------"}, {5, "x-x-----"}, {128, "-------x"}, {255, "xxxxxxxx"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(config::FlagsToText(c.value), c.text) << int(c.value);
-        EXPECT_EQ(config::TextToFlags(c.text), c.value) << c.text;
+        EXPECT_EQ(setup::FlagsToText(c.value), c.text) << int(c.value);
+        EXPECT_EQ(setup::TextToFlags(c.text), c.value) << c.text;
     }
     for (uint8_t n = 0; n < 8; ++n) {
-        EXPECT_EQ(config::PowerOfTwo(n), 1u << n);
-        EXPECT_TRUE(config::TestBit(config::PowerOfTwo(n), n));
-        EXPECT_FALSE(config::TestBit(static_cast<uint8_t>(~config::PowerOfTwo(n)), n));
+        EXPECT_EQ(setup::PowerOfTwo(n), 1u << n);
+        EXPECT_TRUE(setup::TestBit(setup::PowerOfTwo(n), n));
+        EXPECT_FALSE(setup::TestBit(static_cast<uint8_t>(~setup::PowerOfTwo(n)), n));
     }
 }
 
@@ -35,7 +35,7 @@ TEST(FlagText, OnlyXSetsAFlagAndMissingPositionsAreClear) {
         uint8_t value;
     } cases[] = {{"X-------", 1}, {"x", 1}, {"", 0}, {"XxXxXxXx", 255}, {"abc-yz+X", 128}, {"--x", 4}};
     for (const auto& c : cases)
-        EXPECT_EQ(config::TextToFlags(c.text), c.value) << c.text;
+        EXPECT_EQ(setup::TextToFlags(c.text), c.value) << c.text;
 }
 
 TEST(LevelText, ConvertsSignedDecimalOrHexAndAnythingElseToZero) {
@@ -49,24 +49,24 @@ TEST(LevelText, ConvertsSignedDecimalOrHexAndAnythingElseToZero) {
         {"$1g", 0},    {"- 5", 0},   {"32767", 32767}, {"40000", -25536}, {"-32768", -32768},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(config::TextToLevel(c.text), c.level) << '"' << c.text << '"';
-    EXPECT_EQ(static_cast<uint16_t>(config::TextToLevel("-5")), 65531);
-    EXPECT_EQ(static_cast<uint16_t>(config::TextToLevel("99999")), 34463);
+        EXPECT_EQ(setup::TextToLevel(c.text), c.level) << '"' << c.text << '"';
+    EXPECT_EQ(static_cast<uint16_t>(setup::TextToLevel("-5")), 65531);
+    EXPECT_EQ(static_cast<uint16_t>(setup::TextToLevel("99999")), 34463);
 }
 
 TEST(LevelText, ALevelTooLongForTheFieldShowsItsLastFiveCharacters) {
-    EXPECT_EQ(config::LevelText(0), "0");
-    EXPECT_EQ(config::LevelText(-9999), "-9999");
-    EXPECT_EQ(config::LevelText(32767), "32767");
-    EXPECT_EQ(config::LevelText(-25536), "25536");
-    EXPECT_EQ(config::LevelText(-32768), "32768");
+    EXPECT_EQ(setup::LevelText(0), "0");
+    EXPECT_EQ(setup::LevelText(-9999), "-9999");
+    EXPECT_EQ(setup::LevelText(32767), "32767");
+    EXPECT_EQ(setup::LevelText(-25536), "25536");
+    EXPECT_EQ(setup::LevelText(-32768), "32768");
 }
 
 class Entries : public SetupScreenTest {
   protected:
     void SetUp() override {
         SetupScreenTest::SetUp();
-        host::Console().SetWindow(ui::FullScreenWindow);
+        host::Console().SetWindow(toolkit_.fullScreen);
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(Entries, AskYesNoIgnoresOtherKeysAndEchoesTheAnswer) {
         host::Console().ClrScr();
         host::Console().GotoXY(3, 5);
         Push(c.keys);
-        EXPECT_EQ(config::AskYesNo(c.defaultAnswer), c.answer) << c.prompt;
+        EXPECT_EQ(setup::AskYesNo(c.defaultAnswer), c.answer) << c.prompt;
         EXPECT_TRUE(recorder_->ScriptEmpty());
         std::string shown = c.prompt;
         shown.resize(9, ' ');
@@ -124,17 +124,17 @@ TEST_F(Entries, EnterNumberStoresTheTypedLevel) {
     };
     for (const auto& c : cases) {
         Push(c.keys);
-        EXPECT_EQ(config::EnterNumber(3, 9, "Read security  : ", c.value), c.result) << c.value;
+        EXPECT_EQ(setup::EnterNumber(toolkit_, 3, 9, "Read security  : ", c.value), c.result) << c.value;
         EXPECT_TRUE(recorder_->ScriptEmpty());
     }
 }
 
 TEST_F(Entries, EnterNumberShowsTheLevelInAFiveCellFieldAfterTheLabel) {
     Push(Word::Enter);
-    config::EnterNumber(3, 9, "Read security  : ", -25536);
+    setup::EnterNumber(toolkit_, 3, 9, "Read security  : ", -25536);
     EXPECT_EQ(AtKey(0).Row(9).substr(0, 25), "  Read security  : 25536 ");
     Push(Word::Enter);
-    config::EnterNumber(3, 9, "Read security  : ", 12);
+    setup::EnterNumber(toolkit_, 3, 9, "Read security  : ", 12);
     EXPECT_EQ(AtKey(1).Row(9).substr(0, 25), "  Read security  : 12\xFA\xFA\xFA ");
 }
 
@@ -153,7 +153,7 @@ TEST_F(Entries, EnterFlagsReadsXAsSetAndAShortTextAsClear) {
     };
     for (const auto& c : cases) {
         Push(c.keys);
-        EXPECT_EQ(config::EnterFlags(3, 11, "Read flags A   : ", c.value), c.result) << int(c.value);
+        EXPECT_EQ(setup::EnterFlags(toolkit_, 3, 11, "Read flags A   : ", c.value), c.result) << int(c.value);
         EXPECT_TRUE(recorder_->ScriptEmpty());
     }
     EXPECT_EQ(AtKey(0).Row(11).substr(0, 28), "  Read flags A   : -------- ");

@@ -1,14 +1,14 @@
 // The group access editor on a key script: its screen, paging, the kind of access shown and
 // the edits of the shown group.
-#include "config/group_editor.h"
+#include "setup/group_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "config/setup_entries.h"
-#include "config/setup_fixture.h"
+#include "setup/setup_entries.h"
+#include "setup/setup_fixture.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace setup_testing;
 
 // Every group and kind with a level and flag bytes of its own: Read 100 + g, Write 200 + g,
 // Sysop 300 + g; flag byte k of Read g + k, of Write 2g + k, of Sysop 3g + k.
-void FillGroups() {
+void FillGroups(config::ConfigBlock& settings) {
     for (int g = 1; g <= config::GroupCount; ++g) {
         config::GroupAccess a{};
         a.Read.Security = static_cast<uint16_t>(100 + g);
@@ -27,7 +27,7 @@ void FillGroups() {
             a.Write.Flags[k] = static_cast<uint8_t>(2 * g + k);
             a.Sysop.Flags[k] = static_cast<uint8_t>(3 * g + k);
         }
-        config::SetGroupAccess(config::TheConfig, g, a);
+        config::SetGroupAccess(settings, g, a);
     }
 }
 
@@ -35,15 +35,15 @@ class GroupEditor : public SetupScreenTest {
   protected:
     void SetUp() override {
         SetupScreenTest::SetUp();
-        FillGroups();
-        host::Console().SetWindow(ui::FullScreenWindow);
-        ui::ClearRows(2, 19);
+        FillGroups(settings_);
+        host::Console().SetWindow(toolkit_.fullScreen);
+        ui::ClearRows(toolkit_, 2, 19);
     }
     // Runs the editor on the keys and a final Esc; the screen as it stood at that Esc.
     Shot Run(const std::vector<uint16_t>& keys) {
         Push(keys);
         Push(Word::Esc);
-        config::EditGroupAccess();
+        setup::EditGroupAccess(toolkit_, settings_);
         EXPECT_TRUE(recorder_->ScriptEmpty());
         return recorder_->atKeys.back();
     }
@@ -61,7 +61,7 @@ void ExpectShows(const Shot& shot, const std::string& caption, char letter, int 
     EXPECT_EQ(shot.Row(10).substr(41, 8), "12345678") << what;
     const char* labels[] = {"Flags A   : ", "Flags B   : ", "Flags C   : ", "Flags D   : "};
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(shot.Row(11 + k).substr(29, 20), labels[k] + config::FlagsToText(flags[k])) << what << k;
+        EXPECT_EQ(shot.Row(11 + k).substr(29, 20), labels[k] + setup::FlagsToText(flags[k])) << what << k;
 }
 
 TEST_F(GroupEditor, OpensOnGroupARead) {
@@ -75,7 +75,7 @@ TEST_F(GroupEditor, OpensOnGroupARead) {
     EXPECT_EQ(shot.Row(18).substr(15, 48), "<HOME>  Group A         -  <END>   Group Z      ");
     EXPECT_EQ(shot.Row(19).substr(0, 63),
               std::string(15, ' ') + "<R> Read     -     <W> Write     -     <S> Sysop");
-    ExpectShows(shot, " READ ", 'A', 101, config::TheConfig.GroupReadFlags[0], "entry");
+    ExpectShows(shot, " READ ", 'A', 101, settings_.GroupReadFlags[0], "entry");
     EXPECT_TRUE(shot.cursorHidden);
     EXPECT_FALSE((host::Console().Cells().cursorStart & 0x20) != 0) << "the cursor is visible on return";
 }
@@ -103,10 +103,10 @@ TEST_F(GroupEditor, PagesThroughTheGroupsAndKeepsTheKindUntilRWOrS) {
         {"other letters", {'x', 'q', '1'}, 'A', 'R'},
     };
     for (const auto& c : cases) {
-        FillGroups();
+        FillGroups(settings_);
         const Shot shot = Run(c.keys);
         const size_t g = static_cast<size_t>(c.letter - 64 - 1);
-        const config::ConfigBlock& cfg = config::TheConfig;
+        const config::ConfigBlock& cfg = settings_;
         if (c.kind == 'R')
             ExpectShows(shot, " READ ", c.letter, cfg.GroupReadSecurity[g].Get(), cfg.GroupReadFlags[g],
                         c.what);
@@ -128,7 +128,7 @@ TEST_F(GroupEditor, EnterAndCtrlEnterEditAllFiveValuesOfTheShownGroupAndKind) {
     keys.insert(keys.end(), {'W', Word::PgDn, Word::CtrlEnter});
     keys.insert(keys.end(), entries.begin(), entries.end());
     const Shot shot = Run(keys);
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = settings_;
     EXPECT_EQ(cfg.GroupReadSecurity[0].Get(), 7);
     EXPECT_EQ(cfg.GroupReadFlags[0][0], 1);
     EXPECT_EQ(cfg.GroupReadFlags[0][1], 2);  // left as it was
@@ -145,12 +145,12 @@ TEST_F(GroupEditor, EnterAndCtrlEnterEditAllFiveValuesOfTheShownGroupAndKind) {
 
 TEST_F(GroupEditor, EscInsideTheLevelKeepsItAndTheEditGoesOn) {
     Run({Word::Enter, '9', Word::Esc, Word::AltD, 'x', Word::Enter, Word::Enter, Word::Enter, Word::Enter});
-    EXPECT_EQ(config::TheConfig.GroupReadSecurity[0].Get(), 101);
-    EXPECT_EQ(config::TheConfig.GroupReadFlags[0][0], 1);
+    EXPECT_EQ(settings_.GroupReadSecurity[0].Get(), 101);
+    EXPECT_EQ(settings_.GroupReadFlags[0][0], 1);
 }
 
 TEST_F(GroupEditor, AShorterLevelLeavesNoTraceOfALongerOne) {
-    config::TheConfig.GroupReadSecurity[0].Set(12345);
+    settings_.GroupReadSecurity[0].Set(12345);
     const Shot shot =
         Run({Word::Enter, Word::AltD, '7', Word::Enter, Word::Enter, Word::Enter, Word::Enter, Word::Enter});
     EXPECT_EQ(AtKey(0).Row(9).substr(29, 21), "Security  : 12345    ");
@@ -158,11 +158,11 @@ TEST_F(GroupEditor, AShorterLevelLeavesNoTraceOfALongerOne) {
 }
 
 TEST_F(GroupEditor, ALevelBelowMinus9999IsShownWholeAndKeptWhenLeftAsShown) {
-    config::TheConfig.GroupReadSecurity[0].Set(40000);
+    settings_.GroupReadSecurity[0].Set(40000);
     const Shot shot = Run({Word::Enter, Word::Enter, Word::Enter, Word::Enter, Word::Enter, Word::Enter});
     EXPECT_EQ(AtKey(0).Row(9).substr(29, 21), "Security  : -25536   ");
     EXPECT_EQ(AtKey(1).Row(9).substr(29, 17), "Security  : 25536");
-    EXPECT_EQ(config::TheConfig.GroupReadSecurity[0].Get(), 40000);
+    EXPECT_EQ(settings_.GroupReadSecurity[0].Get(), 40000);
     EXPECT_EQ(shot.Row(9).substr(29, 21), "Security  : -25536   ");
 }
 

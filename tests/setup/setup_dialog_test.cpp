@@ -1,5 +1,5 @@
 // The setup dialog on a key script, from the paths screen to the save into a program file.
-#include "config/setup_dialog.h"
+#include "setup/setup_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config_block.h"
-#include "config/setup_fixture.h"
+#include "setup/setup_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,17 +48,17 @@ class SetupDialog : public SetupScreenTest {
     // Runs the whole dialog on the keys; every key must be used.
     void RunOn(const Keys& keys) {
         Push(keys);
-        config::RunSetupSavingTo(program_, loaded_);
+        setup::RunSetup(toolkit_, settings_, program_, loaded_);
         EXPECT_TRUE(recorder_->ScriptEmpty()) << "keys left over";
     }
     // The program file holds this run's block after its marker.
     void ExpectSaved() {
         const Bytes file = testing_support::ReadBytes(program_);
-        const uint8_t* block = config::BlockBytes(config::TheConfig);
+        const uint8_t* block = config::BlockBytes(settings_);
         ASSERT_EQ(file.size(), head_.size() + 5 + config::SavedSize);
         EXPECT_EQ(Bytes(file.begin() + static_cast<long>(head_.size() + 5), file.end()),
                   Bytes(block + config::SavedOffset, block + config::BlockSize));
-        EXPECT_EQ(config::TheConfig.Configured, 1);
+        EXPECT_EQ(settings_.Configured, 1);
     }
     // Gives every group the same canary access.
     void MarkGroups() {
@@ -66,18 +66,18 @@ class SetupDialog : public SetupScreenTest {
         canary.Read.Security = 77;
         canary.Sysop.Flags[3] = 0x99;
         for (int g = 1; g <= config::GroupCount; ++g)
-            config::SetGroupAccess(config::TheConfig, g, canary);
+            config::SetGroupAccess(settings_, g, canary);
     }
     void ExpectGroupsMarked() {
         for (int g = 1; g <= config::GroupCount; ++g) {
-            const config::GroupAccess a = config::GroupAccessOf(config::TheConfig, g);
+            const config::GroupAccess a = config::GroupAccessOf(settings_, g);
             EXPECT_EQ(a.Read.Security, 77) << g;
             EXPECT_EQ(a.Sysop.Flags[3], 0x99) << g;
         }
     }
     void ExpectWorkingWindowCleared() {
         host::TextConsole& con = host::Console();
-        EXPECT_EQ(con.Window(), ui::WorkingWindow());
+        EXPECT_EQ(con.Window(), ui::WorkingWindow(toolkit_));
         EXPECT_EQ(con.WhereX(), 1);
         EXPECT_EQ(con.WhereY(), 1);
         for (int row = 3; row <= con.Window().bottom + 1; ++row)
@@ -93,7 +93,7 @@ class SetupDialog : public SetupScreenTest {
 TEST_F(SetupDialog, FirstRunWithEnterEverywhere) {
     for (int rows : {25, 50}) {
         StartScreen(rows);
-        config::TheConfig = config::ShippedConfigBlock();
+        settings_ = config::ShippedConfigBlock();
         RunOn(PathsEnter + DefaultsEnter + Keys{Word::Esc});
         // The paths screen, as it stands at the FOLDER.SYS question.
         const Shot& paths = AtKey(5);
@@ -134,23 +134,21 @@ TEST_F(SetupDialog, FirstRunWithEnterEverywhere) {
         EXPECT_EQ(groups.Row(6), Padded(""));
         EXPECT_EQ(groups.Row(7).substr(21, 48), " READ flags and security assignments for group A");
         ExpectSaved();
-        EXPECT_EQ(config::TheConfig.MakeMessagesRa, 1);
-        EXPECT_EQ(config::TheConfig.MakeConfigBbs + config::TheConfig.MakeAreasBbs +
-                      config::TheConfig.MakeFolderSys,
-                  0);
+        EXPECT_EQ(settings_.MakeMessagesRa, 1);
+        EXPECT_EQ(settings_.MakeConfigBbs + settings_.MakeAreasBbs + settings_.MakeFolderSys, 0);
         ExpectWorkingWindowCleared();
     }
 }
 
 TEST_F(SetupDialog, BothBoardOutputsOffSaveRightAfterThePaths) {
     MarkGroups();
-    config::TheConfig.MessagesRaPath.Set("OLD\\MESSAGES.RA");
+    settings_.MessagesRaPath.Set("OLD\\MESSAGES.RA");
     RunOn({Word::Enter, 'n', Word::Enter, 'y', Word::Enter, Word::Enter});
     EXPECT_EQ(KeysTaken(), 6u);
     // Switched off: no path field; switched on: the field on the next row.
     EXPECT_EQ(AtKey(2).Row(10), Padded(""));
     EXPECT_EQ(AtKey(4).Row(16), Padded("Name ... : " + Field("AREAS.BBS", 68)));
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = settings_;
     EXPECT_EQ(cfg.MakeMessagesRa, 0);
     EXPECT_EQ(cfg.MessagesRaPath.Get(), "OLD\\MESSAGES.RA");
     EXPECT_EQ(cfg.MakeAreasBbs, 1);
@@ -160,7 +158,7 @@ TEST_F(SetupDialog, BothBoardOutputsOffSaveRightAfterThePaths) {
 }
 
 TEST_F(SetupDialog, SlashCAnsweredEnterGoesStraightToTheGroupsAndKeepsThem) {
-    config::TheConfig.Configured = 1;
+    settings_.Configured = 1;
     MarkGroups();
     RunOn(PathsEnter + Keys{Word::Enter, Word::Esc});
     EXPECT_EQ(AtKey(6).Row(3), Padded("Do you want to change the global security/flag settings (y/N) : "));
@@ -173,7 +171,7 @@ TEST_F(SetupDialog, SlashCAnsweredEnterGoesStraightToTheGroupsAndKeepsThem) {
 }
 
 TEST_F(SetupDialog, SlashCAnsweredYesGivesAllGroupsTheNewDefaults) {
-    config::TheConfig.Configured = 1;
+    settings_.Configured = 1;
     MarkGroups();
     const Keys defaults = Keys{Word::AltD, '4', '2', Word::Enter} + Times(Word::Enter, 4) +  // Read
                           Keys{Word::Enter, Word::Enter} + Keys{Word::AltD, 'x', 'x', Word::Enter} +
@@ -181,7 +179,7 @@ TEST_F(SetupDialog, SlashCAnsweredYesGivesAllGroupsTheNewDefaults) {
                           Keys{Word::AltD, '-', '5', Word::Enter} + Times(Word::Enter, 4);  // Sysop
     RunOn(PathsEnter + Keys{'y'} + defaults + Keys{Word::Esc});
     EXPECT_EQ(AtKey(7).Row(9), Padded("  Read security  : " + Field("0", 5)));
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = settings_;
     EXPECT_EQ(cfg.DefaultReadSecurity.Get(), 42);
     EXPECT_EQ(cfg.DefaultWriteFlags[1], 3);
     EXPECT_EQ(cfg.DefaultSysopSecurity.Get(), 65531);
@@ -197,12 +195,12 @@ TEST_F(SetupDialog, SlashCAnsweredYesGivesAllGroupsTheNewDefaults) {
 }
 
 TEST_F(SetupDialog, AGroupEditedBeforeTheEscIsInTheSavedBlock) {
-    config::TheConfig.Configured = 1;
+    settings_.Configured = 1;
     MarkGroups();
     const Keys editor = Keys{'s', Word::End, Word::Enter, Word::AltD, '1', '2', '3', Word::Enter} +
                         Times(Word::Enter, 4) + Keys{Word::Esc};
     RunOn(PathsEnter + Keys{Word::Enter} + editor);
-    const config::ConfigBlock& cfg = config::TheConfig;
+    const config::ConfigBlock& cfg = settings_;
     EXPECT_EQ(config::GroupAccessOf(cfg, 26).Sysop.Security, 123);
     EXPECT_EQ(config::GroupAccessOf(cfg, 26).Read.Security, 77);
     EXPECT_EQ(config::GroupAccessOf(cfg, 25).Sysop.Security, 0);
@@ -211,14 +209,14 @@ TEST_F(SetupDialog, AGroupEditedBeforeTheEscIsInTheSavedBlock) {
 
 TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     const std::string longPath = "/srv/bbs/" + std::string(90, 'm') + "/IMAIL.AR";
-    config::ConfigBlock& cfg = config::TheConfig;
+    config::ConfigBlock& cfg = settings_;
     cfg.ImailArPath.Set(longPath);
     cfg.MessagesRaPath.Set(longPath);
     cfg.MakeConfigBbs = 1;
     Push(Keys{Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
          Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
-    host::Console().SetWindow(ui::FullScreenWindow);
-    config::EditPathsAndOutputs();
+    host::Console().SetWindow(toolkit_.fullScreen);
+    setup::EditPathsAndOutputs(toolkit_, settings_);
     EXPECT_TRUE(recorder_->ScriptEmpty());
     EXPECT_EQ(AtKey(0).Row(7), Padded("Name ... : " + longPath.substr(0, 68)));
     // Left by Enter, the field shows the whole path again, on to the next row: what is stored.

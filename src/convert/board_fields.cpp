@@ -1,8 +1,24 @@
-#include "convert/area_values.h"
+#include "convert/board_fields.h"
+
+#include <cstring>
 
 #include "base/strings.h"
 
 namespace convert {
+namespace {
+
+BoardAccessSet MakeSet(const config::AccessSet& set) {
+    BoardAccessSet out{};
+    out.Security.Set(set.Security);
+    std::memcpy(out.Flags, set.Flags, sizeof out.Flags);
+    return out;
+}
+
+}  // namespace
+
+BoardAccess MakeBoardAccess(const config::GroupAccess& access) {
+    return {MakeSet(access.Read), MakeSet(access.Write), MakeSet(access.Sysop)};
+}
 
 std::string BoardName(const ImailArea& area, size_t capacity) {
     std::string name(TextUpToZero(area.Description(), capacity));

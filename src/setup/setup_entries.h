@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+#include "ui/toolkit.h"
+
+namespace setup {
 
 // Written above a flag entry so that each digit stands over its flag.
 constexpr std::string_view FlagRuler = "12345678";
@@ -35,8 +37,10 @@ std::string LevelText(int16_t level);
 // hexadecimal digits, to the end; anything else is 0. The low 16 bits of the number.
 int16_t TextToLevel(std::string_view text);
 // Edits a level in a 5-character field; a field left as shown keeps the level.
-int16_t EnterNumber(uint8_t column, uint8_t row, const std::string& label, int16_t value);
+int16_t EnterNumber(const ui::Toolkit& toolkit, uint8_t column, uint8_t row, const std::string& label,
+                    int16_t value);
 // Edits a flag byte as its flag text in an 8-character field.
-uint8_t EnterFlags(uint8_t column, uint8_t row, const std::string& label, uint8_t value);
+uint8_t EnterFlags(const ui::Toolkit& toolkit, uint8_t column, uint8_t row, const std::string& label,
+                   uint8_t value);
 
-}  // namespace config
+}  // namespace setup

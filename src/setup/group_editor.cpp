@@ -1,17 +1,17 @@
-#include "config/group_editor.h"
+#include "setup/group_editor.h"
 
 #include <cstdint>
 #include <string>
 
 #include "base/strings.h"
 #include "config/config_block.h"
-#include "config/setup_entries.h"
 #include "host/console/text_console.h"
+#include "setup/setup_entries.h"
 #include "ui/cursor.h"
 #include "ui/keyboard.h"
 #include "ui/screen_placement.h"
 
-namespace config {
+namespace setup {
 namespace {
 
 constexpr uint8_t LightGrey = 7, White = 15;
@@ -22,12 +22,11 @@ enum class AccessKind { Read, Write, Sysop };
 // The tables of one kind of access in the block.
 struct KindTables {
     const char* caption;  // 6 characters
-    LeWord* security;
-    FlagBytes* flags;
+    config::LeWord* security;
+    config::FlagBytes* flags;
 };
 
-KindTables TablesOf(AccessKind kind) {
-    ConfigBlock& cfg = TheConfig;
+KindTables TablesOf(config::ConfigBlock& cfg, AccessKind kind) {
     switch (kind) {
         case AccessKind::Read:
             return {" READ ", cfg.GroupReadSecurity, cfg.GroupReadFlags};
@@ -56,9 +55,9 @@ void DrawHelp() {
     con.TextColor(White);
 }
 
-void ShowGroup(int group, AccessKind kind) {
+void ShowGroup(config::ConfigBlock& settings, int group, AccessKind kind) {
     host::TextConsole& con = host::Console();
-    const KindTables t = TablesOf(kind);
+    const KindTables t = TablesOf(settings, kind);
     const size_t g = static_cast<size_t>(group - 1);
     ui::WriteAt(22, 7, t.caption);
     con.Write(std::string("flags and security assignments for group ") + static_cast<char>(64 + group));
@@ -71,26 +70,26 @@ void ShowGroup(int group, AccessKind kind) {
     con.WriteLn();
 }
 
-void EditGroup(int group, AccessKind kind) {
-    const KindTables t = TablesOf(kind);
+void EditGroup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, int group, AccessKind kind) {
+    const KindTables t = TablesOf(settings, kind);
     const size_t g = static_cast<size_t>(group - 1);
-    t.security[g].Set(
-        static_cast<uint16_t>(EnterNumber(30, 9, "Security  : ", static_cast<int16_t>(t.security[g].Get()))));
+    t.security[g].Set(static_cast<uint16_t>(
+        EnterNumber(toolkit, 30, 9, "Security  : ", static_cast<int16_t>(t.security[g].Get()))));
     ui::WriteAt(42, 10, FlagRuler);
     for (uint8_t k = 0; k < 4; ++k)
-        t.flags[g][k] = EnterFlags(30, static_cast<uint8_t>(11 + k), FlagLabels[k], t.flags[g][k]);
+        t.flags[g][k] = EnterFlags(toolkit, 30, static_cast<uint8_t>(11 + k), FlagLabels[k], t.flags[g][k]);
 }
 
 int MovedGroup(int group, ui::KeyCode key) {
     switch (key) {
         case ui::Key::PgUp:
-            return group == 1 ? GroupCount : group - 1;
+            return group == 1 ? config::GroupCount : group - 1;
         case ui::Key::PgDn:
-            return group == GroupCount ? 1 : group + 1;
+            return group == config::GroupCount ? 1 : group + 1;
         case ui::Key::Home:
             return 1;
         case ui::Key::End:
-            return GroupCount;
+            return config::GroupCount;
         case ui::Key::Esc:
             return Leave;
         default:
@@ -117,20 +116,20 @@ AccessKind SwitchedKind(AccessKind kind, ui::KeyCode key) {
 
 }  // namespace
 
-void EditGroupAccess() {
+void EditGroupAccess(const ui::Toolkit& toolkit, config::ConfigBlock& settings) {
     DrawHelp();
     int group = 1;
     AccessKind kind = AccessKind::Read;
     while (group != Leave) {
-        ShowGroup(group, kind);
+        ShowGroup(settings, group, kind);
         ui::CursorOff();
-        const ui::KeyCode key = ui::ReadKeyCode();
+        const ui::KeyCode key = ui::ReadKeyCode(toolkit);
         group = MovedGroup(group, key);
         kind = SwitchedKind(kind, key);
         if (key != ui::Key::Esc && key != ui::Key::Enter && key != ui::Key::CtrlEnter) continue;
-        ui::CursorOn();
-        if (group != Leave) EditGroup(group, kind);
+        ui::CursorOn(toolkit);
+        if (group != Leave) EditGroup(toolkit, settings, group, kind);
     }
 }
 
-}  // namespace config
+}  // namespace setup

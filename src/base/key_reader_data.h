@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace ui {
+namespace base {
 
 struct KeyReaderData {
     uint8_t Reserved;            // no operation acts on it
@@ -14,4 +14,4 @@ struct KeyReaderData {
 };
 static_assert(sizeof(KeyReaderData) == 37);
 
-}  // namespace ui
+}  // namespace base

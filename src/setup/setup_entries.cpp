@@ -1,4 +1,4 @@
-#include "config/setup_entries.h"
+#include "setup/setup_entries.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "ui/field_editor.h"
 #include "ui/keyboard.h"
 
-namespace config {
+namespace setup {
 namespace {
 
 constexpr uint8_t LevelLength = 5;
@@ -98,17 +98,19 @@ int16_t TextToLevel(std::string_view text) {
     return static_cast<int16_t>(static_cast<uint16_t>(signedValue & 0xFFFF));
 }
 
-int16_t EnterNumber(uint8_t column, uint8_t row, const std::string& label, int16_t value) {
+int16_t EnterNumber(const ui::Toolkit& toolkit, uint8_t column, uint8_t row, const std::string& label,
+                    int16_t value) {
     const std::string shown = LevelText(value);
     std::string text = shown;
-    ui::EditField(column, row, LevelLength, label, text);
+    ui::EditField(toolkit, column, row, LevelLength, label, text);
     return text == shown ? value : TextToLevel(text);
 }
 
-uint8_t EnterFlags(uint8_t column, uint8_t row, const std::string& label, uint8_t value) {
+uint8_t EnterFlags(const ui::Toolkit& toolkit, uint8_t column, uint8_t row, const std::string& label,
+                   uint8_t value) {
     std::string text = FlagsToText(value);
-    ui::EditField(column, row, FlagsLength, label, text);
+    ui::EditField(toolkit, column, row, FlagsLength, label, text);
     return TextToFlags(text);
 }
 
-}  // namespace config
+}  // namespace setup

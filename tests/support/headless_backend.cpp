@@ -1,18 +1,18 @@
-#include "host/console/headless_backend.h"
+#include "support/headless_backend.h"
 
 #include "host/terminal/key_decoder.h"
 
-namespace host {
+namespace testing_support {
 
 void HeadlessBackend::PushBytes(std::string_view bytes) {
-    KeyDecoder decoder;
-    std::vector<InputEvent> events;
+    host::KeyDecoder decoder;
+    std::vector<host::InputEvent> events;
     decoder.Feed(bytes, events);
     decoder.Expire(events);
     events_.insert(events_.end(), events.begin(), events.end());
 }
 
-bool HeadlessBackend::NextEvent(InputEvent& event, int timeoutMs) {
+bool HeadlessBackend::NextEvent(host::InputEvent& event, int timeoutMs) {
     if (events_.empty()) {
         if (timeoutMs < 0) throw ScriptExhausted();
         return false;
@@ -22,4 +22,4 @@ bool HeadlessBackend::NextEvent(InputEvent& event, int timeoutMs) {
     return true;
 }
 
-}  // namespace host
+}  // namespace testing_support

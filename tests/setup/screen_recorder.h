@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/console/headless_backend.h"
 #include "host/console/text_console.h"
+#include "support/headless_backend.h"
 #include "support/test_support.h"
 
 namespace setup_testing {
@@ -28,7 +28,7 @@ inline Shot TakeShot() {
     return shot;
 }
 
-class ScreenRecorder : public host::HeadlessBackend {
+class ScreenRecorder : public testing_support::HeadlessBackend {
   public:
     using HeadlessBackend::HeadlessBackend;
     std::vector<Shot> atKeys;    // before the n-th key (from 0) was taken in

@@ -1,4 +1,4 @@
-#include "host/files/program_env.h"
+#include "host/system/program_env.h"
 
 #include <unistd.h>
 

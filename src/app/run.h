@@ -1,0 +1,46 @@
+#pragma once
+// One run of the program: everything it works with, made by the main flow (or a test) and
+// passed down, so that a routine's inputs are in its signature and a test starts from a
+// fresh Run rather than putting globals back.
+
+#include <string>
+#include <string_view>
+
+#include "config/config_block.h"
+#include "config/save_config.h"
+#include "convert/conversion.h"
+#include "convert/log_sink.h"
+#include "host/console/text_console.h"
+#include "ui/toolkit.h"
+
+namespace app {
+
+// The conversion's progress lines on the console: each goes into the current window (the
+// working window between header and footer) with its line end.
+class ConsoleLog final : public convert::LogSink {
+  public:
+    explicit ConsoleLog(host::TextConsole& console) : console_(console) {}
+    void Line(std::string_view text) override { console_.WriteLn(text); }
+
+  private:
+    host::TextConsole& console_;
+};
+
+struct Run {
+    // loaded: the settings as the program file holds them (the main flow: config::TheConfig);
+    // programFile: where the setup saves them. Starts the toolkit on the console, which is
+    // bound already.
+    Run(const config::ConfigBlock& loaded, std::string programFile, host::TextConsole& console);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    config::ConfigBlock settings;  // as loaded; the start-up and the setup change them in place
+    config::SavedBytes asLoaded;   // what the save looks for after the marker in programFile
+    std::string programFile;
+    host::TextConsole& console;
+    ui::Toolkit toolkit;
+    ConsoleLog log;
+    convert::Conversion conversion;  // converts by settings, logs through log
+};
+
+}  // namespace app

@@ -1,0 +1,153 @@
+#include "setup/setup_dialog.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/run_stop.h"
+#include "config/config_block.h"
+#include "config/save_config.h"
+#include "convert/outputs.h"
+#include "host/console/text_console.h"
+#include "setup/group_editor.h"
+#include "setup/setup_entries.h"
+#include "ui/field_editor.h"
+#include "ui/screen_placement.h"
+
+namespace setup {
+namespace {
+
+constexpr uint8_t PathFieldLength = 68;  // after the 11-character label: columns 12 to 79
+constexpr uint8_t LightGrey = 7, White = 15;
+
+// A path field at column 1. The field shows at most its 68 characters; a longer stored
+// path stays whole unless the operator changes what is shown.
+void EditPath(const ui::Toolkit& toolkit, uint8_t row, config::CountedString<config::PathCapacity>& path) {
+    std::string text = path.Get();
+    ui::EditFieldKeepingWhole(toolkit, 1, row, PathFieldLength, "Name ... : ", text);
+    path.Set(text);
+}
+
+// The question at column 1 of row, the answer stored in the switch, and the path field on
+// the next row when the switch is then on.
+void EditOutput(const ui::Toolkit& toolkit, uint8_t row, const char* question, uint8_t& make,
+                config::CountedString<config::PathCapacity>& path) {
+    ui::WriteAt(1, row, question);
+    make = AskYesNo(make);
+    if (make != 0) EditPath(toolkit, static_cast<uint8_t>(row + 1), path);
+}
+
+// The labels of the default access screen: 17 characters, the colon in column 16 of the label.
+std::string EntryLabel(const std::string& name) {
+    std::string label = name;
+    label.resize(14, ' ');
+    return label + " : ";
+}
+
+struct DefaultKind {
+    const char* name;           // "Read", "Write", "Sysop"
+    const char* securityLabel;  // as the screen writes it
+    config::LeWord& security;
+    config::FlagBytes& flags;
+};
+
+void EditDefaultKind(const ui::Toolkit& toolkit, const DefaultKind& kind) {
+    kind.security.Set(static_cast<uint16_t>(
+        EnterNumber(toolkit, 3, 9, kind.securityLabel, static_cast<int16_t>(kind.security.Get()))));
+    ui::WriteAt(20, 10, FlagRuler);
+    for (uint8_t k = 0; k < 4; ++k) {
+        const std::string label = EntryLabel(std::string(kind.name) + " flags " + static_cast<char>('A' + k));
+        kind.flags[k] = EnterFlags(toolkit, 3, static_cast<uint8_t>(11 + k), label, kind.flags[k]);
+    }
+}
+
+bool TakesAccess(const config::ConfigBlock& cfg) {
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.takesAccess && output.On(cfg)) return true;
+    }
+    return false;
+}
+
+void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
+    const config::GroupAccess access = config::DefaultAccess(cfg);
+    for (int g = 1; g <= config::GroupCount; ++g)
+        config::SetGroupAccess(cfg, g, access);
+}
+
+}  // namespace
+
+void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
+    ui::WriteAt(1, 4, "Path and names on different area configuration files : ");
+    ui::WriteAt(1, 6, "IMail's configuration file IMAIL.AR .. : ");
+    EditPath(toolkit, 7, cfg.ImailArPath);
+    // The outputs in the screen's order, three rows each from row 9.
+    uint8_t row = 9;
+    for (const convert::Output* output : convert::OutputsInSetupOrder()) {
+        EditOutput(toolkit, row, output->setupQuestion, cfg.*output->make, cfg.*output->path);
+        row = static_cast<uint8_t>(row + 3);
+    }
+}
+
+void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
+    host::TextConsole& con = host::Console();
+    con.TextColor(LightGrey);
+    con.WriteLn();
+    con.WriteLn(" The next security levels are not used directly with RemoteAccess and QuickBBS");
+    con.WriteLn(" but is used as defaults for the following securitys and flags to access the");
+    con.WriteLn(" different Groups. These can be edited later.");
+    con.TextColor(White);
+    const DefaultKind kinds[] = {
+        {"Read", "Read security  : ", cfg.DefaultReadSecurity, cfg.DefaultReadFlags},
+        {"Write", "Write Security : ", cfg.DefaultWriteSecurity, cfg.DefaultWriteFlags},
+        {"Sysop", "Sysop Security : ", cfg.DefaultSysopSecurity, cfg.DefaultSysopFlags},
+    };
+    for (const DefaultKind& kind : kinds) {
+        EditDefaultKind(toolkit, kind);
+        // Rows 9 to 20 for the next kind; after the last, rows 3 to 20.
+        ui::ClearRows(toolkit, &kind == &kinds[2] ? 2 : 8, 19);
+    }
+}
+
+void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
+                         config::SavedBytes& loaded, const std::optional<host::FileIdentity>& shown) {
+    const std::optional<config::MissingBlock> missing =
+        config::SaveConfigTo(settings, programFile, loaded, shown);
+    if (!missing) return;
+    host::TextConsole& con = host::Console();
+    con.GotoXY(5, 8);
+    con.WriteLn(missing->message);
+    throw base::RunStop{config::NoBlockExitCode, "", missing->detail};
+}
+
+void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::string& programFile,
+              config::SavedBytes& loaded, const std::function<void()>& beforeSave) {
+    host::TextConsole& con = host::Console();
+    // The file as the screens begin, for the save to tell another program's change from a
+    // corrupted file.
+    const std::optional<host::FileIdentity> shown = host::IdentityOf(programFile);
+    con.SetWindow(toolkit.fullScreen);
+    EditPathsAndOutputs(toolkit, cfg);
+    ui::ClearRows(toolkit, 2, 19);
+    // The default and group access matter only for the outputs that take it (RemoteAccess
+    // and QuickBBS).
+    if (TakesAccess(cfg)) {
+        if (cfg.Configured != 0) {
+            con.Write("Do you want to change the global security/flag settings ");
+            // Configured carries the choice until the save: 0 means enter the defaults.
+            cfg.Configured = AskYesNo(0) == 0 ? 1 : 0;
+        }
+        ui::ClearRows(toolkit, 2, 19);
+        if (cfg.Configured == 0) {
+            EditDefaultAccess(toolkit, cfg);
+            CopyDefaultAccessToGroups(cfg);
+        }
+        EditGroupAccess(toolkit, cfg);
+    }
+    cfg.Configured = 1;
+    if (beforeSave) beforeSave();
+    SaveIntoProgramFile(cfg, programFile, loaded, shown);
+    con.SetWindow(ui::WorkingWindow(toolkit));
+    con.ClrScr();
+}
+
+}  // namespace setup
