@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int exitCode = -1;
     try {
         app::Run run(cfg, "", host::Console());
-        exitCode = app::RunConversion(run, false);
+        app::RunOutcome outcome;
+        exitCode = app::RunConversion(run, {}, outcome);
     } catch (const base::RunStop& stop) {
         exitCode = stop.exitCode;
     }

@@ -26,6 +26,7 @@
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
 #include "convert/outputs.h"
+#include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
 #include "host/files/installed_copy.h"
 #include "host/files/replacing_file.h"
@@ -38,7 +39,8 @@ namespace {
 using config::ConfigBlock;
 
 // Exit codes, as sysexits.h numbers them.
-constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73, ExitOutputLost = 74;
+constexpr int ExitUsage = 64, ExitNoBlock = 65, ExitNoInput = 66, ExitCannotWrite = 73, ExitOutputLost = 74,
+              ExitTryAgain = 75;
 constexpr const char* Version = "2.5";
 
 // Standard output flushed and closed, as coreutils end: a lost --show or --help is 74.
@@ -345,6 +347,15 @@ int main(int argc, char** argv) {
                  path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...");
     }
 
+    // A change takes the program file's lock before it reads the file, as the setup's save and
+    // a run do, so that two changes at once both survive.
+    host::BoardLocks lock;
+    if (!inv.changes.empty()) {
+        const base::DosResult added = lock.Add(host::ProgramLockPath(resolved.path), true);
+        if (added.Failed()) Fail(ExitCannotWrite, added.note);
+        const std::string held = lock.Take(host::DefaultLockWaitSeconds);
+        if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,38 +3,99 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "base/strings.h"
 
 namespace app {
 namespace {
 
+// Which other options an option may be given with.
+enum class Company {
+    Alone,      // nothing else (--help, --version)
+    Setup,      // /C itself: only the options marked WithSetup
+    WithSetup,  // any run option, /C too
+    RunOnly,    // any run option but /C
+};
+
+// The values a number option takes: low to high, except one (none when below low).
+struct NumberRange {
+    int low, high, except = -1;
+};
+
 struct Option {
     // Unused ones empty. A DOS-style switch (/C, /?) matches in either case; the dashed
-    // forms only as written.
+    // forms only as written, the value after a blank or after "=".
     std::array<std::string_view, 4> spellings;
-    // A switch sets a flag; an option with a value (valueName not empty) sets a text.
-    bool Arguments::*sets;
-    std::string Arguments::*value;
-    std::string_view valueName;
-    std::string_view help;
-    // Stands alone on the command line.
-    bool alone = false;
+    bool Arguments::*sets = nullptr;                  // a switch
+    std::optional<int> Arguments::*number = nullptr;  // or an option with a number
+    std::string Arguments::*text = nullptr;           // or an option with a text (a path)
+    std::string_view valueName = {};                  // the value's name in the usage
+    NumberRange range = {};
+    Company company = Company::RunOnly;
+    std::string_view help = {};
 };
 
 // One entry per accepted argument, in the order the usage lists them.
 constexpr Option Options[] = {
-    {{"/C"}, &Arguments::setup, nullptr, "", "show the setup screens again before converting"},
-    {{"--dry-run"},
-     &Arguments::dryRun,
-     nullptr,
-     "",
-     "convert without writing: report what a run would change"},
-    {{"--log"}, nullptr, &Arguments::logFile, "FILE", "append the run to the log FILE, timestamped"},
-    {{"--strict"}, &Arguments::strict, nullptr, "", "stop on any warning, nothing written (exit 65)"},
-    {{"--help", "-h", "/?", "/H"}, &Arguments::help, nullptr, "", "show this text", true},
-    {{"--version"}, &Arguments::version, nullptr, "", "show the version", true},
+    {.spellings = {"/C"},
+     .sets = &Arguments::setup,
+     .company = Company::Setup,
+     .help = "show the setup screens again before converting"},
+    {.spellings = {"--dry-run"},
+     .sets = &Arguments::dryRun,
+     .help = "convert without writing: report what a run would change"},
+    {.spellings = {"--report"},
+     .sets = &Arguments::report,
+     .help = "after the log, report what the run changed"},
+    {.spellings = {"--changed-exit"},
+     .number = &Arguments::changedExit,
+     .valueName = "N",
+     .range = {10, 63, 17},
+     .help = "exit N (10-63, not 17), not 0, when an output changed"},
+    {.spellings = {"--backups"},
+     .number = &Arguments::backups,
+     .valueName = "N",
+     .range = {1, 99},
+     .help = "keep the replaced files of the last N runs"},
+    {.spellings = {"--undo"}, .sets = &Arguments::undo, .help = "put back what the newest kept run replaced"},
+    {.spellings = {"--log"},
+     .text = &Arguments::logFile,
+     .valueName = "FILE",
+     .company = Company::WithSetup,
+     .help = "append the run to the log FILE, timestamped"},
+    {.spellings = {"--strict"},
+     .sets = &Arguments::strict,
+     .company = Company::WithSetup,
+     .help = "stop on any warning, nothing written (exit 65)"},
+    {.spellings = {"--wait"},
+     .number = &Arguments::wait,
+     .valueName = "S",
+     .range = {0, 86400},
+     .company = Company::WithSetup,
+     .help = "wait up to S seconds (default 60) for a lock"},
+    {.spellings = {"--help", "-h", "/?", "/H"},
+     .sets = &Arguments::help,
+     .company = Company::Alone,
+     .help = "show this text"},
+    {.spellings = {"--version"},
+     .sets = &Arguments::version,
+     .company = Company::Alone,
+     .help = "show the version"},
+};
+
+// The pairs of run options that mean nothing together, and why.
+struct Conflict {
+    std::string_view first, second, why;
+};
+constexpr Conflict Conflicts[] = {
+    {"--undo", "--dry-run", "an undo checks every file before it changes one"},
+    {"--undo", "--backups", "an undo keeps no generation of what it puts back"},
+    {"--undo", "--report", "an undo prints its report anyway"},
+    {"--report", "--dry-run", "a dry run prints its report anyway"},
+    {"--undo", "--strict", "an undo reads no IMAIL.AR, so nothing can warn"},
 };
 
 bool Matches(const Option& option, std::string_view argument) {
@@ -50,58 +111,113 @@ std::string Quoted(std::string_view argument) {
     return "\"" + std::string(argument) + "\"";
 }
 
+// An option as given: its entry and the name as typed.
+struct Given {
+    const Option* option;
+    std::string name;
+};
+
+std::string RangeText(const NumberRange& range) {
+    std::string text = "from " + std::to_string(range.low) + " to " + std::to_string(range.high);
+    if (range.except >= range.low) text += ", except " + std::to_string(range.except);
+    return text;
+}
+
+// Empty when the value is good; otherwise what is wrong with it.
+std::string ParseNumber(const Option& option, std::string_view name, std::string_view text, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        value < option.range.low || value > option.range.high || value == option.range.except) {
+        return "keelswap: " + std::string(name) + " takes " + std::string(option.valueName) + " " +
+               RangeText(option.range) + "; " + Quoted(text) + " is not one";
+    }
+    return {};
+}
+
+// Empty when the two may be given together; otherwise the line that names both.
+std::string Clash(const Given& a, const Given& b) {
+    const auto line = [&](std::string_view why) {
+        return "keelswap: " + a.name + " and " + b.name + " do not go together: " + std::string(why);
+    };
+    if (a.option->company == Company::Alone) return line(a.name + " stands alone");
+    if (b.option->company == Company::Alone) return line(b.name + " stands alone");
+    const auto setupClash = [&](const Given& setup, const Given& other) -> std::string {
+        if (setup.option->company != Company::Setup || other.option->company == Company::WithSetup) return {};
+        std::string with;
+        for (const Option& option : Options) {
+            if (option.company != Company::WithSetup) continue;
+            if (!with.empty()) with += " and ";
+            with += option.spellings[0];
+        }
+        return line(setup.name + " goes with " + with + " only");
+    };
+    if (std::string clash = setupClash(a, b); !clash.empty()) return clash;
+    if (std::string clash = setupClash(b, a); !clash.empty()) return clash;
+    for (const Conflict& c : Conflicts) {
+        const std::string_view x = a.option->spellings[0], y = b.option->spellings[0];
+        if ((x == c.first && y == c.second) || (x == c.second && y == c.first)) return line(c.why);
+    }
+    return {};
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(int argc, const char* const* argv) {
     ParsedArguments parsed;
-    Arguments& args = parsed.arguments;
-    std::array<bool, std::size(Options)> given{};
-    auto fail = [&](std::string error) {
-        parsed.error = "keelswap: " + std::move(error);
+    std::vector<Given> given;
+    const auto fail = [&parsed](std::string error) {
+        parsed.error = std::move(error);
         return parsed;
     };
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        std::string_view value;
-        bool valueAttached = false;
-        if (const size_t eq = argument.find('=');
-            argument.starts_with("--") && eq != std::string_view::npos) {
-            value = argument.substr(eq + 1);
-            argument = argument.substr(0, eq);
-            valueAttached = true;
+        std::optional<std::string_view> value;
+        if (const size_t equals = argument.find('='); argument.starts_with("--") && equals != argument.npos) {
+            value = argument.substr(equals + 1);
+            argument = argument.substr(0, equals);
         }
-        size_t found = std::size(Options);
-        for (size_t k = 0; k < std::size(Options); ++k) {
-            if (Matches(Options[k], argument)) found = k;
+        const Option* found = nullptr;
+        for (const Option& option : Options) {
+            if (Matches(option, argument)) found = &option;
         }
-        if (found == std::size(Options)) return fail("unknown argument " + Quoted(argv[i]));
-        const Option& option = Options[found];
-        if (given[found]) return fail(Quoted(argument) + " is given twice");
-        given[found] = true;
-        if (option.value == nullptr) {
-            if (valueAttached) return fail(Quoted(argument) + " takes no value");
-            args.*(option.sets) = true;
-            continue;
+        if (found == nullptr) return fail("keelswap: unknown argument " + Quoted(argv[i]));
+        const std::string name(argument);
+        for (const Given& g : given) {
+            if (g.option != found) continue;
+            if (g.name == name) return fail("keelswap: " + name + " is given twice");
+            return fail("keelswap: " + g.name + " and " + name + " are one option, given twice");
         }
-        if (!valueAttached) {
-            if (i + 1 >= argc) return fail(Quoted(argument) + " needs a " + std::string(option.valueName));
-            value = argv[++i];
+        if (found->text != nullptr) {
+            if (!value && i + 1 < argc) value = argv[++i];
+            if (!value || value->empty())
+                return fail("keelswap: " + name + " needs its " + std::string(found->valueName));
+            parsed.arguments.*(found->text) = std::string(*value);
+        } else if (found->number == nullptr) {
+            if (value)
+                return fail("keelswap: " + name + " takes no value; " + Quoted(argv[i]) + " gives one");
+            parsed.arguments.*(found->sets) = true;
+        } else {
+            if (!value && i + 1 < argc) value = argv[++i];
+            if (!value) return fail("keelswap: " + name + " needs its " + std::string(found->valueName));
+            int number = 0;
+            if (std::string bad = ParseNumber(*found, name, *value, number); !bad.empty()) return fail(bad);
+            parsed.arguments.*(found->number) = number;
         }
-        if (value.empty()) return fail(Quoted(argument) + " needs a " + std::string(option.valueName));
-        args.*(option.value) = std::string(value);
+        for (const Given& g : given) {
+            if (std::string clash = Clash(g, {found, name}); !clash.empty()) return fail(clash);
+        }
+        given.push_back({found, name});
     }
-    const int count = static_cast<int>(std::count(given.begin(), given.end(), true));
-    for (size_t k = 0; k < std::size(Options); ++k) {
-        if (given[k] && Options[k].alone && count > 1)
-            return fail(Quoted(Options[k].spellings[0]) + " takes no other argument");
-    }
-    if (args.setup && args.dryRun) return fail("\"/C\" and \"--dry-run\" do not go together");
     return parsed;
 }
 
 std::string UsageText() {
     std::string text =
-        "Usage: keelswap [/C | --dry-run] [--log FILE] [--strict]\n"
+        "Usage: keelswap [/C] [--log FILE] [--strict] [--wait S]\n"
+        "       keelswap [--dry-run | --report] [--changed-exit N] [--backups N] [--log FILE] [--strict]\n"
+        "                [--wait S]\n"
+        "       keelswap --undo [--changed-exit N] [--log FILE] [--wait S]\n"
+        "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
     for (const Option& option : Options) {
         std::string names;

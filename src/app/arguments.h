@@ -1,11 +1,16 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // The command line. Every accepted argument is one entry of the option table in
-// arguments.cpp, and the usage text is made from that table.
+// arguments.cpp; the usage text lists that table, and the table says which options go
+// together. Each option is given at most once.
 
+#include <optional>
 #include <string>
 
 namespace app {
+
+// How long a run waits for another run's lock when --wait is not given.
+constexpr int DefaultWaitSeconds = 60;
 
 // What the arguments ask for.
 struct Arguments {
@@ -13,8 +18,18 @@ struct Arguments {
     bool help = false;     // print the usage and convert nothing
     bool version = false;  // print the version and convert nothing
     bool dryRun = false;   // the whole pass, nothing written, and what a run would change
+    bool report = false;   // after a real run's log, what it changed
+    bool undo = false;     // take the newest kept generation off instead of converting
     bool strict = false;   // a warning stops the run before anything is written
     std::string logFile;   // --log FILE: the run appended to FILE; empty for none
+    // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
+    std::optional<int> changedExit;
+    // Keep the old files of the last this many runs that changed something.
+    std::optional<int> backups;
+    // Seconds to wait for a lock that another run holds.
+    std::optional<int> wait;
+
+    int WaitSeconds() const { return wait.value_or(DefaultWaitSeconds); }
 };
 
 struct ParsedArguments {
@@ -23,8 +38,6 @@ struct ParsedArguments {
     std::string error;
 };
 
-// The grammar: each option at most once, in any order; an option's value as the next word
-// or after "="; /C and --dry-run not together; --help and --version alone.
 ParsedArguments ParseArguments(int argc, const char* const* argv);
 
 // The usage text, ending in a line end.

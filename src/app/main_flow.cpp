@@ -2,7 +2,9 @@
 #include "app/main_flow.h"
 
 #include "app/introduction.h"
+#include "app/kept_generations.h"
 #include "app/run_end.h"
+#include "app/run_locks.h"
 #include "app/screen_frame.h"
 #include "base/run_stop.h"
 #include "config/config_block.h"
@@ -35,6 +37,13 @@ void RequireImailAr(const std::string& path) {
     FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
 }
 
+// The run's last log line, on the console and in the log file.
+void WriteFinito(Run& run) {
+    constexpr std::string_view Finito = " \xFE Finito!";
+    run.console.Write(Finito);
+    if (run.logFile != nullptr) run.logFile->Cp437Line(RunLog::Mark::Information, Finito);
+}
+
 }  // namespace
 
 void StartupDefaults(Run& run) {
@@ -44,42 +53,71 @@ void StartupDefaults(Run& run) {
     config::FillDefaultPaths(run.settings);
 }
 
-int RunConversion(Run& run, bool setupAsked, std::string* changeReport) {
+int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     const config::ConfigBlock& cfg = run.settings;
     convert::Conversion& conversion = run.conversion;
     StartupDefaults(run);
     DrawScreenFrame(run.toolkit);
-    const bool setup = cfg.Configured == 0 || setupAsked;
+    const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) {
         const ui::LeaveOffer offer(run.toolkit);
         ShowIntroduction(run.toolkit);
     }
-    if (setup) setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded);
+    // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
+    // opened.
+    host::BoardLocks locks;
+    const auto lockBoard = [&] { LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds()); };
+    if (args.undo) {
+        // The newest generation's outputs are locked with the board's.
+        LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.programFile));
+        outcome.notes = RecoverInterruptedRun(cfg);
+        outcome.report = UndoNewestGeneration(run.programFile, run.log);
+        outcome.changed = true;
+        WriteFinito(run);
+        return 0;
+    }
+    if (setup) {
+        setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
+    } else {
+        lockBoard();
+    }
+    conversion.LockWaitSeconds = args.WaitSeconds();
+    if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
         if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace))
             output.load(conversion, output);
     }
-    // AREAS.BBS is looked at where the pass begins it, before any output is written.
-    if (changeReport != nullptr) {
-        // A dry run: the tables as loaded are kept for the report, and nothing is written.
-        const convert::BoardTables loaded = conversion.Tables;
+    // The tables as loaded, for a report. AREAS.BBS is looked at where the pass begins it,
+    // before any output is written.
+    const convert::BoardTables loaded = conversion.Tables;
+    if (args.dryRun) {
+        // Nothing is written.
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
-        *changeReport = convert::ReportChanges(conversion, loaded);
+        convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
+        outcome.report = std::move(report.text);
+        outcome.changed = report.changes;
     } else {
         convert::ConvertAreas(conversion);
-        // Each switched-on output is in place once its save is through (AREAS.BBS at the
-        // pass's end).
+        // Before the saves replace the old files that the report compares with.
+        if (args.report) outcome.report = convert::ReportChanges(conversion, loaded, convert::Done).text;
         for (const convert::Output& output : convert::Outputs()) {
-            if (!output.On(cfg)) continue;
-            if (output.save != nullptr) output.save(conversion, output);
-            ++run.outputsReplaced;
+            if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
         }
+        // Every new output is complete: now they go into place, as one set. With --backups,
+        // the old files of the outputs it replaces are kept as one generation.
+        const host::ReplacementSet::Outcome committed =
+            conversion.Replacements.Commit(args.backups.has_value());
+        if (committed.result.Failed())
+            throw base::RunStop{committed.result.code, committed.place, committed.result.note};
+        if (args.backups) KeepThisRun(conversion.Replacements, run.programFile, *args.backups);
+        outcome.changed = conversion.Replacements.AnyChanged();
+        for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())
+            if (entry.file->Changed()) ++run.outputsChanged;
     }
-    constexpr std::string_view Finito = " \xFE Finito!";
-    run.console.Write(Finito);
-    if (run.logFile != nullptr) run.logFile->Cp437Line(RunLog::Mark::Information, Finito);
+    WriteFinito(run);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/arguments.h"
+#include "app/kept_generations.h"
 #include "app/main_flow.h"
 #include "app/run.h"
 #include "app/run_end.h"
@@ -160,13 +161,16 @@ int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
     return stop.exitCode;
 }
 
-// The dry run's report, then its warnings, after the log.
-void PrintChangeReport(const std::string& changeReport, const Run& run) {
-    std::string report = changeReport;
-    const auto warnings = run.warnings.Lines(run.settings);
-    if (!warnings.empty()) report += "Warnings:\n";
-    for (const std::string& warning : warnings)
-        report += "  " + VisibleCp437(warning) + "\n";
+// The report of a dry run, of --report or of --undo, after the log; a dry run's lists the
+// warnings after it.
+void PrintReport(const std::string& text, const Run& run, bool dryRun) {
+    std::string report = text;
+    if (dryRun) {
+        const auto warnings = run.warnings.Lines(run.settings);
+        if (!warnings.empty()) report += "Warnings:\n";
+        for (const std::string& warning : warnings)
+            report += "  " + VisibleCp437(warning) + "\n";
+    }
     std::fputs(report.c_str(), stdout);
 }
 
@@ -185,7 +189,7 @@ int FinishStandardOutput(int writeError) {
 // What a run did, for the last line in the log file.
 struct RunSummary {
     size_t areasRead = 0;
-    int outputsReplaced = 0;
+    int outputsChanged = 0;
     bool dryRun = false;
 };
 
@@ -194,9 +198,8 @@ std::string Summary(int code, const RunSummary& did) {
     std::string line = "exit " + std::to_string(code) + ": " + std::to_string(did.areasRead) +
                        (did.areasRead == 1 ? " area" : " areas") + " read, ";
     if (did.dryRun) return line + "a dry run: nothing written";
-    const int n = did.outputsReplaced;
-    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) +
-           " replaced";
+    const int n = did.outputsChanged;
+    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) + " changed";
 }
 
 // The end of every run that got past the command line: standard output checked, the log
@@ -229,6 +232,10 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
              "a terminal once, or use keelswap-config).");
         return 1;
     }
+    if (args.undo && stored.Configured == 0) {
+        Tell(log, "keelswap: not set up yet, so no run has kept anything: nothing to undo.");
+        return NothingToUndo;
+    }
     host::IgnoreBrokenPipe();
     const bool setup = stored.Configured == 0 || args.setup;
     if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
@@ -236,21 +243,30 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
     Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
     run.conversion.Strict = args.strict;
-    std::string changeReport;
+    RunOutcome outcome;
+    const auto printNotes = [&outcome, &log] {
+        for (const std::string& note : outcome.notes)
+            Tell(log, "keelswap: " + note, RunLog::Mark::Information);
+    };
     const auto summarize = [&] {
         did.areasRead = run.warnings.AreasSeen();
-        did.outputsReplaced = run.outputsReplaced;
+        did.outputsChanged = run.outputsChanged;
     };
     try {
-        const int code = RunConversion(run, args.setup, args.dryRun ? &changeReport : nullptr);
+        const int code = RunConversion(run, args, outcome);
         EndNormally(run, log);
+        printNotes();
         summarize();
         // After the log; on a terminal below the frame, where the shell's prompt would come.
-        if (args.dryRun) PrintChangeReport(changeReport, run);
-        return code;
+        PrintReport(outcome.report, run, args.dryRun);
+        if (code != 0) return code;
+        // Every error outranks it.
+        return outcome.changed ? args.changedExit.value_or(0) : 0;
     } catch (const base::RunStop& stop) {
         summarize();
-        return EndWith(run, stop, log);
+        const int code = EndWith(run, stop, log);
+        printNotes();
+        return code;
     } catch (...) {
         ReleaseConsole();
         throw;

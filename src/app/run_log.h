@@ -8,7 +8,7 @@
 //     25 Dec 04:01:17 [4711]  ■ Reading area configuration from IMAIL.AR
 //   ? 25 Dec 04:01:17 [4711] warning: board 7 is named by 2 areas; ...
 //   ! 25 Dec 04:01:17 [4711] Runtime error 005 at SaveMessagesRa.
-//     25 Dec 04:01:17 [4711] exit 5: 312 areas read, no output replaced
+//     25 Dec 04:01:17 [4711] exit 5: 312 areas read, no output changed
 //
 // the mark before the time blank for information, "?" for a warning and "!" for an error.
 // No line holds a control byte (app/visible_text.h). The file is opened as host::AppendFile

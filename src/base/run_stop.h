@@ -13,6 +13,10 @@
 
 namespace base {
 
+// Exit codes of the program's own stops, as sysexits.h numbers them.
+constexpr int ExitNoInput = 66;   // IMAIL.AR holds no areas
+constexpr int ExitTryAgain = 75;  // another run holds the board, or IMAIL.AR changed while read
+
 struct RunStop {
     int exitCode;             // the failure's code
     const char* place;        // the step that failed, for "Runtime error NNN at PLACE."; empty for

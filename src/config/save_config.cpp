@@ -53,9 +53,17 @@ SavedBytes SavedPart(const ConfigBlock& block) {
 }
 
 std::optional<MissingBlock> SaveConfigTo(const ConfigBlock& block, const std::string& hostPath,
-                                         SavedBytes& loaded) {
+                                         SavedBytes& loaded, const std::optional<host::FileIdentity>& shown) {
     std::vector<uint8_t> bytes = ReadProgramFile(hostPath);
     const auto found = FindOwnBlock(bytes, block.ConfigMarker.text, loaded);
+    // The save holds the program file's lock: a copy put in its place since the screens began
+    // is a change that is complete, not a corrupted file.
+    if (!found && shown && host::IdentityOf(hostPath) != shown) {
+        throw base::RunStop{base::ExitTryAgain, "",
+                            host::ShownPath(hostPath) +
+                                " was changed by another program (keelswap-config?) while the setup ran; "
+                                "nothing was written; run the setup again"};
+    }
     if (!found) {
         return MissingBlock{
             "Unable to find configuration data area.  Corrupted " + hostPath + "!",

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/config_block.h"
+#include "host/files/dos_file.h"
 
 namespace config {
 
@@ -35,8 +36,14 @@ struct MissingBlock {
 // spelling it) is not taken. Without such a place nothing is written and the save returns
 // why; the caller shows it and ends the run with NoBlockExitCode. A failed file operation ends
 // the run with its error number. After a save, loaded holds what was written.
-[[nodiscard]] std::optional<MissingBlock> SaveConfigTo(const ConfigBlock& block, const std::string& hostPath,
-                                                       SavedBytes& loaded);
+//
+// shown is the file as it was when the setup's screens began. Where the file is another one
+// now (keelswap-config, or another setup, put a new copy in its place meanwhile), the block
+// found no longer holds what was loaded: the save then stops with 75 (try again), nothing
+// written, instead of calling the file corrupted or writing over the other change.
+[[nodiscard]] std::optional<MissingBlock> SaveConfigTo(
+    const ConfigBlock& block, const std::string& hostPath, SavedBytes& loaded,
+    const std::optional<host::FileIdentity>& shown = std::nullopt);
 
 // Empty when the running program's file can be replaced where it stands, as the save will
 // need (its write bits, its directory's leave to create and rename); otherwise what stands in

@@ -27,8 +27,6 @@ constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::
 // read that fails or comes short counts as a difference, not as a failure of the run.
 void Compare(AreasBbsFile& file, std::string_view text) {
     AreasBbsComparison& compared = file.compared;
-    for (char c : text)
-        compared.lines += c == '\n';
     while (compared.same && !text.empty()) {
         const uint8_t* old = nullptr;
         size_t got = 0;
@@ -131,8 +129,9 @@ char* FormatAreasLine(const ImailArea& area, char* out) {
 }
 
 void WriteText(AreasBbsFile& file, std::string_view text) {
+    file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
-    base::CheckDos(file.out.Write(text.data(), text.size()), AreasBbsWritePlace);
+    base::CheckDos(file.out->Write(text.data(), text.size()), AreasBbsWritePlace);
 }
 
 }  // namespace
@@ -156,7 +155,10 @@ void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
         file.compared.same = file.compared.oldExists;
         if (file.compared.oldExists) file.oldBytes = std::make_unique<host::RecordReader>(file.old, 1);
     } else {
-        base::CheckDos(file.out.Begin(path), AreasBbsStartPlace);
+        file.out = std::make_unique<host::ReplacingFile>();
+        base::CheckDos(file.out->Begin(path), AreasBbsStartPlace);
+        file.compared = {};
+        file.compared.oldExists = host::DosFileSize(path).has_value();
     }
     WriteText(file, LineEnd);
     log.Line(std::string(file.comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);
@@ -167,24 +169,27 @@ void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
     // Made straight into the new file's buffer, or, when comparing, into a line of its own.
     char line[LongestLine];
-    char* const start = file.comparing ? line : file.out.Room(LongestLine);
+    char* const start = file.comparing ? line : file.out->Room(LongestLine);
     char* end = FormatAreasLine(area, start);
     *end++ = '\r';
     *end++ = '\n';
     const auto size = static_cast<size_t>(end - start);
+    // A tag may hold a line feed of its own: the count is that of the file's line feeds.
+    file.compared.lines += static_cast<size_t>(std::count(start, end, '\n'));
     if (file.comparing) return Compare(file, std::string_view(start, size));
-    base::CheckDos(file.out.Took(size), AreasBbsWritePlace);
+    base::CheckDos(file.out->Took(size), AreasBbsWritePlace);
 }
 
 void CloseAreasBbs(AreasBbsFile& file) {
     if (file.comparing) return FinishCompare(file);
-    base::CheckDos(file.out.Commit(), AreasBbsClosePlace);
+    base::CheckDos(file.out->Finish(), AreasBbsClosePlace);
+    file.compared.same = !file.out->Changed();
 }
 
 void AbandonAreasBbs(AreasBbsFile& file) {
     file.oldBytes.reset();
     static_cast<void>(file.old.Close());
-    file.out.Abort();
+    file.out.reset();
 }
 
 void StartAreasBbsPass(Conversion& run, const Output& output) {
@@ -197,18 +202,23 @@ void PutAreasLine(Conversion& run, const ImailArea& area) {
 
 void FinishAreasBbsPass(Conversion& run) {
     CloseAreasBbs(run.AreasBbs);
+    // The new file, complete, goes to the run's set of outputs (the first of them).
+    if (!run.AreasBbs.comparing)
+        run.Replacements.Add(std::move(run.AreasBbs.out), "AREAS.BBS", AreasBbsClosePlace);
 }
 
 void DropAreasBbs(Conversion& run) {
     AbandonAreasBbs(run.AreasBbs);
 }
 
-std::string ReportAreasBbs(Conversion& run, const BoardTables&, const Output& output) {
+std::string ReportAreasBbs(Conversion& run, const BoardTables&, const Output& output, const ReportWords& w,
+                           bool& differs) {
     const AreasBbsComparison& c = run.AreasBbs.compared;
     const std::string line = Heading(output.name, output.Path(run.Settings));
     const std::string lines = std::to_string(c.lines) + " lines";
-    if (!c.oldExists) return line + "would be created with " + lines;
-    return line + (c.same ? "would stay as it is, " : "would change, with ") + lines;
+    differs = !(c.oldExists && c.same);
+    if (!c.oldExists) return line + w.created + " with " + lines;
+    return line + (c.same ? std::string(w.stays) + ", " : std::string(w.change) + ", with ") + lines;
 }
 
 }  // namespace convert

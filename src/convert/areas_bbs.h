@@ -29,8 +29,9 @@ inline constexpr const char* AreasBbsComment =
 // and the first node), in place of what line held.
 void MakeAreasLine(const ImailArea& area, std::string& line);
 
-// What a dry run learns of AREAS.BBS: the pass compares the lines it makes with the old file
-// instead of writing them, and no file (not even a temporary one) is made.
+// What a pass learns of AREAS.BBS. A dry run compares the lines it makes with the old file
+// instead of writing them, and no file (not even a temporary one) is made; a real run learns
+// the same from its replacement, which keeps an old file of the same bytes.
 struct AreasBbsComparison {
     bool oldExists = false;  // an old file was there to compare with (and could be read)
     bool same = true;        // the new file would hold exactly the old bytes
@@ -41,7 +42,7 @@ struct AreasBbsComparison {
 // file read along with the text the pass makes. Only the functions below touch its parts.
 struct AreasBbsFile {
     bool comparing = false;
-    host::ReplacingFile out;  // the new file, while writing
+    std::unique_ptr<host::ReplacingFile> out;  // the new file, while writing
     // While comparing: the old file, read along with the new text, and what was found.
     host::DosFile old;
     std::unique_ptr<host::RecordReader> oldBytes;  // the old file read through a buffer
@@ -56,7 +57,8 @@ void CompareAreasBbsInstead(AreasBbsFile& file);
 // same errors.
 void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log);
 void WriteAreasLine(AreasBbsFile& file, const ImailArea& area);
-// Puts the finished file in place.
+// Finishes the new file (complete and flushed, not yet in place: the run's set of outputs
+// takes it) or, when comparing, the comparison.
 void CloseAreasBbs(AreasBbsFile& file);
 // Drops an unfinished file; the old one stays.
 void AbandonAreasBbs(AreasBbsFile& file);
@@ -66,11 +68,14 @@ void AbandonAreasBbs(AreasBbsFile& file);
 struct Conversion;
 struct BoardTables;
 struct Output;
+struct ReportWords;
 void StartAreasBbsPass(Conversion& run, const Output& output);
 void PutAreasLine(Conversion& run, const ImailArea& area);
 void FinishAreasBbsPass(Conversion& run);
 void DropAreasBbs(Conversion& run);
-// The dry run's line: what the comparison with the old file found.
-std::string ReportAreasBbs(Conversion& run, const BoardTables& loaded, const Output& output);
+// The report's line: what the comparison with the old file found (a real run's
+// replacement compares as it writes).
+std::string ReportAreasBbs(Conversion& run, const BoardTables& loaded, const Output& output,
+                           const ReportWords& words, bool& differs);
 
 }  // namespace convert

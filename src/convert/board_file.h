@@ -5,6 +5,7 @@
 // differ only in their table of the run (Table, a member of BoardTables), the board records
 // in it (BoardsOf) and the record an area makes (Make).
 
+#include <memory>
 #include <string>
 
 #include "base/run_stop.h"
@@ -75,21 +76,28 @@ struct BoardFile {
         auto& boards = BoardsOf(run.Tables.*Table);
         if (boards.Holds(area.Board())) boards.Put(area.Board(), Make(area, access));
     }
-    // Replaces (or creates) the file with the run's table, crash-safely.
+    // Writes the new file with the run's table and hands it, complete, to the run's set of
+    // outputs; nothing is renamed yet.
     static void Save(Conversion& run, const Output& output) {
         run.Log.Line(std::string(" \xFE Writing NEW areas to ") + output.name);
         const auto& table = run.Tables.*Table;
-        base::CheckDos(host::ReplaceWholeFile(output.Path(run.Settings), &table, sizeof table),
-                       output.savePlace);
+        auto file = std::make_unique<host::ReplacingFile>();
+        base::CheckDos(file->Begin(output.Path(run.Settings)), output.savePlace);
+        base::CheckDos(file->Write(&table, sizeof table), output.savePlace);
+        base::CheckDos(file->Finish(), output.savePlace);
+        run.Replacements.Add(std::move(file), output.name, output.savePlace);
     }
-    // The dry run's line: the save's checks, then the boards that would change.
-    static std::string Report(Conversion& run, const BoardTables& loaded, const Output& output) {
-        run.Log.Line(std::string(" \xFE Comparing NEW areas with ") + output.name);
+    // The report's line (in a dry run the save's checks first), then the boards that change.
+    static std::string Report(Conversion& run, const BoardTables& loaded, const Output& output,
+                              const ReportWords& words, bool& differs) {
         const std::string path = output.Path(run.Settings);
-        base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+        if (words.dryRun) {
+            run.Log.Line(std::string(" \xFE Comparing NEW areas with ") + output.name);
+            base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+        }
         const auto& now = run.Tables.*Table;
-        return BoardsLine(output.name, path, ChangedRecords(BoardsOf(loaded.*Table), BoardsOf(now), 1),
-                          sizeof now);
+        return BoardsLine(words, output.name, path, ChangedRecords(BoardsOf(loaded.*Table), BoardsOf(now), 1),
+                          sizeof now, differs);
     }
 };
 

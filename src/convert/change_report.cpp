@@ -16,29 +16,49 @@ std::string Heading(const char* name, const std::string& dosPath) {
     return "  " + std::string(name) + " (" + host::ShownPath(host::ResolveDosPath(dosPath)) + "): ";
 }
 
-std::string BoardsLine(const char* name, const std::string& dosPath, const std::vector<int>& changed,
-                       size_t fileSize) {
+const ReportWords Foreseen = {true,
+                              "Dry run: nothing was written. What a run would do:\n",
+                              "would be created",
+                              "would change",
+                              "would stay as it is",
+                              "stay as they are",
+                              "other folders stay",
+                              "(the records would move)"};
+const ReportWords Done = {false,
+                          "What this run did:\n",
+                          "was created",
+                          "changed",
+                          "stayed as it was",
+                          "stayed as they were",
+                          "other folders stayed",
+                          "(the records moved)"};
+
+std::string BoardsLine(const ReportWords& w, const char* name, const std::string& dosPath,
+                       const std::vector<int>& changed, size_t fileSize, bool& differs) {
     std::string line = Heading(name, dosPath);
     const std::optional<uint64_t> oldSize = host::DosFileSize(dosPath);
     const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
-    if (!oldSize && changed.empty()) return line + "would be created, every board empty";
+    differs = !(oldSize && changed.empty() && *oldSize == fileSize);
+    if (!oldSize && changed.empty()) return line + w.created + ", every board empty";
     if (!oldSize)
-        return line + "would be created; boards " + base::NumberRanges(changed) + " filled, " + stay +
-               " empty";
-    if (changed.empty() && *oldSize == fileSize) return line + "would stay as it is; no board would change";
-    line += "would change; ";
-    line +=
-        changed.empty() ? "no board would change" : "boards " + base::NumberRanges(changed) + " would change";
-    return line + ", " + stay + " stay as they are";
+        return line + w.created + "; boards " + base::NumberRanges(changed) + " filled, " + stay + " empty";
+    if (!differs) return line + w.stays + "; no board " + w.change;
+    line += std::string(w.change) + "; ";
+    line += changed.empty() ? std::string("no board ") + w.change
+                            : "boards " + base::NumberRanges(changed) + " " + w.change;
+    return line + ", " + stay + " " + w.othersStay;
 }
 
-std::string ReportChanges(Conversion& run, const BoardTables& loaded) {
-    std::string report = "Dry run: nothing was written. What a run would do:\n";
-    const size_t heading = report.size();
+ChangeReport ReportChanges(Conversion& run, const BoardTables& loaded, const ReportWords& words) {
+    ChangeReport report{words.heading, false};
+    const size_t heading = report.text.size();
     for (const Output& output : Outputs()) {
-        if (output.On(run.Settings)) report += output.report(run, loaded, output) + "\n";
+        if (!output.On(run.Settings)) continue;
+        bool differs = false;
+        report.text += output.report(run, loaded, output, words, differs) + "\n";
+        report.changes |= differs;
     }
-    if (report.size() == heading) report += "  nothing: every output is switched off\n";
+    if (report.text.size() == heading) report.text += "  nothing: every output is switched off\n";
     return report;
 }
 

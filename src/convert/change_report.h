@@ -4,8 +4,9 @@
 // main flow keeps a copy of the tables as loaded and lets the pass compare AREAS.BBS instead
 // of writing it (CompareAreasBbsInstead); after it, in place of the saves, each switched-on
 // output's report (convert/outputs.h) compares its new bytes with what is there and says
-// what a real run would change. Here: the report as a whole, and what the outputs' lines
-// share.
+// what a real run would change. A real run asked for its report (--report) gets the same
+// lines, in the past tense, for what it changes. Here: the report as a whole, and what the
+// outputs' lines share.
 
 #include <cstddef>
 #include <cstring>
@@ -17,17 +18,37 @@
 
 namespace convert {
 
-// The saves' checks, in their order and with their errors (a read-only output is error 5 at
-// the same place), then the report: a heading and one line per switched-on output, in the
-// order of the table of outputs. loaded holds the tables as they were before the pass.
-std::string ReportChanges(Conversion& run, const BoardTables& loaded);
+// The report's words: what a dry run foresees, or what a real run did.
+struct ReportWords {
+    bool dryRun;               // the saves' log lines and checks come first (a dry run's)
+    const char* heading;       // "Dry run: nothing was written. What a run would do:\n"
+    const char* created;       // "would be created"
+    const char* change;        // "would change" (the file; a board)
+    const char* stays;         // "would stay as it is"
+    const char* othersStay;    // "197 stay as they are"
+    const char* othersStayed;  // "the operator's 3 other folders stay"
+    const char* moved;         // "(the records would move)"
+};
+extern const ReportWords Foreseen;  // a dry run's
+extern const ReportWords Done;      // a real run's, made after the pass and before the saves
+
+struct ChangeReport {
+    std::string text;      // a heading and one line per switched-on output
+    bool changes = false;  // an output's bytes would differ (or differed) from the old file's
+};
+
+// With Foreseen: the saves' checks, in their order and with their errors (a read-only output
+// is error 5 at the same place), then the report: a heading and one line per switched-on
+// output, in the order of the table of outputs. With Done: the lines alone, for what this
+// run is about to replace. loaded holds the tables as they were before the pass.
+ChangeReport ReportChanges(Conversion& run, const BoardTables& loaded, const ReportWords& words = Foreseen);
 
 // The output's name and the file it stands for, as the lines of the report begin.
 std::string Heading(const char* name, const std::string& dosPath);
 // The line of a file of fixed size that holds one table of boards: changed are the numbers of
-// the boards that would change.
-std::string BoardsLine(const char* name, const std::string& dosPath, const std::vector<int>& changed,
-                       size_t fileSize);
+// the boards that would change; differs tells whether the file's bytes would.
+std::string BoardsLine(const ReportWords& w, const char* name, const std::string& dosPath,
+                       const std::vector<int>& changed, size_t fileSize, bool& differs);
 
 // The numbers (the first record numbered first) of the records that differ between two
 // tables.

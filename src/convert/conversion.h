@@ -11,6 +11,8 @@
 #include "convert/folder_sys.h"
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
+#include "host/files/board_locks.h"
+#include "host/files/replacement_set.h"
 
 namespace convert {
 
@@ -32,6 +34,9 @@ struct Conversion {
     BoardTables Tables;
     OldFolderFile OldFolders;  // the old FOLDER.SYS, read once: the operator's folders
     AreasBbsFile AreasBbs;     // open only during the pass
+    // The new outputs, complete and flushed, put in place together after the last save.
+    host::ReplacementSet Replacements;
+    int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
     // Where the pass reports what it notices (the run's, so that the warnings outlive a stop);
     // nullptr: nothing is collected. With Strict, a warning stops the run before anything is
     // written.

@@ -12,6 +12,7 @@
 #include "convert/board_fields.h"
 #include "convert/outputs.h"
 #include "host/files/dos_file.h"
+#include "host/files/file_failure.h"
 
 namespace convert {
 namespace {
@@ -96,6 +97,30 @@ void ConvertAreas(Conversion& run) {
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    // A shared lock while it is read, for an operator's script that holds it while the mail
+    // program works. A file put in its place during the wait is opened again.
+    for (int opens = 1;; ++opens) {
+        const std::string locked = file.WaitForSharedLock(run.LockWaitSeconds);
+        if (!locked.empty()) {
+            throw base::RunStop{base::ExitTryAgain, "",
+                                "IMAIL.AR is in use: " + locked + "; nothing written"};
+        }
+        if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
+        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    }
+    // One snapshot: what the file was at the open it must still be at the end of the read.
+    const std::optional<host::FileIdentity> opened = file.Identity();
+    const bool regular = opened && opened->regular;
+    const auto requireUnchanged = [&] {
+        if (!regular || (file.Identity() == opened && host::IdentityOf(file.HostPath()) == opened)) return;
+        throw base::RunStop{base::ExitTryAgain, "",
+                            "IMAIL.AR changed while it was read; nothing written; run again"};
+    };
+    if (regular && opened->size == 0) {
+        throw base::RunStop{
+            base::ExitNoInput, "",
+            "IMAIL.AR holds no areas; nothing written (" + host::ShownPath(file.HostPath()) + " is empty)"};
+    }
     PassOutputs outputs{run, {}, {}};
     for (const Output& output : Outputs()) {
         if (!output.On(cfg)) continue;
@@ -115,7 +140,10 @@ void ConvertAreas(Conversion& run) {
     const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
         const uint8_t* record = nullptr;
-        base::CheckDos(reader.NextInPlace(record), Place);
+        base::DosResult read = reader.NextInPlace(record);
+        // A record cut short by a file rewritten under the read is the change, not a fault.
+        if (read.Failed()) requireUnchanged();
+        base::CheckDos(std::move(read), Place);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
@@ -126,6 +154,7 @@ void ConvertAreas(Conversion& run) {
         for (const Output* output : outputs.perArea)
             output->putArea(run, area);
     }
+    requireUnchanged();
     base::CheckDos(file.Close(), Place);
     if (run.Warnings != nullptr) CheckWarnings(run);
     for (int board = 0; board <= HighestBoard; ++board) {

@@ -2,6 +2,7 @@
 #include "convert/folder_sys.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,18 +94,22 @@ void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAcces
 
 void SaveFolderSys(Conversion& run, const Output& output) {
     run.Log.Line(" \xFE Writing NEW areas to FOLDER.SYS ");
-    host::ReplacingFile out;
-    base::CheckDos(out.Begin(output.Path(run.Settings)), output.savePlace);
+    auto out = std::make_unique<host::ReplacingFile>();
+    base::CheckDos(out->Begin(output.Path(run.Settings)), output.savePlace);
     EmitNewFolders(run, output, [&](const FolderRecord& folder, bool) {
-        base::CheckDos(out.Write(&folder, sizeof folder), output.savePlace);
+        base::CheckDos(out->Write(&folder, sizeof folder), output.savePlace);
     });
-    base::CheckDos(out.Commit(), output.savePlace);
+    base::CheckDos(out->Finish(), output.savePlace);
+    run.Replacements.Add(std::move(out), output.name, output.savePlace);
 }
 
-std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output) {
-    run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
+std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output,
+                            const ReportWords& w, bool& differs) {
     const std::string path = output.Path(run.Settings);
-    base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+    if (w.dryRun) {
+        run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
+        base::CheckDos(host::CheckReplaceable(path), output.savePlace);
+    }
     // The bytes the save would write, made the same way (the same errors).
     std::vector<uint8_t> bytes;
     size_t others = 0;
@@ -128,23 +133,25 @@ std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Ou
         }
     }
     std::string line = Heading(output.name, path);
-    const std::string otherFolders = "the operator's " + std::to_string(others) + " other folders stay";
+    const std::string otherFolders = "the operator's " + std::to_string(others) + " " + w.othersStayed;
     const bool exists = host::DosFileSize(path).has_value();
-    if (!exists && added.empty()) return line + "would be created, holding no folder";
-    if (!exists) return line + "would be created; board folders " + base::NumberRanges(added) + " added";
+    differs = true;
+    if (!exists && added.empty()) return line + w.created + ", holding no folder";
+    if (!exists) return line + w.created + "; board folders " + base::NumberRanges(added) + " added";
     const std::vector<FolderRecord>& old = run.OldFolders.records;
     const bool same = bytes.size() == old.size() * sizeof(FolderRecord) &&
                       std::memcmp(bytes.data(), old.data(), bytes.size()) == 0;
     if (same) {
-        return line + "would stay as it is; " + std::to_string(kept) + " board folders and " + otherFolders;
+        differs = false;
+        return line + w.stays + "; " + std::to_string(kept) + " board folders and " + otherFolders;
     }
-    line += "would change; ";
-    if (added.empty() && changed.empty()) line += "no board folder added or changed (the records would move)";
+    line += std::string(w.change) + "; ";
+    if (added.empty() && changed.empty()) line += std::string("no board folder added or changed ") + w.moved;
     if (!added.empty()) line += "board folders " + base::NumberRanges(added) + " added";
     if (!added.empty() && !changed.empty()) line += " and ";
     if (!changed.empty())
         line += (added.empty() ? "board folders " : "") + base::NumberRanges(changed) + " changed";
-    return line + "; " + std::to_string(kept) + " stay as they are, and " + otherFolders;
+    return line + "; " + std::to_string(kept) + " " + w.othersStay + ", and " + otherFolders;
 }
 
 }  // namespace convert

@@ -82,15 +82,17 @@ struct OldFolderFile {
 struct Conversion;
 struct BoardTables;
 struct Output;
+struct ReportWords;
 // Loads the board folders of the old file into the run's slots and keeps all its records.
 void LoadFolderSys(Conversion& run, const Output& output);
 // Fills the slot of the area's board (0 to 200; others change nothing).
 void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
-// Replaces FOLDER.SYS (or creates it): the old file's other folders in their order, then the
-// run's slots in use in board order.
+// Writes the new FOLDER.SYS, complete, for the run's set of outputs: the old file's other
+// folders in their order, then the run's slots in use in board order.
 void SaveFolderSys(Conversion& run, const Output& output);
-// The dry run's line: the save's checks, then the board folders that would be added or
-// changed, and whether the file would change at all.
-std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output);
+// The report's line (in a dry run the save's checks first): the board folders added or
+// changed, and whether the file changes at all.
+std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output,
+                            const ReportWords& words, bool& differs);
 
 }  // namespace convert

@@ -25,6 +25,7 @@ namespace convert {
 
 struct Conversion;
 struct BoardTables;
+struct ReportWords;
 
 using PathField = config::CountedString<config::PathCapacity>;
 
@@ -43,9 +44,12 @@ struct Output {
     // what begin made when the pass ends early. fillBoard makes, once the pass is over, the
     // records of each board 0 to 200 that an area names, from the last such area (which sets
     // every byte the earlier ones would set), with the access of its group. save writes the
-    // run's table into place; report makes the save's checks and says what a run would
-    // change (loaded: the tables as loaded, before the pass). A save that is later split
-    // into writing a temporary file and renaming it keeps this one entry.
+    // run's new file, complete and flushed, and hands it to the run's set of outputs, which
+    // puts every one in place together after the last save (host/files/replacement_set.h);
+    // AREAS.BBS's end does the same. report says what a run would change, or, with the words
+    // of a real run (--report), what it changes (loaded: the tables as loaded, before the
+    // pass; differs: whether the file's bytes change); in a dry run it makes the save's checks
+    // first.
     void (*load)(Conversion& run, const Output& output) = nullptr;
     void (*begin)(Conversion& run, const Output& output) = nullptr;
     void (*putArea)(Conversion& run, const ImailArea& area) = nullptr;
@@ -53,7 +57,8 @@ struct Output {
     void (*abandon)(Conversion& run) = nullptr;
     void (*fillBoard)(Conversion& run, const ImailArea& area, const config::GroupAccess& access) = nullptr;
     void (*save)(Conversion& run, const Output& output) = nullptr;
-    std::string (*report)(Conversion& run, const BoardTables& loaded, const Output& output) = nullptr;
+    std::string (*report)(Conversion& run, const BoardTables& loaded, const Output& output,
+                          const ReportWords& words, bool& differs) = nullptr;
 
     // Whether its records take the access of the area's group: the setup asks for the access
     // only when such an output is on.

@@ -111,8 +111,9 @@ void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
 }
 
 void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
-                         config::SavedBytes& loaded) {
-    const std::optional<config::MissingBlock> missing = config::SaveConfigTo(settings, programFile, loaded);
+                         config::SavedBytes& loaded, const std::optional<host::FileIdentity>& shown) {
+    const std::optional<config::MissingBlock> missing =
+        config::SaveConfigTo(settings, programFile, loaded, shown);
     if (!missing) return;
     host::TextConsole& con = host::Console();
     con.GotoXY(5, 8);
@@ -121,8 +122,11 @@ void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string&
 }
 
 void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::string& programFile,
-              config::SavedBytes& loaded) {
+              config::SavedBytes& loaded, const std::function<void()>& beforeSave) {
     host::TextConsole& con = host::Console();
+    // The file as the screens begin, for the save to tell another program's change from a
+    // corrupted file.
+    const std::optional<host::FileIdentity> shown = host::IdentityOf(programFile);
     con.SetWindow(toolkit.fullScreen);
     {
         // Ctrl+C may leave the setup until the save begins.
@@ -146,7 +150,8 @@ void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::s
         }
     }
     cfg.Configured = 1;
-    SaveIntoProgramFile(cfg, programFile, loaded);
+    if (beforeSave) beforeSave();
+    SaveIntoProgramFile(cfg, programFile, loaded, shown);
     con.SetWindow(ui::WorkingWindow(toolkit));
     con.ClrScr();
 }

@@ -3,6 +3,8 @@
 // The setup dialog: the paths and outputs, the default access, the group access editor and
 // the save of the block into the program file.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "config/config_block.h"
@@ -13,15 +15,17 @@ namespace setup {
 
 // The whole setup on the settings, which are then saved into the program file at
 // programFile whose block was loaded as loaded (see SaveIntoProgramFile); returns with the
-// working window current and empty.
+// working window current and empty. beforeSave, when given, is called once the answers are
+// in and before the save (the run takes its locks there).
 void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, const std::string& programFile,
-              config::SavedBytes& loaded);
+              config::SavedBytes& loaded, const std::function<void()>& beforeSave = {});
 
-// Saves the settings into the program file at programFile (see config::SaveConfigTo). Where
-// the file holds no block, the message in the current window and the end of the run with
-// config::NoBlockExitCode, nothing written.
+// Saves the settings into the program file at programFile (see config::SaveConfigTo; shown
+// is the file as the screens began). Where the file holds no block, the message in the
+// current window and the end of the run with config::NoBlockExitCode, nothing written.
 void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
-                         config::SavedBytes& loaded);
+                         config::SavedBytes& loaded,
+                         const std::optional<host::FileIdentity>& shown = std::nullopt);
 
 // The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
 void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& settings);

@@ -167,6 +167,7 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         options.insert(options.end(), {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on",
                                        "--messages-ra-path", inDir(c.messagesRa)});
         const std::string exe = ConfiguredCopy(dir.Path(), options);
+        testing_support::HandLocksToNonOwner(dir.Path());
         auto before = ListDir(dir.Path());
         const auto oldRa = testing_support::ReadBytes(dir.File("MESSAGES.RA"));
         const auto r = testing_support::RunAsNonOwner({exe}, dir.Path());
@@ -184,12 +185,34 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
     }
 }
 
-TEST(PlainRun, EmptyImailArGivesOnlyHeadingAndEnd) {
+TEST(PlainRun, EmptyImailArIsRefusedWith66AndEveryOutputStays) {
     TempDir dir;
     testing_support::WriteText(dir.File("IMAIL.AR"), "");
-    const auto r = testing_support::Run({ConfiguredCopy(dir.Path(), AllOff)}, dir.Path());
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, " ■ Reading area configuration from IMAIL.AR\n ■ Finito!\n");
+    const std::string exe =
+        ConfiguredCopy(dir.Path(), {"--configured", "1", "--messages-ra", "on", "--messages-ra-path",
+                                    "MESSAGES.RA", "--config-bbs", "on", "--config-bbs-path", "CONFIG.BBS",
+                                    "--folder-sys", "on", "--folder-sys-path", "FOLDER.SYS", "--areas-bbs",
+                                    "on", "--areas-bbs-path", "AREAS.BBS"});
+    const std::vector<uint8_t> ra(25600, 7), qbbs(9711, 8), folders(244, 9);
+    testing_support::WriteBytes(dir.File("MESSAGES.RA"), ra);
+    testing_support::WriteBytes(dir.File("CONFIG.BBS"), qbbs);
+    testing_support::WriteBytes(dir.File("FOLDER.SYS"), folders);
+    testing_support::WriteText(dir.File("AREAS.BBS"), "old\r\n");
+    const auto before = ListDir(dir.Path());
+    for (const char* dryRun : {"", "--dry-run"}) {
+        SCOPED_TRACE(dryRun);
+        std::vector<std::string> argv = {exe};
+        if (*dryRun != '\0') argv.push_back(dryRun);
+        const auto r = testing_support::Run(argv, dir.Path());
+        EXPECT_EQ(r.exitCode, 66);
+        EXPECT_EQ(r.err, "keelswap: IMAIL.AR holds no areas; nothing written (" + dir.File("IMAIL.AR") +
+                             " is empty)\n");
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("MESSAGES.RA")), ra);
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("CONFIG.BBS")), qbbs);
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("FOLDER.SYS")), folders);
+        EXPECT_EQ(testing_support::ReadText(dir.File("AREAS.BBS")), "old\r\n");
+        EXPECT_EQ(ListDir(dir.Path()), before);
+    }
 }
 
 TEST(PlainRun, IncompleteLastRecordLogsTheCompleteOnesThenStopsWithError100) {
@@ -286,6 +309,7 @@ TEST(PlainRun, SetupIsRefusedAtOnceWhenTheProgramFileCannotBeSaved) {
                 ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
             }
         }
+        testing_support::HandLocksToNonOwner(dir.Path());
         const auto program = testing_support::ReadBytes(exe);
         const auto before = ListDir(dir.Path());
         std::vector<std::string> argv = {exe};
@@ -355,7 +379,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
-    const std::string usage = "Usage: keelswap [/C | --dry-run] [--log FILE] [--strict]\n";
+    const std::string usage = "Usage: keelswap [/C] [--log FILE] [--strict] [--wait S]\n";
     enum Output { Converts, DryRun, Usage, Version, NeedsTerminal, UsageError };
     struct Case {
         std::vector<std::string> args;
@@ -381,26 +405,111 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run"}, 0, DryRun, ""},
         {{"--dry"}, 64, UsageError, "keelswap: unknown argument \"--dry\""},
         {{"--DRY-RUN"}, 64, UsageError, "keelswap: unknown argument \"--DRY-RUN\""},
-        {{"--dry-run", "/C"}, 64, UsageError, "keelswap: \"/C\" and \"--dry-run\" do not go together"},
         {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
         {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
-        {{"/C", "/C"}, 64, UsageError, "keelswap: \"/C\" is given twice"},
-        {{"/C", "/c"}, 64, UsageError, "keelswap: \"/c\" is given twice"},
         {{"--help", "x"}, 64, UsageError, "keelswap: unknown argument \"x\""},
-        {{"--help", "/C"}, 64, UsageError, "keelswap: \"--help\" takes no other argument"},
-        {{"--version", "--strict"}, 64, UsageError, "keelswap: \"--version\" takes no other argument"},
+        // The run options together, each at most once.
         {{"--strict"}, 0, Converts, ""},
         {{"--strict", "--dry-run"}, 0, DryRun, ""},
-        {{"--strict=1"}, 64, UsageError, "keelswap: \"--strict\" takes no value"},
-        {{"--log"}, 64, UsageError, "keelswap: \"--log\" needs a FILE"},
-        {{"--log="}, 64, UsageError, "keelswap: \"--log\" needs a FILE"},
-        {{"--log", "a.log", "--log", "b.log"}, 64, UsageError, "keelswap: \"--log\" is given twice"},
+        {{"--strict=1"}, 64, UsageError, "keelswap: --strict takes no value; \"--strict=1\" gives one"},
+        {{"--log"}, 64, UsageError, "keelswap: --log needs its FILE"},
+        {{"--log="}, 64, UsageError, "keelswap: --log needs its FILE"},
+        {{"--log", "a.log", "--log", "b.log"}, 64, UsageError, "keelswap: --log is given twice"},
         {{"--dry-run", "--log", "run.log"}, 0, DryRun, ""},
         {{"--log=run.log", "--strict"}, 0, Converts, ""},
         {{"--log", "run.log", "/C"}, 1, NeedsTerminal, ""},
+        {{"--undo", "--strict"},
+         64,
+         UsageError,
+         "keelswap: --undo and --strict do not go together: an undo reads no IMAIL.AR, so nothing can warn"},
+        {{"--report"}, 0, Converts, ""},
+        {{"--wait", "5"}, 0, Converts, ""},
+        {{"--wait=0"}, 0, Converts, ""},
+        {{"--backups", "3"}, 0, Converts, ""},
+        {{"--report", "--changed-exit=20", "--backups", "1", "--wait", "0"}, 20, Converts, ""},
+        {{"--dry-run", "--backups", "2", "--wait", "3"}, 0, DryRun, ""},
+        {{"/C", "--wait", "1"}, 1, NeedsTerminal, ""},
+        {{"--wait", "1", "/c"}, 1, NeedsTerminal, ""},
+        {{"/C", "/C"}, 64, UsageError, "keelswap: /C is given twice"},
+        {{"--wait", "1", "--wait=2"}, 64, UsageError, "keelswap: --wait is given twice"},
+        {{"--report", "--report"}, 64, UsageError, "keelswap: --report is given twice"},
+        {{"-h", "/?"}, 64, UsageError, "keelswap: -h and /? are one option, given twice"},
+        // Pairs that mean nothing together name both.
+        {{"--dry-run", "/C"},
+         64,
+         UsageError,
+         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and --wait only"},
+        {{"/c", "--report"},
+         64,
+         UsageError,
+         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --wait only"},
+        {{"/C", "--changed-exit", "10"},
+         64,
+         UsageError,
+         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and --wait "
+         "only"},
+        {{"/C", "--backups", "1"},
+         64,
+         UsageError,
+         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and --wait only"},
+        {{"--undo", "/C"},
+         64,
+         UsageError,
+         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --wait only"},
+        {{"--undo", "--dry-run"},
+         64,
+         UsageError,
+         "keelswap: --undo and --dry-run do not go together: an undo checks every file before it changes "
+         "one"},
+        {{"--backups", "2", "--undo"},
+         64,
+         UsageError,
+         "keelswap: --backups and --undo do not go together: an undo keeps no generation of what it puts "
+         "back"},
+        {{"--undo", "--report"},
+         64,
+         UsageError,
+         "keelswap: --undo and --report do not go together: an undo prints its report anyway"},
+        {{"--dry-run", "--report"},
+         64,
+         UsageError,
+         "keelswap: --dry-run and --report do not go together: a dry run prints its report anyway"},
+        {{"--help", "--dry-run"},
+         64,
+         UsageError,
+         "keelswap: --help and --dry-run do not go together: --help stands alone"},
+        {{"--wait", "2", "--version"},
+         64,
+         UsageError,
+         "keelswap: --wait and --version do not go together: --version stands alone"},
+        // Values.
+        {{"--changed-exit", "17"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"17\" is not one"},
+        {{"--changed-exit", "9"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"9\" is not one"},
+        {{"--changed-exit=64"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"64\" is not one"},
+        {{"--changed-exit", "--dry-run"},
+         64,
+         UsageError,
+         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"--dry-run\" is not one"},
+        {{"--changed-exit"}, 64, UsageError, "keelswap: --changed-exit needs its N"},
+        {{"--backups", "0"}, 64, UsageError, "keelswap: --backups takes N from 1 to 99; \"0\" is not one"},
+        {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 1 to 99; \"1x\" is not one"},
+        {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
+        {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
+        {{"--dry-run=1"}, 64, UsageError, "keelswap: --dry-run takes no value; \"--dry-run=1\" gives one"},
     };
     for (const Case& c : cases) {
-        const std::string shown = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " ..." : "");
+        std::string shown = "(none)";
+        for (size_t i = 0; i < c.args.size(); ++i)
+            shown = (i == 0 ? "" : shown + " ") + c.args[i];
         SCOPED_TRACE(shown);
         ::unlink(dir.File("AREAS.BBS").c_str());
         ::unlink(dir.File("run.log").c_str());

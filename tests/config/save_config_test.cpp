@@ -185,6 +185,34 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
     }
 }
 
+// A copy that another program put in the file's place while the setup ran (keelswap-config
+// writes a new file) holds another block: the save stops with 75 and leaves it, rather than
+// calling it corrupted or writing over the other change. The same bytes in the file the
+// setup began with are corrupted as ever.
+TEST_F(SaveConfig, ACopyPutInPlaceWhileTheSetupRanIsLeftWith75) {
+    const Bytes theirs = Filler(10) + Marker + Filler(config::SavedSize, 0x66);
+    WriteBytes(path_, Filler(10) + Marker + Filler(config::SavedSize));
+    const auto shown = host::IdentityOf(path_);
+    ASSERT_TRUE(shown.has_value());
+    WriteBytes(dir_.File("new"), theirs);
+    ASSERT_EQ(::rename(dir_.File("new").c_str(), path_.c_str()), 0);
+    auto loaded = Loaded(Filler(config::SavedSize));
+    try {
+        (void)config::SaveConfigTo(settings_, path_, loaded, shown);
+        ADD_FAILURE() << "the save returned";
+    } catch (const base::RunStop& stop) {
+        EXPECT_EQ(stop.exitCode, 75);
+        EXPECT_STREQ(stop.place, "");
+        EXPECT_EQ(stop.detail, path_ +
+                                   " was changed by another program (keelswap-config?) while the setup ran; "
+                                   "nothing was written; run the setup again");
+    }
+    EXPECT_EQ(ReadBytes(path_), theirs);
+    const auto missing = config::SaveConfigTo(settings_, path_, loaded, host::IdentityOf(path_));
+    EXPECT_TRUE(missing.has_value());
+    EXPECT_EQ(ReadBytes(path_), theirs);
+}
+
 // The settings' own save draws nothing: it hands back what the setup shows and ends with.
 TEST_F(SaveConfig, TheSettingsSaveReturnsWhatStoodInTheWayAndDrawsNothing) {
     const Bytes file = Filler(3000);

@@ -84,11 +84,18 @@ TEST(AreasBbsRun, LinesInFileOrderWithCrLfAndNothingAfterTheLast) {
     EXPECT_EQ((at + 1)->rfind(" \xFE Processing ", 0), 0u);
 }
 
-TEST(AreasBbsRun, EmptyImailArGivesTheTwoFirstLines) {
+// A mail program that cuts IMAIL.AR to nothing while it rewrites it must not empty the list
+// the tosser routes by: an IMAIL.AR of no areas is refused, and nothing is begun.
+TEST(AreasBbsRun, EmptyImailArIsRefusedAndTheOldListStays) {
     OutputRun run(output_test::AreasBbs);
     run.WriteAreas({});
-    ASSERT_EQ(run.Run(), 0) << run.place;
-    EXPECT_EQ(ReadText(run.File("AREAS.BBS")), Head);
+    testing_support::WriteText(run.File("AREAS.BBS"), "old\r\n");
+    const auto before = testing_support::ListDir(run.Dir());
+    EXPECT_EQ(run.Run(), 66);
+    EXPECT_EQ(run.place, "");
+    EXPECT_EQ(ReadText(run.File("AREAS.BBS")), "old\r\n");
+    EXPECT_EQ(testing_support::ListDir(run.Dir()), before);
+    EXPECT_EQ(run.log, std::vector<std::string>{" \xFE Reading area configuration from IMAIL.AR"});
 }
 
 TEST(AreasBbsRun, AnIncompleteImailArLeavesTheOldListUntouched) {

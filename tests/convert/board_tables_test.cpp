@@ -267,7 +267,7 @@ TEST(WholeFileOutputs, OldFilesShortLongOrReadOnly) {
 
 TEST(WholeFileOutputs, ReplacementKeepsThePermissionBits) {
     OutputRun run(output_test::MessagesRa | output_test::ConfigBbs);
-    run.WriteAreas({});
+    run.WriteAreas({MakeArea({1, "T", "D"})});
     WriteBytes(run.File("MESSAGES.RA"), Pattern(RaSize));
     WriteBytes(run.File("CONFIG.BBS"), Pattern(QbbsSize));
     ASSERT_EQ(::chmod(run.File("MESSAGES.RA").c_str(), 0640), 0);

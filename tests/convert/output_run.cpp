@@ -93,12 +93,17 @@ int OutputRun::Convert(std::string* changeReport) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     app::Run run(settings, "", host::Console());
     int code = -1;
+    app::Arguments args;
+    args.dryRun = changeReport != nullptr;
+    app::RunOutcome outcome;
     try {
-        code = app::RunConversion(run, false, changeReport);
+        code = app::RunConversion(run, args, outcome);
+        if (changeReport != nullptr) *changeReport = outcome.report;
     } catch (const base::RunStop& stop) {
         code = stop.exitCode;
         place = stop.place;
         detail = stop.detail;
+        if (changeReport != nullptr) *changeReport = outcome.report;
     }
     log = backend.lines;
     toolkit = run.toolkit;

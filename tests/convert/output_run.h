@@ -63,7 +63,7 @@ class OutputRun {
 
     config::ConfigBlock settings;  // what the next Run converts by
     std::string place;
-    std::string detail;
+    std::string detail;  // the second line of a failure
     std::string report;
     std::vector<std::string> log;
     ui::Toolkit toolkit;

@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "convert/output_run.h"
+#include "host/system/system_calls.h"
+#include "support/system_faults.h"
 
 namespace {
 
@@ -108,7 +112,9 @@ TEST(ReplacementFaults, AWriteThatFailsHalfWayLeavesTheOldFile) {
     }
 }
 
-TEST(ReplacementFaults, OutputsCompletedEarlierInTheRunStayWritten) {
+// The board changes as a whole: a save that fails after AREAS.BBS is complete leaves the old
+// AREAS.BBS too.
+TEST(ReplacementFaults, AFailingSaveLeavesTheOutputsCompletedBeforeItAsTheyWere) {
     OutputRun run(output_test::AreasBbs | output_test::MessagesRa);
     run.WriteAreas({MakeArea(AreaSpec(1, "T"))});
     const auto oldRa = Pattern(25600);
@@ -118,7 +124,7 @@ TEST(ReplacementFaults, OutputsCompletedEarlierInTheRunStayWritten) {
     EXPECT_EQ(RunUnderFileSizeLimit(run, 10000, place), 101);
     EXPECT_EQ(place, "SaveMessagesRa");
     EXPECT_EQ(ReadBytes(run.File("MESSAGES.RA")), oldRa);
-    EXPECT_EQ(testing_support::ReadText(run.File("AREAS.BBS")).substr(0, 2), "\r\n");
+    EXPECT_EQ(testing_support::ReadText(run.File("AREAS.BBS")), "old\r\n");
     EXPECT_EQ(ListDir(run.Dir()), (std::vector<std::string>{"AREAS.BBS", "IMAIL.AR", "MESSAGES.RA"}));
 }
 
@@ -195,3 +201,133 @@ TEST(ReplacementFaults, ADirectoryThatIsAFileIsAMissingPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board of all four outputs, each in a directory of its own, with old files that the run
+// changes.
+struct FourOutputBoard {
+    OutputRun run{output_test::MessagesRa | output_test::ConfigBbs | output_test::FolderSys |
+                  output_test::AreasBbs};
+    std::vector<OutputCase> outputs = Outputs();
+
+    FourOutputBoard() {
+        run.WriteAreas({MakeArea(AreaSpec(1, "T", "D")), MakeArea(AreaSpec(2, "U", "E"))});
+        for (const OutputCase& o : outputs) {
+            const std::string dir = Dir(o);
+            ::mkdir(dir.c_str(), 0755);
+            WriteBytes(dir + "/" + o.name, o.old);
+            (run.settings.*o.path).Set(dir + "/" + o.name);
+        }
+    }
+    std::string Dir(const OutputCase& o) const { return run.File(std::string("dir-") + o.name); }
+    // Every output as it was, and nothing else in its directory.
+    void ExpectUntouched() const {
+        for (const OutputCase& o : outputs) {
+            EXPECT_EQ(ReadBytes(Dir(o) + "/" + o.name), o.old) << o.name;
+            EXPECT_EQ(ListDir(Dir(o)), std::vector<std::string>{o.name});
+        }
+    }
+};
+
+}  // namespace
+
+TEST(BoardCommit, EachOutputsDirectoryClosedInTurnLeavesEveryOutputAsItWas) {
+    const char* const places[] = {"SaveMessagesRa", "SaveConfigBbs", "SaveFolderSys", "StartAreasBbs"};
+    for (size_t i = 0; i < 4; ++i) {
+        FourOutputBoard board;
+        const OutputCase& o = board.outputs[i];
+        SCOPED_TRACE(o.name);
+        LockedDirectory lock(board.Dir(o));
+        if (!lock.Holds()) GTEST_SKIP() << "this file system lets the test create files in any directory";
+        EXPECT_EQ(board.run.Run(), 5);
+        EXPECT_EQ(board.run.place, places[i]);
+        board.ExpectUntouched();
+    }
+}
+
+TEST(BoardCommit, ASaveThatFailsAtAnyStepLeavesEveryOutputAsItWas) {
+    using testing_support::Call;
+    // The outputs are completed in the order AREAS.BBS (at the end of the pass), MESSAGES.RA,
+    // CONFIG.BBS, FOLDER.SYS, and renamed in that order.
+    const struct {
+        testing_support::CallFault fault;
+        int code;
+        const char* place;
+    } cases[] = {
+        {{Call::Write, 1, EIO}, 101, "CloseAreasBbs"},     {{Call::Write, 3, ENOSPC}, 101, "SaveConfigBbs"},
+        {{Call::Fsync, 2, EIO}, 101, "SaveMessagesRa"},    {{Call::Fsync, 4, EIO}, 101, "SaveFolderSys"},
+        {{Call::Renameat, 1, EIO}, 101, "CloseAreasBbs"},  {{Call::Renameat, 2, EIO}, 101, "SaveMessagesRa"},
+        {{Call::Renameat, 4, EACCES}, 5, "SaveFolderSys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fault);
+        FourOutputBoard board;
+        {
+            testing_support::FaultySystem faulty(c.fault);
+            EXPECT_EQ(board.run.Run(), c.code);
+            EXPECT_TRUE(faulty.Hit());
+        }
+        EXPECT_EQ(board.run.place, c.place);
+        // The log is the run's own, up to the save that failed.
+        EXPECT_EQ(board.run.log.back().rfind(" \xFE ", 0), 0u);
+        board.ExpectUntouched();
+    }
+}
+
+// Renames that fail at the given counts (1 the first).
+class FailingRenames : public host::SystemCalls {
+  public:
+    explicit FailingRenames(std::vector<int> failing) : failing_(std::move(failing)) {
+        host::UseSystemCalls(this);
+    }
+    ~FailingRenames() override { host::UseSystemCalls(nullptr); }
+    int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
+        if (std::find(failing_.begin(), failing_.end(), ++count_) != failing_.end()) {
+            errno = EIO;
+            return -1;
+        }
+        return SystemCalls::Renameat(fromDir, from, toDir, to);
+    }
+
+  private:
+    std::vector<int> failing_;
+    int count_ = 0;
+};
+
+TEST(BoardCommit, APutBackThatFailsTooNamesWhatIsNewAndWhatIsAsBefore) {
+    FourOutputBoard board;
+    {
+        // Renames 1 and 2 put AREAS.BBS and MESSAGES.RA in place, 3 (CONFIG.BBS) fails, 4 would
+        // put MESSAGES.RA back and fails too, 5 puts AREAS.BBS back.
+        FailingRenames failing({3, 4});
+        EXPECT_EQ(board.run.Run(), 101);
+    }
+    EXPECT_EQ(board.run.place, "SaveConfigBbs");
+    const std::string tail =
+        "; putting the set back failed too: MESSAGES.RA new, AREAS.BBS, CONFIG.BBS, FOLDER.SYS as before";
+    EXPECT_EQ(
+        board.run.detail.substr(board.run.detail.size() - std::min(board.run.detail.size(), tail.size())),
+        tail)
+        << board.run.detail;
+    for (const OutputCase& o : board.outputs) {
+        if (std::string(o.name) == "MESSAGES.RA") {
+            EXPECT_NE(ReadBytes(board.Dir(o) + "/" + o.name), o.old);
+        } else {
+            EXPECT_EQ(ReadBytes(board.Dir(o) + "/" + o.name), o.old) << o.name;
+        }
+    }
+}
+
+TEST(BoardCommit, ARunThatChangesNothingLeavesNoLinkAndNoTemporaryFile) {
+    FourOutputBoard board;
+    ASSERT_EQ(board.run.Run(), 0) << board.run.place;
+    std::vector<std::vector<uint8_t>> after;
+    for (const OutputCase& o : board.outputs) {
+        after.push_back(ReadBytes(board.Dir(o) + "/" + o.name));
+        EXPECT_EQ(ListDir(board.Dir(o)), std::vector<std::string>{o.name});
+    }
+    ASSERT_EQ(board.run.Run(), 0);
+    for (size_t i = 0; i < board.outputs.size(); ++i)
+        EXPECT_EQ(ReadBytes(board.Dir(board.outputs[i]) + "/" + board.outputs[i].name), after[i]);
+}

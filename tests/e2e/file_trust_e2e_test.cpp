@@ -58,9 +58,13 @@ void Put(const std::string& path, uid_t owner, mode_t mode) {
 }
 
 // Every file under dir with its bytes (a link as what it holds).
+// Every file under dir with its bytes (a link with its text), but the lock files that a run
+// makes once and keeps.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& dir) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (e.path().filename() == testing_support::BoardLockName || e.path().extension() == ".lock")
+            continue;
         if (e.is_symlink()) {
             const std::string to = std::filesystem::read_symlink(e.path()).string();
             files[e.path().string()] = std::vector<uint8_t>(to.begin(), to.end());
@@ -118,6 +122,7 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                     dir.Path(), {"--configured", "1", "--imail-ar", dir.File("IMAIL.AR"), "--messages-ra",
                                  "on", "--messages-ra-path", link, "--config-bbs", "off", "--folder-sys",
                                  "off", "--areas-bbs", "off"});
+                if (!asRoot) testing_support::HandLocksToNonOwner(dir.Path());
                 const auto outside = Snapshot(dir.File("outside"));
                 const auto boardBefore = ListDir(boardDir);
                 // A dry run and a run; as root, a second run too, which finds the file that the
@@ -175,6 +180,7 @@ TEST(FileTrust, AnOldOutputThatCannotBeReadStopsTheRun) {
         dir.Path(), {"--configured", "1", "--imail-ar", dir.File("IMAIL.AR"), "--messages-ra", "on",
                      "--messages-ra-path", dir.File("MESSAGES.RA"), "--config-bbs", "off", "--folder-sys",
                      "off", "--areas-bbs", "on", "--areas-bbs-path", dir.File("AREAS.BBS")});
+    testing_support::HandLocksToNonOwner(dir.Path());
     const auto before = Snapshot(dir.Path());
     const auto r = testing_support::RunAsNonOwner({exe}, dir.Path());
     EXPECT_EQ(r.exitCode, 5);

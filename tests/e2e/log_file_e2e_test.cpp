@@ -122,9 +122,9 @@ TEST_F(LogFile, EachRunAppendsItsHeadingItsLinesAndItsExitCode) {
     }
     ASSERT_EQ(headings.size(), 3u);
     EXPECT_EQ(headings[0], 0u);
-    EXPECT_EQ(exits, (std::vector<std::string>{" exit 0: 2 areas read, 2 outputs replaced",
+    EXPECT_EQ(exits, (std::vector<std::string>{" exit 0: 2 areas read, 2 outputs changed",
                                                " exit 0: 2 areas read, a dry run: nothing written",
-                                               "!exit 2: 0 areas read, no output replaced"}));
+                                               "!exit 2: 0 areas read, no output changed"}));
     const auto has = [&](size_t from, size_t to, const std::string& text) {
         return std::any_of(lines.begin() + static_cast<long>(from), lines.begin() + static_cast<long>(to),
                            [&](const std::string& l) { return l.find(text) != std::string::npos; });

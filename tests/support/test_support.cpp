@@ -63,8 +63,10 @@ bool PathExists(const std::string& path) {
 
 std::vector<std::string> ListDir(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name != BoardLockName && !name.ends_with(".lock")) names.push_back(std::move(name));
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -134,6 +136,16 @@ bool NonOwnerIsAnotherUser() {
 RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string& cwd,
                         const std::vector<std::string>& env) {
     return RunProgram(argv, cwd, env, NonOwnerIsAnotherUser());
+}
+
+void HandLocksToNonOwner(const std::string& dir) {
+    if (!NonOwnerIsAnotherUser()) return;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == BoardLockName || (name.size() > 5 && name.ends_with(".lock")))
+            if (::chown(entry.path().c_str(), 65534, 65534) != 0)
+                throw std::runtime_error("cannot give " + name + " to nobody");
+    }
 }
 
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {

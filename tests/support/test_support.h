@@ -30,7 +30,10 @@ std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool PathExists(const std::string& path);
-// The names in a directory, sorted.
+// The lock file that a run makes in each directory of an output, and keeps.
+inline constexpr const char* BoardLockName = ".keelswap.lock";
+// The names in a directory, sorted, without the lock files that runs make once and keep
+// (BoardLockName, and PROGRAM.lock beside a program file); their own tests look for them.
 std::vector<std::string> ListDir(const std::string& dir);
 
 struct RunResult {
@@ -48,6 +51,10 @@ RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string&
                         const std::vector<std::string>& env = {});
 // True when RunAsNonOwner really runs as another user than the files' owner.
 bool NonOwnerIsAnotherUser();
+// Gives the lock files in dir (PROGRAM.lock of a set-up, BoardLockName) to the user of
+// RunAsNonOwner, as an operator who set a board up as root hands it to the board's user:
+// a run refuses a lock file it cannot take part in.
+void HandLocksToNonOwner(const std::string& dir);
 
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/system/io_loops.h"
@@ -19,6 +20,15 @@ namespace host {
 namespace {
 
 constexpr size_t ReaderBufferSize = 1 << 16;
+
+FileIdentity IdentityFrom(const struct stat& st) {
+    return {S_ISREG(st.st_mode),
+            static_cast<uint64_t>(st.st_dev),
+            static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_ctim.tv_sec),
+            static_cast<int64_t>(st.st_ctim.tv_nsec)};
+}
 
 }  // namespace
 
@@ -165,6 +175,25 @@ base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
     begin_ += recordSize_;
     ++recordsRead_;
     return {};
+}
+
+std::string DosFile::WaitForSharedLock(int waitSeconds) {
+    if (!fd_.Valid() || WaitForFlock(fd_.Get(), false, waitSeconds)) return {};
+    struct stat st;
+    if (System().Fstat(fd_.Get(), &st) != 0) return ShownPath(hostPath_) + " is locked";
+    return LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds);
+}
+
+std::optional<FileIdentity> DosFile::Identity() const {
+    struct stat st;
+    if (!fd_.Valid() || System().Fstat(fd_.Get(), &st) != 0) return std::nullopt;
+    return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
+    struct stat st;
+    if (hostPath.empty() || System().Stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return IdentityFrom(st);
 }
 
 base::DosResult RecordReader::NextBytes(size_t most, const uint8_t*& bytes, size_t& got) {

@@ -22,6 +22,15 @@
 
 namespace host {
 
+// What tells one state of a file from another: a file put in its place has another device or
+// inode, one written to another size or change time.
+struct FileIdentity {
+    bool regular = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class DosFile {
   public:
     DosFile() = default;
@@ -43,6 +52,13 @@ class DosFile {
     // Reads whatever is left of the file.
     base::DosResult ReadRest(std::vector<uint8_t>& out);
     base::DosResult Close();
+
+    // Waits up to waitSeconds for a shared flock on the open file (a script that holds it
+    // exclusive while it changes the file is waited for). Empty once it is held; otherwise
+    // the line that names the file and its holder.
+    std::string WaitForSharedLock(int waitSeconds);
+    // The identity of the open file; nothing when none is open or the system cannot tell.
+    std::optional<FileIdentity> Identity() const;
 
     // The host path of the last open, for messages.
     const std::string& HostPath() const { return hostPath_; }
@@ -95,12 +111,12 @@ class RecordReader {
     // Sets atEnd when the file has no byte left; otherwise reads one whole record, a
     // record cut short by the end of the file being error 100.
     base::DosResult Next(uint8_t* record, bool& atEnd);
-    // The same without the copy: record points at the next record inside the buffer, valid
-    // until the next call, or is null at the end of the file.
     // For a file read as a stream of bytes (records of one byte): bytes points at the next
     // got bytes, at most most of them (1 to 64 KiB), valid until the next call; got is 0 at
     // the end of the file.
     base::DosResult NextBytes(size_t most, const uint8_t*& bytes, size_t& got);
+    // The same as Next without the copy: record points at the next record inside the buffer,
+    // valid until the next call, or is null at the end of the file.
     base::DosResult NextInPlace(const uint8_t*& record) {
         if (end_ - begin_ < recordSize_) return NextAfterFill(record);
         record = data_ + begin_;
@@ -126,6 +142,9 @@ class RecordReader {
 
 // True when no write permission bit is set (the DOS read-only attribute).
 bool HasNoWriteBits(unsigned mode);
+
+// The identity of the file that a host path names now; nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& hostPath);
 
 // The size in bytes of the regular file at dosPath, or nothing when there is none.
 std::optional<uint64_t> DosFileSize(const std::string& dosPath);

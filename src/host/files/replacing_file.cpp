@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
+#include "host/system/io_loops.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
@@ -56,7 +58,7 @@ void Forget(int dirFd, const std::string& name) {
 
 // fsync of a directory; a file system that cannot flush directories does not count as a
 // failure.
-bool FlushDirectory(int dirFd) {
+bool FlushDirectoryOf(int dirFd) {
     const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool flushed = System().Fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
@@ -129,6 +131,7 @@ base::DosResult ReplacingFile::Check(const std::string& path, PathStyle style) {
 base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style) {
     Abort();
     error_ = {};
+    changed_ = replaced_ = givenOwner_ = false;
     target_ = path;
     if (target_.empty())
         return Fail(
@@ -234,8 +237,44 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     IgnoreSignal(SIGXFSZ);
     RemoveStaleTempFiles(place_.dir.Get(), place_.name);
     if (base::DosResult made = MakeTempFile(); made.Failed()) return made;
+    // An old file that cannot be read here is simply taken as different.
+    if (place_.exists) {
+        struct stat st;
+        if (OpenRegularFile(place_, O_RDONLY, "read", old_, st).Failed()) old_.Reset();
+    }
+    oldAt_ = oldEnd_ = 0;
     buffer_.Clear();
     return {};
+}
+
+void ReplacingFile::CompareWithOld(const char* data, size_t size) {
+    while (old_.Valid() && size > 0) {
+        if (oldAt_ == oldEnd_) {
+            oldBytes_.resize(BlockBuffer::Block);
+            const IoCount got = ReadAtLeast(old_.Get(), oldBytes_.data(), 1, oldBytes_.size());
+            if (got.bytes == 0) {
+                old_.Reset();
+                return;
+            }
+            oldAt_ = 0;
+            oldEnd_ = got.bytes;
+        }
+        const size_t n = std::min(size, oldEnd_ - oldAt_);
+        if (std::memcmp(oldBytes_.data() + oldAt_, data, n) != 0) {
+            old_.Reset();
+            return;
+        }
+        oldAt_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+bool ReplacingFile::OldFileEndsHere() {
+    if (!old_.Valid() || oldAt_ != oldEnd_) return false;
+    char more = 0;
+    const IoCount got = ReadAtLeast(old_.Get(), &more, 1, 1);
+    return got.bytes == 0 && got.err == 0;
 }
 
 base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {
@@ -253,32 +292,57 @@ base::DosResult ReplacingFile::NotBegun(std::string_view verb) const {
 base::DosResult ReplacingFile::Write(const void* data, size_t size) {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return NotBegun("write");
+    CompareWithOld(static_cast<const char*>(data), size);
     return Written(buffer_.Append(fd_.Get(), data, size));
 }
 
-base::DosResult ReplacingFile::Commit() {
+base::DosResult ReplacingFile::Finish() {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return NotBegun("replace");
     if (base::DosResult flushed = Written(buffer_.Drain(fd_.Get())); flushed.Failed()) return flushed;
+    if (OldFileEndsHere()) {  // the same bytes: the old file stays as it is
+        Abort();
+        changed_ = false;
+        return {};
+    }
     const int fd = fd_.Get();
     if (System().Fsync(fd) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
     // replacement. Before the mode, which a change of owner may clear bits of.
-    if (hasOwner_ && System().Fchown(fd, owner_, group_) != 0)
+    if ((hasOwner_ || givenOwner_) && System().Fchown(fd, owner_, group_) != 0)
         (void)System().Fchown(fd, static_cast<uid_t>(-1), group_);
     if (System().Fchmod(fd, mode_) != 0) return FailErrno(FileOp::Other, "replace");
+    changed_ = true;
+    return {};
+}
+
+base::DosResult ReplacingFile::Install() {
+    if (error_.Failed()) return error_;
+    if (!changed_) return {};
     const int dir = place_.dir.Get();
     if (System().Renameat(dir, temp_.c_str(), dir, place_.name.c_str()) != 0)
         return FailErrno(FileOp::Other, "replace");
     Forget(dir, temp_);
     temp_.clear();
+    replaced_ = true;
     // The lock goes with the descriptor, once the temporary name is gone.
     if (System().Close(fd_.Release()) != 0) return FailErrno(FileOp::Write, "write");
+    return {};
+}
+
+base::DosResult ReplacingFile::FlushDirectory() {
     // The new name is on disk only when the directory is: else a power cut could bring the
     // old file back.
-    if (!FlushDirectory(dir)) return FailErrno(FileOp::Write, "flush the directory of");
+    if (replaced_ && !FlushDirectoryOf(place_.dir.Get()))
+        return Fail(CallFailure(FileOp::Write, "flush the directory of", target_, errno));
     return {};
+}
+
+base::DosResult ReplacingFile::Commit() {
+    if (base::DosResult finished = Finish(); finished.Failed()) return finished;
+    if (base::DosResult installed = Install(); installed.Failed()) return installed;
+    return FlushDirectory();
 }
 
 namespace {
@@ -318,6 +382,7 @@ void ReplacingFile::Abort() {
         temp_.clear();
     }
     fd_.Reset();
+    old_.Reset();
     buffer_.Clear();
 }
 

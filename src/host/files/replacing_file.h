@@ -18,12 +18,16 @@
 //
 // Every call returns a base::DosResult: done, or a DOS error number with what failed in
 // words; the first failure sticks.
+//
+// A new file whose bytes equal the old file's does not replace it: Commit (Finish) then
+// drops the temporary file and the old one keeps its inode and times (Changed() is false).
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
@@ -48,15 +52,47 @@ class ReplacingFile {
     // Writes go out in whole 64 KiB blocks (host/system/block_buffer.h).
     base::DosResult Write(const void* data, size_t size);
     // The same for bytes made in place: at least size free bytes, then Took of those made.
-    char* Room(size_t size) { return buffer_.Room(size); }
+    char* Room(size_t size) {
+        room_ = buffer_.Room(size);
+        return room_;
+    }
     base::DosResult Took(size_t size) {
         if (error_.Failed()) return error_;
         if (!fd_.Valid()) return {DosAccessDenied};
+        CompareWithOld(room_, size);
         const BlockBuffer::Sent sent = buffer_.Took(fd_.Get(), size);
         return sent.ok ? base::DosResult{} : Written(sent);
     }
+    // Finish, Install and FlushDirectory in one.
     base::DosResult Commit();
     void Abort();
+
+    // The steps of Commit, for a set of files put in place together (host/files/
+    // replacement_set.h). Finish makes the temporary file complete: written, flushed to disk,
+    // the old owner and mode given; a new file of the old bytes is dropped there (Changed()
+    // false). Install renames it over the target; FlushDirectory flushes the target's
+    // directory.
+    base::DosResult Finish();
+    base::DosResult Install();
+    base::DosResult FlushDirectory();
+    // After Finish: whether the target changes (false for the old file's bytes).
+    bool Changed() const { return changed_; }
+    // After Install: whether the target was replaced (or created).
+    bool Replaced() const { return replaced_; }
+    // The final file's path, for messages.
+    const std::string& Target() const { return target_; }
+    // The final directory, held open, and the name in it.
+    const FilePlace& Place() const { return place_; }
+    // Whether a file stood at the target when Begin looked.
+    bool HadOldFile() const { return place_.exists; }
+    // After Begin: the new file gets this owner, group and mode instead of the old file's (a
+    // kept file put back).
+    void GiveOwnerAndMode(uid_t owner, gid_t group, unsigned mode) {
+        owner_ = owner;
+        group_ = group;
+        mode_ = mode & 07777;
+        givenOwner_ = true;
+    }
 
     // Makes the checks of Begin and no file: a refused link, a target that is not a regular
     // file, a read-only or unwritable target, a missing directory, a directory in which no
@@ -72,6 +108,11 @@ class ReplacingFile {
     base::DosResult MakeTempFile();
     // The outcome of a write out of the buffer, failing the replacement where it failed.
     base::DosResult Written(BlockBuffer::Sent sent);
+    // Compares the new bytes with the old file's as they come; the first difference, or an
+    // old file that cannot be read, ends it (the file then changes).
+    void CompareWithOld(const char* data, size_t size);
+    // After the last byte: whether the old file ended there too.
+    bool OldFileEndsHere();
     // Removes what was begun and keeps the failure, which every later call returns.
     base::DosResult Fail(base::DosResult failure);
     // Fails with "cannot VERB TARGET: REASON".
@@ -84,12 +125,19 @@ class ReplacingFile {
     FileDescriptor fd_;  // the temporary file, locked
     base::DosResult error_;
     unsigned mode_ = 0666;
-    bool hasOwner_ = false;  // an old file was there: its owner and group are kept
+    bool hasOwner_ = false;    // owner_ and group_ are given to the new file (the old file's)
+    bool givenOwner_ = false;  // GiveOwnerAndMode: these are kept, whether or not a file was there
     uid_t owner_ = 0;
     gid_t group_ = 0;
     std::string target_;  // the final file's path, for messages
     std::string temp_;    // the temporary file's name in place_.dir
     BlockBuffer buffer_;
+    char* room_ = nullptr;  // the bytes last given by Room
+    FileDescriptor old_;    // the old file, read along while the new bytes are the same
+    std::vector<char> oldBytes_;
+    size_t oldAt_ = 0, oldEnd_ = 0;  // oldBytes_ still to compare
+    bool changed_ = false;
+    bool replaced_ = false;
 };
 
 // Replaces (or creates) the file at dosPath with exactly these bytes, as above.

@@ -22,6 +22,8 @@
 namespace host {
 
 inline constexpr std::string_view TempKind = "tmp";
+// The links that keep a replaced file for an undo (host/files/generations.h).
+inline constexpr std::string_view KeptKind = "bak";
 inline constexpr int StaleAfterSeconds = 10;
 
 // A fresh name beside target in the directory dirFd (for its NAME_MAX). Fails only when the

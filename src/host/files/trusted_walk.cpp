@@ -68,7 +68,9 @@ std::vector<std::string> Components(std::string_view path, bool dos) {
     return parts;
 }
 
-bool Trusted(uid_t owner) {
+}  // namespace
+
+bool TrustedOwner(uid_t owner) {
     return owner == 0 || owner == ::geteuid();
 }
 
@@ -81,6 +83,8 @@ std::string UserWords(uid_t uid) {
         return std::string(found->pw_name) + " (" + number + ")";
     return number;
 }
+
+namespace {
 
 // The names in the directory that match name regardless of case, sorted; nothing when the
 // directory cannot be read (only searched): then the name is taken as written.
@@ -240,7 +244,7 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
             if (points[0] == '/') leadsTo.push_back({Step::Root});
             for (std::string& part : Components(points, false))
                 leadsTo.push_back({Step::Name, std::move(part), false});
-            if (!Trusted(st.st_uid)) {
+            if (!TrustedOwner(st.st_uid)) {
                 foreign.push_back({st.st_uid, Join(dirPath, name), points});
                 leadsTo.push_back({Step::Check, {}, false, foreign.size() - 1});
             }
@@ -355,7 +359,7 @@ base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int access
         struct stat st;
         if (base::DosResult opened = OpenRegularFile(place, accessFlags, "open", file, st); opened.Failed())
             return opened;
-        if (!Trusted(st.st_uid)) {
+        if (!TrustedOwner(st.st_uid)) {
             file.Reset();
             return FileFailure(DosAccessDenied, "open", place.Path(),
                                "it belongs to " + UserWords(st.st_uid) + ", neither the run's user nor root");

@@ -100,6 +100,11 @@ base::DosResult NotRegularFile(const std::string& path, mode_t mode);
 base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb,
                                 FileDescriptor& file, struct stat& st);
 
+// Whether a file of this owner may be the run's own: the run's user's or root's.
+bool TrustedOwner(uid_t owner);
+// "name (uid 123)", or "uid 123" where the system has no name for it.
+std::string UserWords(uid_t uid);
+
 // Opens, or creates with mode, the run's own file at path (see the top); accessFlags as
 // above, O_CREAT and O_EXCL are added where it is made.
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,

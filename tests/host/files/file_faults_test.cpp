@@ -40,8 +40,10 @@ struct ReplaceCase {
 // The calls of one replacement of an existing file by host path, named from the current
 // directory, in order: the walk (openat of the directory, fstatat of the target), faccessat
 // of the target, fstat of its directory, the stale files' listing (openat), the temporary
-// file (openat O_TMPFILE, flock, getrandom, linkat), write, fsync, fchown, fchmod, renameat,
-// the close that lets the lock go, then openat, fsync and close of the directory.
+// file (openat O_TMPFILE, flock, getrandom, linkat), the old file's open (openat: it is read
+// along to find whether the new bytes are the same) and its close at the first difference,
+// write, fsync, fchown, fchmod, renameat, the close that lets the lock go, then openat, fsync
+// and close of the directory.
 const ReplaceCase ReplaceCases[] = {
     {{Call::Openat, 1, EMFILE}, host::DosTooManyOpenFiles, "create", false},
     {{Call::Fstatat, 1, EACCES}, host::DosAccessDenied, "create", false},
@@ -61,6 +63,8 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Linkat, 1, EEXIST}, 0, "", true},  // the name is taken: another one
     {{Call::Linkat, 1, ENOSPC}, host::DosWriteFault, "replace", false},
     {{Call::Linkat, 1, ENOENT}, 0, "", true},  // no /proc: made under the name
+    {{Call::Openat, 4, EACCES}, 0, "", true},  // an old file that cannot be read differs
+    {{Call::Close, 1, EIO}, 0, "", true},      // the old file, read up to the first difference
     {{Call::Write, 1, ENOSPC}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EFBIG}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EIO}, host::DosWriteFault, "write", false},
@@ -76,11 +80,11 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Renameat, 1, EIO}, host::DosWriteFault, "replace", false},
     // After the rename the new file is in place; a close or a directory that cannot be
     // flushed is still a failure, since a power cut could bring the old file back.
-    {{Call::Close, 1, EIO}, host::DosWriteFault, "write", true},
-    {{Call::Openat, 4, EACCES}, host::DosAccessDenied, "flush the directory of", true},
+    {{Call::Close, 2, EIO}, host::DosWriteFault, "write", true},
+    {{Call::Openat, 5, EACCES}, host::DosAccessDenied, "flush the directory of", true},
     {{Call::Fsync, 2, EIO}, host::DosWriteFault, "flush the directory of", true},
     {{Call::Fsync, 2, EINVAL}, 0, "", true},  // a file system that cannot flush directories
-    {{Call::Close, 2, EIO}, 0, "", true},
+    {{Call::Close, 3, EIO}, 0, "", true},
 };
 
 // Makes dir the current directory while it lives, so that a file is named by its name alone

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "app/run_locks.h"
+
+#include <string>
+
+#include "base/run_stop.h"
+#include "convert/outputs.h"
+#include "host/files/replacement_set.h"
+#include "host/files/trusted_walk.h"
+
+namespace app {
+namespace {
+
+// The paths of the switched-on outputs as configured (DOS style), in the order of the table.
+std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
+    std::vector<std::string> targets;
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.On(settings) && !output.Path(settings).empty()) targets.push_back(output.Path(settings));
+    }
+    return targets;
+}
+
+}  // namespace
+
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories) {
+    const bool exclusive = !dryRun;
+    constexpr const char* Place = "LockBoard";
+    // A run without a program file of its own (a test's) has no settings to save.
+    if (!programFile.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(programFile), exclusive), Place);
+    for (const std::string& target : OutputTargets(settings)) {
+        // The directory the output is really replaced in, its links followed; a path that
+        // cannot be walked fails where the save would, at the save.
+        host::FilePlace place;
+        if (host::WalkToPlace(target, host::PathStyle::Dos, "lock", place).Failed()) continue;
+        const std::string directory = place.dirPath.empty() ? "." : place.dirPath;
+        base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
+    }
+    for (const std::string& directory : moreDirectories)
+        base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
+    const std::string held = locks.Take(waitSeconds);
+    if (!held.empty())
+        throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};
+}
+
+std::vector<std::string> RecoverInterruptedRun(const config::ConfigBlock& settings) {
+    std::vector<std::string> notes;
+    for (const std::string& target : OutputTargets(settings)) {
+        if (host::RecoverInterruptedSet(target))
+            notes.push_back("an earlier run was interrupted between its renames; " + target +
+                            " is put back as it was before that run");
+    }
+    return notes;
+}
+
+}  // namespace app

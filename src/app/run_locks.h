@@ -1,0 +1,27 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+// The locks of one run on its board (host/files/board_locks.h): the program file's and one
+// per directory that holds a switched-on output, taken before IMAIL.AR is opened (a setup
+// run: before its save) and held until the last output is in place.
+
+#include <string>
+#include <vector>
+
+#include "config/config_block.h"
+#include "host/files/board_locks.h"
+
+namespace app {
+
+// Takes them into locks: exclusive, or, for a dry run, shared where the lock files exist (a
+// dry run makes none). A lock file that is not to be trusted stops the run with 5 at
+// LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
+// moreDirectories are locked too (an undo's outputs, as its generation records them).
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {});
+
+// Under the locks of a real run: puts back the old files that a run which crashed between the
+// renames of its set left links to (host/files/replacement_set.h). Returns a line per output
+// put back, for standard error after the run.
+std::vector<std::string> RecoverInterruptedRun(const config::ConfigBlock& settings);
+
+}  // namespace app

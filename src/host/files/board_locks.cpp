@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "host/files/board_locks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include "host/files/dos_error.h"
+#include "host/files/file_failure.h"
+#include "host/files/trusted_walk.h"
+#include "host/system/clock.h"
+#include "host/system/system_calls.h"
+
+namespace host {
+namespace {
+
+// How often a lock held by another is tried again.
+constexpr int RetryMs = 20;
+
+}  // namespace
+
+std::string ProgramLockPath(const std::string& programHostPath) {
+    return programHostPath + ".lock";
+}
+
+std::string DirectoryLockPath(const std::string& directory) {
+    return directory + "/.keelswap.lock";
+}
+
+BoardLocks::~BoardLocks() {
+    Release();
+}
+
+void BoardLocks::Release() {
+    for (const Held& held : locks_)
+        System().Close(held.fd);
+    locks_.clear();
+}
+
+base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
+    FilePlace place;
+    if (base::DosResult walked = WalkToPlace(hostPath, PathStyle::Host, "lock", place); walked.Failed()) {
+        // A link not to be followed is refused; a missing directory simply has no lock.
+        if (place.refused) return walked;
+        return {};
+    }
+    if (!place.exists) {
+        // A dry run makes none; nor is one made where no file may be made: nothing can be
+        // replaced there either.
+        if (!exclusive || System().Faccessat(place.dir.Get(), ".", W_OK | X_OK, 0) != 0) return {};
+    }
+    // A lock file that is not the run's own would let another user hold the board, or, where
+    // the run skipped it, run beside it: either way it is refused, never passed over.
+    const auto refuse = [&](const std::string& why) {
+        return FileFailure(DosAccessDenied, "lock", place.Path(), why);
+    };
+    if (place.exists && S_ISREG(place.st.st_mode) && !TrustedOwner(place.st.st_uid))
+        return refuse("the lock file belongs to " + UserWords(place.st.st_uid) +
+                      ", neither the run's user nor root (another user's run on this board?)");
+    if (place.exists && S_ISREG(place.st.st_mode) && place.st.st_uid != ::geteuid() &&
+        System().Faccessat(place.dir.Get(), place.name.c_str(), R_OK, 0) != 0)
+        return refuse(
+            "the lock file belongs to root and this run's user cannot open it (a run as root made it)");
+    FileDescriptor file;
+    if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file);
+        opened.Failed())
+        return opened;
+    struct stat st;
+    if (System().Fstat(file.Get(), &st) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
+    // A second name is a hard link someone made to another file; a file that others may open
+    // is one they could hold locked.
+    if (st.st_nlink != 1)
+        return refuse("the lock file has " + std::to_string(st.st_nlink) +
+                      " names (a hard link to another file)");
+    if ((st.st_mode & 077) != 0) {
+        if (st.st_uid != ::geteuid())
+            return refuse("the lock file is root's and others may open it, so they could hold it");
+        // The run's own: made private again.
+        if (System().Fchmod(file.Get(), 0600) != 0)
+            return CallFailure(FileOp::Other, "lock", hostPath, errno);
+    }
+    for (Held& held : locks_) {
+        if (held.device == st.st_dev && held.inode == st.st_ino) {
+            held.exclusive = held.exclusive || exclusive;
+            return {};
+        }
+    }
+    locks_.push_back({file.Release(), st.st_dev, st.st_ino, exclusive, hostPath});
+    return {};
+}
+
+std::string BoardLocks::Take(int waitSeconds) {
+    std::sort(locks_.begin(), locks_.end(), [](const Held& a, const Held& b) {
+        return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+    });
+    const long deadline = MonotonicMs() + 1000L * waitSeconds;
+    for (const Held& held : locks_) {
+        const long left = std::max(0L, deadline - MonotonicMs());
+        if (!WaitForFlock(held.fd, held.exclusive, static_cast<int>((left + 999) / 1000))) {
+            std::string line = LockedLine(held.path, held.device, held.inode, waitSeconds);
+            Release();
+            return line;
+        }
+    }
+    return {};
+}
+
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds) {
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const long deadline = MonotonicMs() + 1000L * waitSeconds;
+    for (;;) {
+        if (::flock(fd, operation) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (MonotonicMs() >= deadline) return false;
+        SleepMs(RetryMs);
+    }
+}
+
+std::string LockHolder(dev_t device, ino_t inode) {
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder's process
+    // id, then the file as major:minor (hexadecimal) and inode.
+    std::ifstream locks("/proc/locks");
+    std::ostringstream key;
+    key << std::hex;
+    key.width(2);
+    key.fill('0');
+    key << major(device) << ":";
+    key.width(2);
+    key << minor(device) << ":" << std::dec << inode;
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind;
+        if (kind == "->") continue;  // a process waiting for the lock, not holding it
+        fields >> mode >> access >> pid >> file;
+        if (file != key.str() || pid.empty() || pid == "-1") continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+    }
+    return {};
+}
+
+std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds) {
+    const std::string holder = LockHolder(device, inode);
+    return ShownPath(hostPath) + " is locked" + (holder.empty() ? "" : " by " + holder) + "; waited " +
+           std::to_string(waitSeconds) + " s";
+}
+
+}  // namespace host

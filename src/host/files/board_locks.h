@@ -1,0 +1,76 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+// One run at a time on a board. The locks are flocks on lock files that no run ever replaces
+// (a lock on a file that a save replaces stops excluding at the first rename): PROGRAM.lock
+// beside the program file, for its settings, and .keelswap.lock in each directory that holds
+// an output. A run takes them exclusive, a dry run shared; scripts may take part with
+// flock(1) on the same files.
+//
+// A lock file is made by the run's user with mode 0600 and opened as the run's own files are
+// (host/files/trusted_walk.h, OpenOwnFile): another user's link to it, anything but a regular
+// file, a file of another user than the run's or root, a second name of another file, root's
+// file that others may open or that this run's user may not is refused with 5. A lock file is
+// never passed over: another user could otherwise redirect it, hold it, or plant one to make
+// a run go without it. A directory in which no file can be made gets no lock: nothing can be
+// replaced in it either, and the save then fails where it always did.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "base/dos_result.h"
+
+namespace host {
+
+// Seconds a run waits for a lock when it is not told otherwise.
+constexpr int DefaultLockWaitSeconds = 60;
+
+// The lock file of the settings in the program file at hostPath.
+std::string ProgramLockPath(const std::string& programHostPath);
+// The lock file of the outputs in a directory.
+std::string DirectoryLockPath(const std::string& directory);
+
+// The locks one run holds, let go when the object goes.
+class BoardLocks {
+  public:
+    BoardLocks() = default;
+    BoardLocks(const BoardLocks&) = delete;
+    BoardLocks& operator=(const BoardLocks&) = delete;
+    ~BoardLocks();
+
+    // Adds the lock file at hostPath, opened at once. An exclusive lock's file is made when
+    // missing; a shared lock needs none where none exists. The same file added twice is
+    // locked once (exclusive when either asks for it).
+    base::DosResult Add(const std::string& hostPath, bool exclusive);
+
+    // Takes every added lock, in the order of (device, inode), waiting up to waitSeconds in
+    // all for another holder to let go. Empty when all are held; otherwise the line that says
+    // which lock file is held and, where the system can tell, by which process, with every
+    // lock taken so far let go again.
+    std::string Take(int waitSeconds);
+
+    // Lets every lock go.
+    void Release();
+
+  private:
+    struct Held {
+        int fd;
+        dev_t device;
+        ino_t inode;
+        bool exclusive;
+        std::string path;
+    };
+    std::vector<Held> locks_;
+};
+
+// Waits up to waitSeconds for a flock on the open fd; true once it is held.
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds);
+// The process that holds a lock on the file (device, inode), as "process 123 (keelswap)",
+// read from /proc/locks; empty when the system does not tell.
+std::string LockHolder(dev_t device, ino_t inode);
+// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap);
+// waited 5 s".
+std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds);
+
+}  // namespace host

@@ -1,0 +1,412 @@
+// SPDX-License-Identifier: MIT
+// One run at a time on a board: runs that meet wait for each other's locks and end in one
+// IMAIL.AR's outputs; a run held mid-pass makes the next one give up with 75 after its wait;
+// keelswap-config changes made at once both survive; a script's flock on IMAIL.AR is waited
+// for; and a lock file that another user could redirect or hold is refused.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+const char* const Outputs[] = {"MESSAGES.RA", "CONFIG.BBS", "FOLDER.SYS", "AREAS.BBS"};
+
+std::vector<std::string> AllOutputs() {
+    return {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on", "--messages-ra-path",
+            "MESSAGES.RA", "--config-bbs", "on", "--config-bbs-path", "CONFIG.BBS", "--areas-bbs", "on",
+            "--areas-bbs-path",
+            // AREAS.BBS in a directory of its own: two directories to lock.
+            "lists/AREAS.BBS", "--folder-sys", "on", "--folder-sys-path", "FOLDER.SYS"};
+}
+
+Bytes SampleAreas(const std::string& dir, int n, int seed) {
+    testing_support::MakeSampleAreas(dir + "/sample", n, seed);
+    const Bytes areas = ReadBytes(dir + "/sample");
+    ::unlink((dir + "/sample").c_str());
+    return areas;
+}
+
+// A keelswap started and not waited for, its log into a pipe that is read only on demand:
+// once the pipe is full, the run is held in the middle of its pass, its locks taken.
+struct Started {
+    pid_t pid = -1;
+    int log = -1;
+    std::string seen;
+
+    Started(const std::vector<std::string>& argv, const std::string& cwd) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(fds[1], 1);
+            ::dup2(null, 2);
+            ::close(fds[0]);
+            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        log = fds[0];
+    }
+    // Reads the log until it holds text (at most ten seconds), then lets the pipe fill.
+    bool HoldAfter(const std::string& text) {
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        char buffer[256];
+        while (seen.find(text) == std::string::npos && Clock::now() < until) {
+            const ssize_t n = ::read(log, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return seen.find(text) != std::string::npos;
+    }
+    // Reads the rest of the log and waits for the end.
+    int Finish() {
+        char buffer[4096];
+        while (::read(log, buffer, sizeof buffer) > 0) {
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    ~Started() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            Finish();
+        }
+        if (log >= 0) ::close(log);
+    }
+};
+
+// A program started and not waited for.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Locks : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(::mkdir(File("lists").c_str(), 0755), 0);
+        exe_ = testing_support::ConfiguredCopy(dir_.Path(), AllOutputs());
+    }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    testing_support::RunResult Keelswap(std::vector<std::string> args = {}) const {
+        args.insert(args.begin(), exe_);
+        return testing_support::Run(args, dir_.Path());
+    }
+    std::map<std::string, Bytes> Contents() const {
+        std::map<std::string, Bytes> files;
+        for (const char* name : Outputs)
+            files[name] = ReadBytes(File(std::string(name) == "AREAS.BBS" ? "lists/AREAS.BBS" : name));
+        return files;
+    }
+    // The outputs a clean run over these areas writes.
+    std::map<std::string, Bytes> OutputsOf(const Bytes& areas) {
+        testing_support::WriteBytes(File("IMAIL.AR"), areas);
+        EXPECT_EQ(Keelswap().exitCode, 0);
+        return Contents();
+    }
+    // Puts these areas in IMAIL.AR's place, as a mail program does: a new file renamed over it.
+    void ReplaceImailAr(const Bytes& areas) const {
+        testing_support::WriteBytes(File("IMAIL.NEW"), areas);
+        ASSERT_EQ(::rename(File("IMAIL.NEW").c_str(), File("IMAIL.AR").c_str()), 0);
+    }
+
+    TempDir dir_;
+    std::string exe_;
+};
+
+TEST_F(Locks, TheLockFilesAreMadeOnceWithMode0600AndADryRunMakesNone) {
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 5, 1));
+    ::unlink(File("keelswap.lock").c_str());  // keelswap-config's, from the set-up
+    const auto dry = Keelswap({"--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    for (const char* lock : {"keelswap.lock", ".keelswap.lock", "lists/.keelswap.lock"})
+        EXPECT_FALSE(testing_support::PathExists(File(lock))) << lock;
+    ASSERT_EQ(Keelswap().exitCode, 0);
+    for (const char* lock : {"keelswap.lock", ".keelswap.lock", "lists/.keelswap.lock"}) {
+        SCOPED_TRACE(lock);
+        struct stat st;
+        ASSERT_EQ(::stat(File(lock).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        // The next run uses the same file; a dry run takes it shared.
+        ASSERT_EQ(Keelswap().exitCode, 0);
+        ASSERT_EQ(Keelswap({"--dry-run"}).exitCode, 0);
+        struct stat again;
+        ASSERT_EQ(::stat(File(lock).c_str(), &again), 0);
+        EXPECT_EQ(again.st_ino, st.st_ino);
+    }
+}
+
+// Two runs started together, IMAIL.AR replaced between their starts: the second started
+// after the replacement, so the outputs are always all of the new IMAIL.AR, whichever run
+// takes the board first.
+TEST_F(Locks, TwoRunsThatMeetLeaveTheOutputsOfTheNewerImailAr) {
+    const Bytes a = SampleAreas(dir_.Path(), 20000, 31), b = SampleAreas(dir_.Path(), 20000, 32);
+    const auto outputsA = OutputsOf(a), outputsB = OutputsOf(b);
+    ASSERT_NE(outputsA, outputsB);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    int rounds = 0;
+    for (int round = 0; round < 40 && Clock::now() < until; ++round, ++rounds) {
+        SCOPED_TRACE(round);
+        const Bytes& older = round % 2 == 0 ? a : b;
+        const Bytes& newer = round % 2 == 0 ? b : a;
+        ReplaceImailAr(older);
+        testing_support::RunResult first, second;
+        std::thread one([&] { first = Keelswap(); });
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 * (round * 7 % 40)));
+        ReplaceImailAr(newer);
+        std::thread two([&] { second = Keelswap(); });
+        one.join();
+        two.join();
+        // The first may have met the replacement while it read (75, nothing written); the
+        // second started after it.
+        EXPECT_TRUE(first.exitCode == 0 || first.exitCode == 75) << first.err;
+        ASSERT_EQ(second.exitCode, 0) << second.err;
+        EXPECT_TRUE(Contents() == (round % 2 == 0 ? outputsB : outputsA))
+            << "the outputs are not the newer ones";
+    }
+    EXPECT_GT(rounds, 0);  // a slow build (the sanitizers) makes fewer rounds in the time
+}
+
+TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 3000, 3));
+    ASSERT_EQ(Keelswap().exitCode, 0);
+    const auto before = Contents();
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 3000, 4));
+    Started held({exe_}, dir_.Path());
+    ASSERT_TRUE(held.HoldAfter("Processing"));
+    ASSERT_EQ(::kill(held.pid, SIGSTOP), 0);
+    const auto start = Clock::now();
+    const auto r = Keelswap({"--wait", "1"});
+    const auto waited = Clock::now() - start;
+    EXPECT_EQ(r.exitCode, 75);
+    EXPECT_GE(waited, std::chrono::milliseconds(950));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    // It names a lock file that the held run holds, and the holder.
+    EXPECT_EQ(r.err.rfind("keelswap: the board is in use: " + dir_.Path() + "/", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) +
+                         " (keelswap); waited 1 s; "
+                         "nothing touched\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contents() == before);  // the held run has written nothing yet either
+    // Not waiting at all.
+    const auto now = Clock::now();
+    EXPECT_EQ(Keelswap({"--wait=0"}).exitCode, 75);
+    EXPECT_LT(Clock::now() - now, std::chrono::milliseconds(900));
+    ASSERT_EQ(::kill(held.pid, SIGCONT), 0);
+    EXPECT_EQ(held.Finish(), 0);
+    EXPECT_FALSE(Contents() == before);
+}
+
+TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 50, 5));
+    {
+        const pid_t script = Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = Clock::now();
+        const auto r = Keelswap();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1200));
+        EXPECT_NE(r.out.find("Finito"), std::string::npos);
+        EXPECT_EQ(WaitFor(script), 0);
+    }
+    const pid_t script = Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = Contents();
+    const auto r = Keelswap({"--wait", "1"});
+    EXPECT_EQ(r.exitCode, 75);
+    EXPECT_EQ(r.err, "keelswap: IMAIL.AR is in use: " + File("IMAIL.AR") + " is locked by process " +
+                         std::to_string(script) + " (flock); waited 1 s; nothing written\n");
+    EXPECT_TRUE(Contents() == before);
+    EXPECT_EQ(WaitFor(script), 0);
+}
+
+TEST_F(Locks, TwoKeelswapConfigChangesAtOnceBothSurvive) {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    int rounds = 0;
+    for (int round = 0; round < 30 && Clock::now() < until; ++round, ++rounds) {
+        SCOPED_TRACE(round);
+        const std::string imail = "IMAIL" + std::to_string(round) + ".AR";
+        const std::string list = "lists/AREAS" + std::to_string(round) + ".BBS";
+        testing_support::RunResult one, two;
+        std::thread first([&] {
+            one = testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--imail-ar", imail});
+        });
+        std::thread second([&] {
+            two = testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--areas-bbs-path", list});
+        });
+        first.join();
+        second.join();
+        ASSERT_EQ(one.exitCode, 0) << one.err;
+        ASSERT_EQ(two.exitCode, 0) << two.err;
+        const std::string shown = testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--show"}).out;
+        EXPECT_NE(shown.find("--imail-ar=" + imail + "\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("--areas-bbs-path=" + list + "\n"), std::string::npos) << shown;
+    }
+    EXPECT_GT(rounds, 0);  // a slow build (the sanitizers) makes fewer rounds in the time
+}
+
+TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 5, 7));
+    testing_support::WriteText(File("elsewhere"), "not a lock\n");
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<void(const std::string&)> plant;
+    } cases[] = {
+        {"another user's link", true,
+         [&](const std::string& lock) {
+             ASSERT_EQ(::symlink(File("elsewhere").c_str(), lock.c_str()), 0);
+             ASSERT_EQ(::lchown(lock.c_str(), 65534, 65534), 0);
+         }},
+        {"a FIFO", false, [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"another user's file", true,
+         [](const std::string& lock) {
+             testing_support::WriteText(lock, "");
+             ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);  // readable: it could be held
+             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         }},
+        {"another user's lock file of mode 0600", true,
+         [](const std::string& lock) {
+             testing_support::WriteText(lock, "");
+             ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         }},
+        {"a hard link to another file", false,
+         [&](const std::string& lock) { ASSERT_EQ(::link(File("elsewhere").c_str(), lock.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        for (const char* at : {"keelswap.lock", "lists/.keelswap.lock"}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + at);
+            const std::string lock = File(at);
+            ::unlink(lock.c_str());
+            c.plant(lock);
+            const auto before = Contents();
+            const auto r = Keelswap();
+            EXPECT_EQ(r.exitCode, 5);
+            EXPECT_EQ(r.err.rfind("Runtime error 005 at LockBoard.\nkeelswap: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(lock), std::string::npos) << r.err;
+            EXPECT_TRUE(Contents() == before);
+            EXPECT_EQ(testing_support::ReadText(File("elsewhere")), "not a lock\n");
+            struct stat st;
+            ASSERT_EQ(::stat(File("elsewhere").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+            ::unlink(lock.c_str());
+        }
+    }
+}
+
+// A run as an ordinary user (nobody, when the tests run as root) that finds a lock file it
+// cannot take part in stops with 5 and names it: skipping it would let that user's run go
+// beside the other user's. Its own lock file that others may open is made private again.
+TEST_F(Locks, ALockFileOfAnotherUserStopsAnOrdinaryUsersRun) {
+    if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root to run as nobody";
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 5, 8));
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(File("lists").c_str(), 0777), 0);
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* note;
+    } cases[] = {
+        {"root's lock file, which nobody cannot open", 0, 0600,
+         "belongs to root and this run's user cannot open it"},
+        {"root's lock file that others may open", 0, 0644, "others may open it"},
+        {"a third user's lock file", 4242, 0600, "belongs to uid 4242, neither the run's user nor root"},
+    };
+    const char* const locks[] = {"keelswap.lock", ".keelswap.lock", "lists/.keelswap.lock"};
+    for (const auto& c : cases) {
+        for (const char* at : locks) {
+            SCOPED_TRACE(std::string(c.what) + " as " + at);
+            // The other lock files are nobody's own, so that this one is the one met.
+            for (const char* other : locks) {
+                ::unlink(File(other).c_str());
+                if (std::string(other) == at) continue;
+                testing_support::WriteText(File(other), "");
+                ASSERT_EQ(::chmod(File(other).c_str(), 0600), 0);
+                ASSERT_EQ(::chown(File(other).c_str(), 65534, 65534), 0);
+            }
+            const std::string lock = File(at);
+            testing_support::WriteText(lock, "");
+            ASSERT_EQ(::chmod(lock.c_str(), c.mode), 0);
+            ASSERT_EQ(::chown(lock.c_str(), c.owner, c.owner), 0);
+            const auto before = Contents();
+            const auto r = testing_support::RunAsNonOwner({exe_}, dir_.Path());
+            EXPECT_EQ(r.exitCode, 5) << r.err;
+            EXPECT_EQ(r.err.rfind("Runtime error 005 at LockBoard.\nkeelswap: cannot lock " + lock + ": ", 0),
+                      0u)
+                << r.err;
+            EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+            EXPECT_TRUE(Contents() == before);
+        }
+    }
+    // nobody's own lock files, one of them readable by others: the run goes on, and the file
+    // is private again.
+    for (const char* at : locks) {
+        ::unlink(File(at).c_str());
+        testing_support::WriteText(File(at), "");
+        ASSERT_EQ(::chown(File(at).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(File(at).c_str(), 0600), 0);
+    }
+    ASSERT_EQ(::chmod(File("lists/.keelswap.lock").c_str(), 0644), 0);
+    for (const char* name : Outputs) {
+        const std::string path = File(std::string(name) == "AREAS.BBS" ? "lists/AREAS.BBS" : name);
+        if (testing_support::PathExists(path)) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+    }
+    const auto r = testing_support::RunAsNonOwner({exe_}, dir_.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(File("lists/.keelswap.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+}  // namespace
