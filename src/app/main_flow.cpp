@@ -26,7 +26,7 @@ constexpr int NoImailAr = 2;
 // be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
 void RequireImailAr(const std::string& path) {
     if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
-    base::CheckDos(host::RefusedFile(path), "ConvertAreas");
+    base::CheckDos(host::RefusedFile(path), convert::ConvertAreasPlace);
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;

@@ -17,7 +17,6 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
-constexpr const char* Place = "ConvertAreas";
 
 // " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
 // bytes, zeros and all: the same 78 bytes for every area, made in place.
@@ -68,7 +67,7 @@ void ConvertAreas(Conversion& run) {
     const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     PassOutputs outputs{run, {}, {}};
     for (const Output& output : Outputs()) {
         if (!output.On(cfg)) continue;
@@ -84,7 +83,7 @@ void ConvertAreas(Conversion& run) {
     const auto last = std::make_unique<LastAreaOfBoard>();
     for (;;) {
         const uint8_t* record = nullptr;
-        base::CheckDos(reader.NextInPlace(record), Place);
+        base::CheckDos(reader.NextInPlace(record), ConvertAreasPlace);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
@@ -94,7 +93,7 @@ void ConvertAreas(Conversion& run) {
         for (const Output* output : outputs.perArea)
             output->putArea(run, area);
     }
-    base::CheckDos(file.Close(), Place);
+    base::CheckDos(file.Close(), ConvertAreasPlace);
     for (int board = 0; board <= HighestBoard; ++board) {
         if (!last->named[board]) continue;
         const ImailArea& area = last->area[board];
