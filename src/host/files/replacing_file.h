@@ -50,7 +50,7 @@ class ReplacingFile {
     char* Room(size_t size) { return buffer_.Room(size); }
     base::DosResult Took(size_t size) {
         if (error_.Failed()) return error_;
-        if (!fd_.Valid()) return {DosAccessDenied};
+        if (!fd_.Valid()) return NotBegun("write");
         const BlockBuffer::Sent sent = buffer_.Took(fd_.Get(), size);
         return sent.ok ? base::DosResult{} : Written(sent);
     }
