@@ -13,7 +13,7 @@ need_bench_build() {
   if [ -z "${KEELSWAP_BIN:-}" ]; then
     (cd "$bench_root" && cmake --preset release >/dev/null && cmake --build --preset release --target bench >/dev/null)
   fi
-  [ -x /usr/bin/time ] || { echo "GNU time is needed for the peak memory: apt-get install time" >&2; exit 1; }
+  [ -x /usr/bin/time ] || { echo "GNU time is needed for the peak memory: tools/install-deps" >&2; exit 1; }
 }
 
 # The board of a benchmark in the current directory: a configured copy ./keelswap with the
@@ -44,7 +44,7 @@ restore_board() {
 }
 
 # The floor's steps for this board (bench/floor.cpp): what a run reads (IMAIL.AR and each old
-# output that the run loads), the log's bytes and each output replaced with the byte count of
+# output that the run loads, the old FOLDER.SYS again as it is replaced), the log's bytes and each output replaced with the byte count of
 # a real run's. Measures one run of the board from the old outputs.
 floor_steps() {
   restore_board
@@ -54,6 +54,9 @@ floor_steps() {
   for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS; do [ ! -f "old/$f" ] || floor+=("read=$f"); done
   floor+=("log=$(stat -c %s log.txt)")
   for f in AREAS.BBS MESSAGES.RA CONFIG.BBS FOLDER.SYS; do
+    # The run reads the old FOLDER.SYS once more as it replaces it, for the operator's other
+    # folders, which it carries over without holding them.
+    [ "$f" != FOLDER.SYS ] || [ ! -f "old/$f" ] || [ ! -f "$f" ] || floor+=("read=$f")
     [ ! -f "$f" ] || floor+=("replace=$f:$(stat -c %s "$f")")
   done
 }

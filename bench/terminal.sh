@@ -6,7 +6,7 @@
 #   bench/terminal.sh [AREAS...]   (10,000 and 100,000 areas when none is given)
 source "$(dirname "$0")/lib.sh"
 need_bench_build
-command -v tmux >/dev/null || { echo "tmux is needed: apt-get install tmux" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed: tools/install-deps" >&2; exit 1; }
 work=$(mktemp -d)
 sock="keelswap-bench-$$"
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT

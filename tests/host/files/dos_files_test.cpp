@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +130,81 @@ TEST(RecordReader, ReadsNoFurtherThanTheSizeAtTheOpen) {
         }
         EXPECT_EQ(count, 3);
     }
+}
+
+// A pass that stops early drops its reader with the second thread still reading, or waiting
+// on a full ring of buffers: the drop stops it at once.
+TEST(RecordReader, DroppedEarlyStopsItsSecondThread) {
+    TempDir dir;
+    const size_t size = 674;
+    WriteText(dir.File("areas"), std::string(size * 20000, 'a'));  // many buffers' worth
+    for (const int waitMs : {0, 50}) {
+        SCOPED_TRACE(waitMs);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(30);  // a bound of its own: a thread that never stops ends the child
+            for (int round = 0; round < 100; ++round) {
+                host::DosFile f;
+                if (f.OpenExisting(dir.File("areas")).code != 0) ::_exit(10);
+                host::RecordReader reader(f, size, host::RecordReader::Ahead::OnSecondThread);
+                uint8_t record[674];
+                bool atEnd = false;
+                if (reader.Next(record, atEnd).code != 0 || atEnd) ::_exit(11);
+                if (waitMs > 0 && round == 0) ::usleep(waitMs * 1000);  // the ring fills up
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// Where no second thread can be started (the user's process limit reached), the reads are
+// made on the caller's thread, and the signals the run catches still reach it.
+TEST(RecordReader, WithoutASecondThreadReadsHereAndKeepsTheSignalMask) {
+    TempDir dir;
+    const size_t size = 674;
+    WriteText(dir.File("areas"), std::string(size * 200, 'a'));
+    host::DosFile f;
+    ASSERT_EQ(f.OpenExisting(dir.File("areas")).code, 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(30);  // a bound of its own
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(11);
+        pthread_t probe;
+        if (::pthread_create(
+                &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+            ::pthread_join(probe, nullptr);
+            ::_exit(12);  // threads are still to be had here
+        }
+        sigset_t before, after;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+        int count = 0;
+        {
+            host::RecordReader reader(f, size, host::RecordReader::Ahead::OnSecondThread);
+            uint8_t record[674];
+            for (bool atEnd = false;;) {
+                if (reader.Next(record, atEnd).code != 0) ::_exit(13);
+                if (atEnd) break;
+                ++count;
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+        if (count != 200) ::_exit(14);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP})
+            if (sigismember(&after, sig) != sigismember(&before, sig)) ::_exit(15);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 12) GTEST_SKIP() << "this user's threads are not limited";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ReplacingFile, ReplacesWholeKeepingPermissionsAndLeavesNoTemporaryFile) {

@@ -152,7 +152,7 @@ TEST(FileFaults, AWriteThatFailsAfterEarlierOnesLeavesTheOldFile) {
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"AREAS.BBS"});
 }
 
-enum class Reading { Exact, Rest, Records, ToReplace };
+enum class Reading { Exact, Rest, Records, RecordsAhead, ToReplace };
 
 struct ReadCase {
     Reading how;
@@ -184,6 +184,9 @@ const ReadCase ReadCases[] = {
     {Reading::Records, {Call::Read, 1, EIO}, host::DosReadFault, "read"},
     {Reading::Records, {Call::Read, 1, EINTR}, 0, ""},
     {Reading::Records, {Call::Read, 1, 0}, 0, ""},
+    {Reading::RecordsAhead, {Call::Read, 1, EIO}, host::DosReadFault, "read"},
+    {Reading::RecordsAhead, {Call::Read, 1, EINTR}, 0, ""},
+    {Reading::RecordsAhead, {Call::Read, 1, 0}, 0, ""},
     {Reading::ToReplace, {Call::Faccessat, 1, EACCES}, host::DosAccessDenied, "replace"},
     {Reading::ToReplace, {Call::Faccessat, 1, ETXTBSY}, host::DosAccessDenied, "replace"},
     {Reading::ToReplace, {Call::Openat, 2, EACCES}, host::DosAccessDenied, "replace"},
@@ -206,8 +209,11 @@ base::DosResult ReadAs(Reading how, const std::string& path, std::string& text) 
         case Reading::ToReplace:
             error = file.ReadRest(bytes);
             break;
-        case Reading::Records: {
-            host::RecordReader reader(file, 4);
+        case Reading::Records:
+        case Reading::RecordsAhead: {
+            host::RecordReader reader(file, 4,
+                                      how == Reading::Records ? host::RecordReader::Ahead::No
+                                                              : host::RecordReader::Ahead::OnSecondThread);
             uint8_t record[4];
             for (bool atEnd = false; !error.Failed();) {
                 error = reader.Next(record, atEnd);
