@@ -19,7 +19,6 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
-constexpr const char* Place = "ConvertAreas";
 
 // " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
 // bytes, zeros and all: the same 78 bytes for every area, made in place.
@@ -70,7 +69,7 @@ void ConvertAreas(Conversion& run) {
     const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     // A shared lock while it is read, for an operator's script that holds it while the mail
     // program works. A file put in its place during the wait is opened again.
     for (int opens = 1;; ++opens) {
@@ -80,7 +79,7 @@ void ConvertAreas(Conversion& run) {
                                 "IMAIL.AR is in use: " + locked + "; nothing written"};
         }
         if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
-        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     }
     // One snapshot: what the file was at the open it must still be at the end of the read.
     const std::optional<host::FileIdentity> opened = file.Identity();
@@ -113,7 +112,7 @@ void ConvertAreas(Conversion& run) {
         base::DosResult read = reader.NextInPlace(record);
         // A record cut short by a file rewritten under the read is the change, not a fault.
         if (read.Failed()) requireUnchanged();
-        base::CheckDos(std::move(read), Place);
+        base::CheckDos(std::move(read), ConvertAreasPlace);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
@@ -124,7 +123,7 @@ void ConvertAreas(Conversion& run) {
             output->putArea(run, area);
     }
     requireUnchanged();
-    base::CheckDos(file.Close(), Place);
+    base::CheckDos(file.Close(), ConvertAreasPlace);
     for (int board = 0; board <= HighestBoard; ++board) {
         if (!last->named[board]) continue;
         const ImailArea& area = last->area[board];

@@ -6,6 +6,10 @@
 
 namespace convert {
 
+// The place of a failure to read IMAIL.AR or to reach it at all (also the main flow's look
+// at it before the old outputs are loaded).
+inline constexpr const char* ConvertAreasPlace = "ConvertAreas";
+
 void ConvertAreas(Conversion& run);
 
 }  // namespace convert
