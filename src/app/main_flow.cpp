@@ -30,7 +30,7 @@ constexpr int NoImailAr = 2;
 // be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
 void RequireImailAr(const std::string& path) {
     if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
-    base::CheckDos(host::RefusedFile(path), "ConvertAreas");
+    base::CheckDos(host::RefusedFile(path), convert::ConvertAreasPlace);
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
@@ -86,8 +86,9 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
-        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace))
-            output.load(conversion, output);
+        host::DosFile old;
+        if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace, old))
+            output.load(conversion, output, old);
     }
     // The tables as loaded, for a report. AREAS.BBS is looked at where the pass begins it,
     // before any output is written.

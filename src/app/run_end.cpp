@@ -7,9 +7,9 @@
 
 namespace app {
 
-bool FileExists(const std::string& name, const char* place) {
+bool FileExists(const std::string& name, const char* place, host::DosFile& file) {
     host::OldFile found = host::OldFile::Missing;
-    base::CheckDos(host::LookAtOldFile(name, found), place);
+    base::CheckDos(host::LookAtOldFile(name, found, file), place);
     return found == host::OldFile::Present;
 }
 

@@ -57,11 +57,9 @@ struct BoardFile {
     // one is error 100 at the load's place, a longer one stops the run with
     // LongerThanTableExitCode and the line "NAME is N bytes; this program writes ...; left as
     // it is".
-    static void Load(Conversion& run, const Output& output) {
+    static void Load(Conversion& run, const Output& output, host::DosFile& file) {
         run.Log.Line(std::string(" \xFE Reading old areas from ") + output.name + " ");
         auto& table = run.Tables.*Table;
-        host::DosFile file;
-        base::CheckDos(file.OpenExisting(output.Path(run.Settings)), output.loadPlace);
         if (file.Size() > sizeof table) {
             throw base::RunStop{LongerThanTableExitCode, "",
                                 std::string(output.name) + " is " + host::WithThousands(file.Size()) +

@@ -20,7 +20,6 @@ namespace {
 constexpr size_t LoggedTagWidth = 22;
 constexpr size_t LoggedDescriptionBytes = 42;
 constexpr std::string_view ProcessingPrefix = " \xFE Processing ";
-constexpr const char* Place = "ConvertAreas";
 
 // " ■ Processing ", the tag's 21 bytes right-aligned to 22 and the description's first 42
 // bytes, zeros and all: the same 78 bytes for every area, made in place.
@@ -56,15 +55,15 @@ void CheckWarnings(Conversion& run) {
     warnings.EndPass();
     if (warnings.NeedsRecheck()) {
         host::DosFile file;
-        base::CheckDos(file.OpenForReading(run.Settings.ImailArPath.Get()), Place);
+        base::CheckDos(file.OpenForReading(run.Settings.ImailArPath.Get()), ConvertAreasPlace);
         host::RecordReader reader(file, ImailArea::RecordSize);
         for (;;) {
             const uint8_t* record = nullptr;
-            base::CheckDos(reader.NextInPlace(record), Place);
+            base::CheckDos(reader.NextInPlace(record), ConvertAreasPlace);
             if (record == nullptr) break;
             warnings.Recheck(*reinterpret_cast<const ImailArea*>(record));
         }
-        base::CheckDos(file.Close(), Place);
+        base::CheckDos(file.Close(), ConvertAreasPlace);
     }
     if (!run.Strict) return;
     const size_t count = warnings.Lines(run.Settings).size();
@@ -96,7 +95,7 @@ void ConvertAreas(Conversion& run) {
     const config::ConfigBlock& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     // A shared lock while it is read, for an operator's script that holds it while the mail
     // program works. A file put in its place during the wait is opened again.
     for (int opens = 1;; ++opens) {
@@ -106,7 +105,7 @@ void ConvertAreas(Conversion& run) {
                                 "IMAIL.AR is in use: " + locked + "; nothing written"};
         }
         if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
-        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), Place);
+        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     }
     // One snapshot: what the file was at the open it must still be at the end of the read.
     const std::optional<host::FileIdentity> opened = file.Identity();
@@ -143,7 +142,7 @@ void ConvertAreas(Conversion& run) {
         base::DosResult read = reader.NextInPlace(record);
         // A record cut short by a file rewritten under the read is the change, not a fault.
         if (read.Failed()) requireUnchanged();
-        base::CheckDos(std::move(read), Place);
+        base::CheckDos(std::move(read), ConvertAreasPlace);
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
@@ -155,7 +154,7 @@ void ConvertAreas(Conversion& run) {
             output->putArea(run, area);
     }
     requireUnchanged();
-    base::CheckDos(file.Close(), Place);
+    base::CheckDos(file.Close(), ConvertAreasPlace);
     if (run.Warnings != nullptr) CheckWarnings(run);
     for (int board = 0; board <= HighestBoard; ++board) {
         if (!last->named[board]) continue;

@@ -7,6 +7,10 @@
 
 namespace convert {
 
+// The place of a failure to read IMAIL.AR or to reach it at all (also the main flow's look
+// at it before the old outputs are loaded).
+inline constexpr const char* ConvertAreasPlace = "ConvertAreas";
+
 // Exit code of a run that --strict stopped on a warning: bad data, nothing written.
 constexpr int StrictExitCode = 65;
 

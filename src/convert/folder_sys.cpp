@@ -76,10 +76,8 @@ void FillFolderRecord(FolderRecord& folder, const ImailArea& area) {
     folder.Board.Set(area.Board());
 }
 
-void LoadFolderSys(Conversion& run, const Output& output) {
+void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file) {
     run.Log.Line(" \xFE Reading old areas from FOLDER.SYS ");
-    host::DosFile file;
-    base::CheckDos(file.OpenExisting(output.Path(run.Settings)), output.loadPlace);
     run.OldFolders = {true, ReadRecords(file, output.loadPlace)};
     for (const FolderRecord& folder : run.OldFolders.records) {
         if (folder.HasSlot()) run.Tables.Folders.Put(folder.Board.Get(), folder);

@@ -27,6 +27,7 @@
 #include "config/config_block.h"
 #include "convert/imail_area.h"
 #include "convert/numbered_records.h"
+#include "host/files/dos_file.h"
 
 namespace convert {
 
@@ -84,7 +85,7 @@ struct BoardTables;
 struct Output;
 struct ReportWords;
 // Loads the board folders of the old file into the run's slots and keeps all its records.
-void LoadFolderSys(Conversion& run, const Output& output);
+void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file);
 // Fills the slot of the area's board (0 to 200; others change nothing).
 void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
 // Writes the new FOLDER.SYS, complete, for the run's set of outputs: the old file's other

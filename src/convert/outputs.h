@@ -20,6 +20,7 @@
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
+#include "host/files/dos_file.h"
 
 namespace convert {
 
@@ -39,7 +40,7 @@ struct Output {
     const char* savePlace;
 
     // The steps; nullptr where the output takes no part. load reads the old file, which the
-    // main flow has found there, into the run. begin and end open and finish the output
+    // main flow has found there and opened (file), into the run. begin and end open and finish the output
     // around the pass, and putArea takes every area in the order of IMAIL.AR; abandon drops
     // what begin made when the pass ends early. fillBoard makes, once the pass is over, the
     // records of each board 0 to 200 that an area names, from the last such area (which sets
@@ -50,7 +51,7 @@ struct Output {
     // of a real run (--report), what it changes (loaded: the tables as loaded, before the
     // pass; differs: whether the file's bytes change); in a dry run it makes the save's checks
     // first.
-    void (*load)(Conversion& run, const Output& output) = nullptr;
+    void (*load)(Conversion& run, const Output& output, host::DosFile& file) = nullptr;
     void (*begin)(Conversion& run, const Output& output) = nullptr;
     void (*putArea)(Conversion& run, const ImailArea& area) = nullptr;
     void (*end)(Conversion& run) = nullptr;

@@ -148,21 +148,22 @@ TEST(FolderSysRun, ReadOnlyFileIsNotLoadedNorReplaced) {
     EXPECT_EQ(testing_support::ListDir(run.Dir()), (std::vector<std::string>{"FOLDER.SYS", "IMAIL.AR"}));
 }
 
-// Counts the opens of one path through the system-call table while it lives.
+// Counts the opens of one file through the system-call table while it lives: every file is
+// opened by its name in a directory that the walk to it has opened.
 class OpenCounter : public host::SystemCalls {
   public:
-    explicit OpenCounter(std::string path) : path_(std::move(path)) { host::UseSystemCalls(this); }
+    explicit OpenCounter(std::string name) : name_(std::move(name)) { host::UseSystemCalls(this); }
     ~OpenCounter() override { host::UseSystemCalls(nullptr); }
     OpenCounter(const OpenCounter&) = delete;
     OpenCounter& operator=(const OpenCounter&) = delete;
-    int Open(const char* path, int flags, mode_t mode) override {
-        opens += path_ == path;
-        return SystemCalls::Open(path, flags, mode);
+    int Openat(int dirFd, const char* name, int flags, mode_t mode) override {
+        opens += name_ == name;
+        return SystemCalls::Openat(dirFd, name, flags, mode);
     }
     int opens = 0;
 
   private:
-    std::string path_;
+    std::string name_;
 };
 
 // The operator's folders are kept from the one load: the run and the dry run open the old
@@ -177,10 +178,11 @@ TEST(FolderSysRun, TheOldFileIsOpenedAtMostTwiceInARunAndInADryRun) {
         WriteFolders(run.File("FOLDER.SYS"), {own, OldBoardFolder(3, "Old three", 2)});
         int opens = 0;
         {
-            OpenCounter counter(run.File("FOLDER.SYS"));
+            OpenCounter counter("FOLDER.SYS");
             ASSERT_EQ(dry ? run.DryRun() : run.Run(), 0) << run.place;
             opens = counter.opens;
         }
+        EXPECT_GE(opens, 1);
         EXPECT_LE(opens, 2);
         if (dry) {
             EXPECT_NE(run.report.find("FOLDER.SYS"), std::string::npos) << run.report;

@@ -51,6 +51,7 @@ cases=(
   'src/host/files/raw.cpp|#include "host/console/backend.h"|src/host/files/raw.cpp:1: "host/console/backend.h" is not for host/files, which uses only host/system'
   'src/host/system/calls.cpp|#include "host/files/dos_error.h"|"host/files/dos_error.h" is not for host/system, which uses no other layer'
   'src/host/console/cells.cpp|#include "host/files/dos_file.h"|"host/files/dos_file.h" is not for host/console, which uses only host/system and host/terminal'
+  'src/host/terminal/tty.cpp|#include "host/files/replacing_file.h"|"host/files/replacing_file.h" is not for host/terminal, which uses only host/system and host/console'
   'src/setup/dialog.cpp|#include "setup/group_editor.h"|pass'
   'src/host/loose.cpp|#include <string>|src/host/loose.cpp: lies in no part of the host'
   'src/host/files/raw.cpp|#include "host/dos_file.h"|"host/dos_file.h" names no part of the host'

@@ -231,7 +231,7 @@ base::DosResult RefusedFile(const std::string& dosPath) {
     return {};
 }
 
-base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found) {
+base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFile& opened) {
     found = OldFile::Missing;
     if (dosPath.empty()) return {};
     FilePlace place;
@@ -245,10 +245,9 @@ base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found) {
         found = OldFile::ReadOnly;
         return {};
     }
-    DosFile file;
-    if (base::DosResult opened = file.OpenExisting(dosPath); opened.Failed()) return opened;
+    if (base::DosResult open = opened.OpenExisting(dosPath); open.Failed()) return open;
     found = OldFile::Present;
-    return file.Close();
+    return {};
 }
 
 }  // namespace host

@@ -88,9 +88,10 @@ enum class OldFile {
     Present,   // a regular file the run can open for reading and writing
 };
 // Looks at the file at dosPath through the trusted walk and, where one is there, opens it as
-// the loads do. Only "no such file" is Missing: a refused link, twin names, a file that is
-// not a regular file, or one that cannot be opened is a failure with its number and note.
-base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found);
+// the loads do: a Present file is left open in opened, for its load to read. Only "no such
+// file" is Missing: a refused link, twin names, a file that is not a regular file, or one
+// that cannot be opened is a failure with its number and note.
+base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFile& opened);
 // Whether what stands at dosPath must not be read at all: a link that is not followed, twin
 // names, or something that is not a regular file (5, with the note). A missing or unreadable
 // file is no refusal.

@@ -58,7 +58,7 @@ class ReplacingFile {
     }
     base::DosResult Took(size_t size) {
         if (error_.Failed()) return error_;
-        if (!fd_.Valid()) return {DosAccessDenied};
+        if (!fd_.Valid()) return NotBegun("write");
         CompareWithOld(room_, size);
         const BlockBuffer::Sent sent = buffer_.Took(fd_.Get(), size);
         return sent.ok ? base::DosResult{} : Written(sent);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -257,7 +258,8 @@ TEST(ReplacingFile, AbandonedReplacementRemovesTheTemporaryFile) {
     EXPECT_EQ(testing_support::ListDir(dir.Path()), std::vector<std::string>{"X"});
 }
 
-// A write or commit with no replacement under way is refused with 5 and says so, never silently.
+// A write (of bytes given or made in place) or commit with no replacement under way is refused with 5 and
+// says so, never silently.
 TEST(ReplacingFile, WritingOrCommittingWithoutABegunReplacementIsRefusedInWords) {
     TempDir dir;
     WriteText(dir.File("X"), "old");
@@ -265,6 +267,11 @@ TEST(ReplacingFile, WritingOrCommittingWithoutABegunReplacementIsRefusedInWords)
     const base::DosResult write = never.Write("x", 1);
     EXPECT_EQ(write.code, 5);
     EXPECT_EQ(write.note, "cannot write the new file: no replacement is under way");
+    // Bytes made in place are refused alike.
+    std::memset(never.Room(1), 'x', 1);
+    const base::DosResult took = never.Took(1);
+    EXPECT_EQ(took.code, 5);
+    EXPECT_EQ(took.note, "cannot write the new file: no replacement is under way");
     host::ReplacingFile done;
     ASSERT_EQ(done.Begin(dir.File("X")).code, 0);
     ASSERT_EQ(done.Commit().code, 0);

@@ -112,7 +112,8 @@ TEST(TrustedWalk, TwinNamesAreRefusedAndNamed) {
         for (const auto& name : names)
             WriteText(dir.File(name), name);
         host::OldFile found;
-        const base::DosResult looked = host::LookAtOldFile(dir.File("MESSAGES.RA"), found);
+        host::DosFile opened;
+        const base::DosResult looked = host::LookAtOldFile(dir.File("MESSAGES.RA"), found, opened);
         EXPECT_EQ(looked.code, host::DosAccessDenied);
         for (const auto& name : names)
             EXPECT_NE(looked.note.find(name), std::string::npos) << looked.note;
