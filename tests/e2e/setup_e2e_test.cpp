@@ -301,23 +301,35 @@ TEST_F(SetupInTerminal, ARedirectedStandardOutputIsNamed) {
 std::vector<Screen> FirstRunScreens(const std::string& dir, int rows) {
     TmuxPane pane(dir, rows);
     pane.Type("env -u IMAIL -u RA -u QUICKBBS -u FD ./keelswap; printf \"EXIT=$?\"");
+    // The screen once the row shows the text and the frame's bottom rule stands on row 24, and
+    // two captures a moment apart agree: a terminal under load may be caught between the
+    // bytes of one paint.
+    const auto settled = [&pane](int row, const std::string& begins) {
+        Screen s = WaitRow(pane, row, begins);
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const Screen again = pane.Capture();
+            if (again == s && Begins(s, 24, "\u2500\u2500\u2500\u2500")) break;
+            s = again;
+        }
+        return s;
+    };
     std::vector<Screen> shots;
-    shots.push_back(WaitRow(pane, 16, "                            V e r s i o n   2 . 5 0"));
-    shots.push_back(WaitRow(pane, 18, "Hit a key to continue... "));
+    shots.push_back(settled(16, "                            V e r s i o n   2 . 5 0"));
+    shots.push_back(settled(18, "Hit a key to continue... "));
     pane.Keys({"Space"});
-    shots.push_back(WaitRow(pane, 16, "Hit a key to continue... "));
+    shots.push_back(settled(16, "Hit a key to continue... "));
     pane.Keys({"Space"});
     WaitRow(pane, 7, "Name ... : ");
     pane.Keys({"Enter"});
-    shots.push_back(WaitRow(pane, 9, "Create RemoteAccess' Messages.RA (Y/n) : "));
+    shots.push_back(settled(9, "Create RemoteAccess' Messages.RA (Y/n) : "));
     pane.Keys({"Enter", "Enter", "n", "y"});
     WaitRow(pane, 16, "Name ... : ");
     pane.Keys({"Enter", "n"});
-    shots.push_back(WaitRow(pane, 9, "  Read security  : 0"));
+    shots.push_back(settled(9, "  Read security  : 0"));
     for (int i = 0; i < 15; ++i)
         pane.Keys({"Enter"});
-    shots.push_back(
-        WaitRow(pane, 7, "                      READ flags and security assignments for group A"));
+    shots.push_back(settled(7, "                      READ flags and security assignments for group A"));
     pane.Keys({"Escape"});
     shots.push_back(WaitText(pane, "EXIT=0"));
     return shots;
