@@ -304,6 +304,12 @@ TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
              ASSERT_EQ(::symlink(File("elsewhere").c_str(), lock.c_str()), 0);
              ASSERT_EQ(::lchown(lock.c_str(), 65534, 65534), 0);
          }},
+        // Even the run's own link: followed, the run would lock, and make private, the file it
+        // names (a root link to /etc/passwd).
+        {"the run's own link", false,
+         [&](const std::string& lock) { ASSERT_EQ(::symlink(File("elsewhere").c_str(), lock.c_str()), 0); }},
+        {"the run's own dangling link", false,
+         [&](const std::string& lock) { ASSERT_EQ(::symlink(File("made").c_str(), lock.c_str()), 0); }},
         {"a FIFO", false, [](const std::string& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
         {"another user's file", true,
          [](const std::string& lock) {
@@ -337,6 +343,7 @@ TEST_F(Locks, ALockFileThatCouldBeRedirectedOrHeldByAnotherIsRefused) {
             struct stat st;
             ASSERT_EQ(::stat(File("elsewhere").c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0644u);
+            EXPECT_FALSE(testing_support::PathExists(File("made")));
             ::unlink(lock.c_str());
         }
     }

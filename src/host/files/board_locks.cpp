@@ -62,6 +62,11 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     const auto refuse = [&](const std::string& why) {
         return FileFailure(DosAccessDenied, "lock", place.Path(), why);
     };
+    // Not even the run's own link: the run would lock, and make private, whatever it names.
+    if (place.finalIsLink)
+        return FileFailure(DosAccessDenied, "lock", hostPath,
+                           "the lock file is a symbolic link (to " + ShownPath(place.Path()) +
+                               "); a lock file is never a link");
     if (place.exists && S_ISREG(place.st.st_mode) && !TrustedOwner(place.st.st_uid))
         return refuse("the lock file belongs to " + UserWords(place.st.st_uid) +
                       ", neither the run's user nor root (another user's run on this board?)");

@@ -11,6 +11,7 @@
 
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
+#include "host/files/trusted_walk.h"
 #include "host/system/system_calls.h"
 
 namespace host {
@@ -147,8 +148,11 @@ bool RecoverInterruptedSet(const std::string& target) {
         struct stat kept, now;
         if (System().Fstatat(dir, link.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode))
             continue;
-        if (System().Fstatat(dir, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_ino == kept.st_ino && now.st_dev == kept.st_dev) {
+        const bool targetThere = System().Fstatat(dir, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        // A run's link is the old output's, so it has that owner; where others may write the
+        // directory, a file of anyone else under that name is theirs, and stays where it is.
+        if (!TrustedOwner(kept.st_uid) && !(targetThere && kept.st_uid == now.st_uid)) continue;
+        if (targetThere && now.st_ino == kept.st_ino && now.st_dev == kept.st_dev) {
             System().Unlinkat(dir, link.c_str(), 0);
         } else if (System().Renameat(dir, link.c_str(), dir, place.name.c_str()) == 0) {
             putBack = true;

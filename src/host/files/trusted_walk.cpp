@@ -240,6 +240,7 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
                 return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps),
                                    n < 0 ? errno : ENAMETOOLONG);
             const std::string points(text, static_cast<size_t>(n));
+            if (last) place.finalIsLink = true;
             std::deque<Step> leadsTo;
             if (points[0] == '/') leadsTo.push_back({Step::Root});
             for (std::string& part : Components(points, false))

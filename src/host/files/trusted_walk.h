@@ -80,6 +80,8 @@ struct FilePlace {
     // A link of another user than the run's or root's led to name: that user owns what stands
     // there or, when nothing does, the directory.
     bool byOthersLink = false;
+    // The final name of the path as given is a symbolic link (followed to name).
+    bool finalIsLink = false;
 
     // The path of the final name, for messages.
     std::string Path() const;

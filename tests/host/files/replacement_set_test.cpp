@@ -38,6 +38,25 @@ TEST(InterruptedSet, ReplacedTargetsGetTheirOldFileBackAndTheOthersLoseTheLink) 
     EXPECT_EQ(ReadText(dir.File("MESSAGES.RAX.keelswap-gh6jkl8nop3rst5v.old")), "other");
 }
 
+// In a directory that others may write, anyone can make a file of that name: it goes back
+// over the output only when it is the run's user's or root's, or of the output's own owner,
+// as a link a run took to the old file is. Otherwise the output would become that user's.
+TEST(InterruptedSet, AnotherUsersFileOfThatNameIsNotPutBack) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user";
+    TempDir dir;
+    const std::string planted = dir.File("MESSAGES.RA.keelswap-ab3def7hij1lmn0p.old");
+    WriteText(dir.File("MESSAGES.RA"), "root's boards");
+    WriteText(planted, "planted boards");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(host::RecoverInterruptedSet(dir.File("MESSAGES.RA")));
+    EXPECT_EQ(ReadText(dir.File("MESSAGES.RA")), "root's boards");
+    EXPECT_EQ(ReadText(planted), "planted boards");
+    // The board user's output: that user's link is theirs to put back.
+    ASSERT_EQ(::chown(dir.File("MESSAGES.RA").c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(host::RecoverInterruptedSet(dir.File("MESSAGES.RA")));
+    EXPECT_EQ(ReadText(dir.File("MESSAGES.RA")), "planted boards");
+}
+
 TEST(InterruptedSet, TheNextRunPutsTheBoardBackBeforeItConverts) {
     TempDir dir;
     testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 20);
