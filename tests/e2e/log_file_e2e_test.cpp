@@ -206,7 +206,8 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
 
 // In a directory that others may write, a run as root never appends through another user's
 // link to a file that user does not own: neither at the file's name nor among its
-// directories. The run's own links are followed, as every file of a run is reached.
+// directories. The run's own links among the directories are followed; at the log file's
+// own name no link is, not even the run's own.
 TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
     TempDir shared, secret;
@@ -233,6 +234,18 @@ TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
     const auto own = Keelswap({"--log", shared.File("mine") + "/keelswap.log"});
     EXPECT_EQ(own.exitCode, 0) << own.err;
     EXPECT_TRUE(testing_support::PathExists(secret.File("keelswap.log")));
+    // The run's own link at the name, to an existing file and dangling: 73, nothing appended.
+    ASSERT_EQ(::symlink(secret.File("keelswap.log").c_str(), shared.File("own.log").c_str()), 0);
+    ASSERT_EQ(::symlink(secret.File("none.log").c_str(), shared.File("dangling.log").c_str()), 0);
+    const std::string logged = ReadText(secret.File("keelswap.log"));
+    for (const char* name : {"own.log", "dangling.log"}) {
+        SCOPED_TRACE(name);
+        const auto r = Keelswap({"--log", shared.File(name)});
+        EXPECT_EQ(r.exitCode, 73) << r.err;
+        EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadText(secret.File("keelswap.log")), logged);
+    EXPECT_FALSE(testing_support::PathExists(secret.File("none.log")));
 }
 
 // Standard output that takes nothing: the log or the report is lost, which is exit 74 with

@@ -343,6 +343,13 @@ base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int access
     for (int attempt = 0; attempt < 2; ++attempt) {
         FilePlace place;
         if (base::DosResult walked = WalkToPlace(path, style, "open", place); walked.Failed()) return walked;
+        // As O_NOFOLLOW on the last component: a file of the run's own is never reached
+        // through a link at its own name, not even the run's own link.
+        if (place.finalIsLink) {
+            return FileFailure(DosAccessDenied, "open", path,
+                               "it is a symbolic link (to " + ShownPath(place.Path()) +
+                                   "); this file is never reached through a link");
+        }
         if (!place.exists) {
             const int fd = System().Openat(place.dir.Get(), place.name.c_str(),
                                            accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -30,7 +30,8 @@
 //   FIFO)", error 5.
 // - OpenOwnFile: a file of the run's own (a lock file, a log file): created with the mode
 //   given, or, where one is there, opened when it is a regular file of the run's user or of
-//   root; refused with 5 otherwise.
+//   root; refused with 5 otherwise, and whenever its own name is a symbolic link (links
+//   among the directories follow the walk's rule).
 // Every failure is a base::DosResult; nothing here throws.
 
 #include <sys/stat.h>
