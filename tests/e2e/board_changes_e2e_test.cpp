@@ -155,19 +155,6 @@ TEST_F(Board, ChangedExitSaysWhetherAnOutputChanged) {
     EXPECT_EQ(Keelswap({"--changed-exit", "10"}).exitCode, 2);
 }
 
-// "1-3, 7" as {1, 2, 3, 7}.
-std::set<int> Expand(const std::string& list) {
-    std::set<int> numbers;
-    const std::regex item(R"((\d+)(?:-(\d+))?)");
-    for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
-        const int from = std::stoi((*it)[1]);
-        const int to = (*it)[2].matched ? std::stoi((*it)[2]) : from;
-        for (int n = from; n <= to; ++n)
-            numbers.insert(n);
-    }
-    return numbers;
-}
-
 // Per output, the numbers its report line lists before "would change", "changed" or "added".
 std::map<std::string, std::set<int>> ReportedNumbers(const std::string& report) {
     std::map<std::string, std::set<int>> found;
@@ -181,7 +168,7 @@ std::map<std::string, std::set<int>> ReportedNumbers(const std::string& report) 
         const std::regex list(
             R"((?:boards|board folders) ([0-9, -]+) (?:would change|changed|added|filled))");
         for (std::sregex_iterator it(text.begin(), text.end(), list), end; it != end; ++it) {
-            const std::set<int> some = Expand((*it)[1]);
+            const std::set<int> some = testing_support::ExpandNumberList((*it)[1]);
             numbers.insert(some.begin(), some.end());
         }
     }

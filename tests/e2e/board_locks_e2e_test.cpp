@@ -102,21 +102,6 @@ struct Started {
     }
 };
 
-// A program started and not waited for.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 int WaitFor(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -246,7 +231,8 @@ TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
 TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
     testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 50, 5));
     {
-        const pid_t script = Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
+        const pid_t script =
+            testing_support::Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto start = Clock::now();
         const auto r = Keelswap();
@@ -255,7 +241,8 @@ TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
         EXPECT_NE(r.out.find("Finito"), std::string::npos);
         EXPECT_EQ(WaitFor(script), 0);
     }
-    const pid_t script = Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
+    const pid_t script =
+        testing_support::Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto before = Contents();
     const auto r = Keelswap({"--wait", "1"});

@@ -105,19 +105,6 @@ std::map<int, Bytes> BoardFolders(const Bytes& file, size_t& others) {
     return folders;
 }
 
-// "1-3, 7" as {1, 2, 3, 7}.
-std::set<int> Expand(const std::string& list) {
-    std::set<int> numbers;
-    const std::regex item(R"((\d+)(?:-(\d+))?)");
-    for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
-        const int from = std::stoi((*it)[1]);
-        const int to = (*it)[2].matched ? std::stoi((*it)[2]) : from;
-        for (int n = from; n <= to; ++n)
-            numbers.insert(n);
-    }
-    return numbers;
-}
-
 // The numbers the report's line for output names before "what" ("would change", "added", ...).
 std::set<int> Reported(const std::string& report, const std::string& output, const std::string& pattern) {
     const std::regex line("  " + output + R"( \([^)]*\): ([^\n]*))");
@@ -125,7 +112,8 @@ std::set<int> Reported(const std::string& report, const std::string& output, con
     if (!std::regex_search(report, m, line)) return {-1};
     const std::string text = m[1];
     std::smatch list;
-    return std::regex_search(text, list, std::regex(pattern)) ? Expand(list[1]) : std::set<int>{};
+    return std::regex_search(text, list, std::regex(pattern)) ? testing_support::ExpandNumberList(list[1])
+                                                              : std::set<int>{};
 }
 
 // An IMAIL.AR of n sample areas made with a seed.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 #include "host/console/text_console.h"
@@ -84,6 +85,17 @@ std::string Drain(int fd) {
 
 constexpr uid_t Nobody = 65534;
 
+// In a child: the program in cwd, or exit 126 (no such directory) or 127 (no such program).
+[[noreturn]] void ExecIn(const std::vector<std::string>& argv, const std::string& cwd) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                      const std::vector<std::string>& env, bool asNobody) {
     // Output goes to files, so that a large log cannot fill a pipe and stall the child.
@@ -99,15 +111,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
         ::dup2(err, 2);
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
             ::_exit(125);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
         for (const std::string& e : env)
             ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+        ExecIn(argv, cwd);
     }
     RunResult result;
     int status = 0;
@@ -127,6 +133,24 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
               const std::vector<std::string>& env) {
     return RunProgram(argv, cwd, env, false);
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ExecIn(argv, cwd);
+    return pid;
+}
+
+std::set<int> ExpandNumberList(const std::string& list) {
+    std::set<int> numbers;
+    const std::regex item(R"((\d+)(?:-(\d+))?)");
+    for (std::sregex_iterator it(list.begin(), list.end(), item), end; it != end; ++it) {
+        const int from = std::stoi((*it)[1]);
+        const int to = (*it)[2].matched ? std::stoi((*it)[2]) : from;
+        for (int n = from; n <= to; ++n)
+            numbers.insert(n);
+    }
+    return numbers;
 }
 
 bool NonOwnerIsAnotherUser() {

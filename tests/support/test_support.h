@@ -3,7 +3,10 @@
 // What the tests share: temporary directories, files, running the built programs, and the
 // headless console.
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,10 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "."
 // chmod 0777); otherwise as the test's own user, which owns the files.
 RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string& cwd = ".",
                         const std::vector<std::string>& env = {});
+// Starts a program in cwd with the given arguments and does not wait for it.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd);
+// The numbers of a report's list: "1-3, 7" as {1, 2, 3, 7}.
+std::set<int> ExpandNumberList(const std::string& list);
 // True when RunAsNonOwner really runs as another user than the files' owner.
 bool NonOwnerIsAnotherUser();
 // Gives the lock files in dir (PROGRAM.lock of a set-up, BoardLockName) to the user of
