@@ -281,6 +281,9 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
                                           {"LOCAL.FILES", "", 3, 'A'},
                                           {"local.files", "", 4, 'A'},
                                           {"FAR.AWAY", "", 250, 'A'},
+                                          {"FAR.ONE", "", 251, 'A'},
+                                          {"FAR.TWO", "", 251, 'A'},
+                                          {"LONE.GROUP", "", 9, '@'},
                                           {"ODD.GROUP", "", 5, '#'},
                                           {"ODD.AGAIN", "", 6, '#'},
                                           {"OPEN.SYSOP", "", 7, 'C'},
@@ -290,10 +293,13 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
         "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times",
         "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas",
         "tags LOCAL.Files and local.files differ only in case; they make two areas",
-        "board 250 is above 200: 1 area (the last FAR.AWAY) go to AREAS.BBS only, not to MESSAGES.RA, "
-        "CONFIG.BBS "
-        "or FOLDER.SYS",
+        "board 250 is above 200: 1 area (the last FAR.AWAY) goes to AREAS.BBS only, not to MESSAGES.RA, "
+        "CONFIG.BBS or FOLDER.SYS",
+        "board 251 is above 200: 2 areas (the last FAR.TWO) go to AREAS.BBS only, not to MESSAGES.RA, "
+        "CONFIG.BBS or FOLDER.SYS",
         "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
+        "group \"@\" (40h) is not a letter from A to Z: 1 area (the first LONE.GROUP) gets the default "
+        "access",
         "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has "
         "sysop "
         "access",
