@@ -249,9 +249,11 @@ TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
 }
 
 // Standard output that takes nothing: the log or the report is lost, which is exit 74 with
-// a line on standard error, after the outputs are in place.
+// a line on standard error, after the outputs are in place, also where a change would have
+// given the code of --changed-exit.
 TEST_F(LogFile, ALostStandardOutputIsExit74) {
-    for (const std::string& args : {std::string(""), std::string(" --dry-run")}) {
+    for (const std::string& args :
+         {std::string(" --changed-exit 10"), std::string(""), std::string(" --dry-run")}) {
         SCOPED_TRACE(args);
         const auto r = testing_support::Run(
             {"/bin/sh", "-c", exe_ + args + " --log keelswap.log > /dev/full"}, dir_.Path());
@@ -263,6 +265,15 @@ TEST_F(LogFile, ALostStandardOutputIsExit74) {
         EXPECT_NE(lines.back().find("exit 74"), std::string::npos) << lines.back();
     }
     EXPECT_TRUE(testing_support::PathExists(dir_.File("MESSAGES.RA")));
+    // The code of --changed-exit is no error: its last line has the blank mark.
+    WriteAreas(dir_.File("IMAIL.AR"), {{"FIDO.SYSOP", "Sysops again", 1, 'A'}});
+    const auto changed = Keelswap({"--changed-exit", "10", "--log", "keelswap.log"});
+    EXPECT_EQ(changed.exitCode, 10) << changed.err;
+    const std::vector<std::string> lines = Lines(ReadText(dir_.File("keelswap.log")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("  ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("exit 10: 1 area read, 2 outputs changed"), std::string::npos)
+        << lines.back();
     const auto version = testing_support::Run({"/bin/sh", "-c", exe_ + " --version > /dev/full"});
     EXPECT_EQ(version.exitCode, 74);
 }
