@@ -10,9 +10,12 @@ need_bench_build
 command -v tmux >/dev/null || { echo "tmux is needed: tools/install-deps" >&2; exit 1; }
 work=$(mktemp -d)
 sock="keelswap-bench-$$"
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+sockpath=""
+# A killed server leaves its socket file behind; it goes with the pane.
+trap 'tmux -L "$sock" kill-server 2>/dev/null; [ -n "$sockpath" ] && rm -f "$sockpath"; rm -rf "$work"' EXIT
 cd "$work"
 tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work" env PS1='$ ' LC_ALL=C bash --norc --noprofile
+sockpath=$(tmux -L "$sock" display-message -p '#{socket_path}')
 
 # Runs a command line in the pane and waits for it; its wall time, measured by the pane's
 # shell, goes into last_us.

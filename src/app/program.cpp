@@ -191,6 +191,7 @@ struct RunSummary {
     size_t areasRead = 0;
     int outputsChanged = 0;
     bool dryRun = false;
+    int changedExit = 0;  // the code --changed-exit asks for after a change, else 0
 };
 
 // The run's last line in the log file: its exit code and what it did.
@@ -204,7 +205,8 @@ std::string Summary(int code, const RunSummary& did) {
 
 // The end of every run that got past the command line: standard output checked, the log
 // file's last line and its close. Their failures come after the outputs are in place, so
-// they give their own code only to a run that otherwise ended well.
+// they give their own code only to a run that otherwise ended well, and like every error
+// they outrank the code of --changed-exit, which is no error.
 int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
     const int lost = FinishStandardOutput(outputError);
     if (lost != 0) {
@@ -212,12 +214,13 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
                       "; the log or the report is incomplete");
         if (code == 0) code = LostOutputExitCode;
     }
-    const RunLog::Mark mark = code == 0 ? RunLog::Mark::Information : RunLog::Mark::Error;
-    log.HostLine(mark, Summary(code, did));
+    const bool failed = code != 0;
+    if (!failed) code = did.changedExit;
+    log.HostLine(failed ? RunLog::Mark::Error : RunLog::Mark::Information, Summary(code, did));
     const base::DosResult closed = log.Close();
     if (closed.Failed()) {
         Tell(log, "keelswap: " + closed.note + "; the log file is incomplete");
-        if (code == 0) code = LogFileExitCode;
+        if (!failed) code = LogFileExitCode;
     }
     return code;
 }
@@ -260,8 +263,9 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         // After the log; on a terminal below the frame, where the shell's prompt would come.
         PrintReport(outcome.report, run, args.dryRun);
         if (code != 0) return code;
-        // Every error outranks it.
-        return outcome.changed ? args.changedExit.value_or(0) : 0;
+        // Given as the exit code by Finish, which every error outranks.
+        if (outcome.changed) did.changedExit = args.changedExit.value_or(0);
+        return 0;
     } catch (const base::RunStop& stop) {
         summarize();
         const int code = EndWith(run, stop, log);

@@ -105,14 +105,15 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         if (b.areas == 0) continue;
         lines.push_back("board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
                         (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
-                        ") go to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
+                        (b.areas == 1 ? ") goes" : ") go") +
+                        " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
     }
     for (int g = 0; g < 256; ++g) {
         const GroupUse& use = groups_[g];
         if (use.areas == 0 || (g >= 'A' && g <= 'Z')) continue;
         lines.push_back(GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
                         std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
-                        use.firstTag + ") get the default access");
+                        use.firstTag + (use.areas == 1 ? ") gets" : ") get") + " the default access");
     }
     if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.

@@ -249,9 +249,11 @@ TEST_F(LogFile, ARunAsRootRefusesAnotherUsersLink) {
 }
 
 // Standard output that takes nothing: the log or the report is lost, which is exit 74 with
-// a line on standard error, after the outputs are in place.
+// a line on standard error, after the outputs are in place, also where a change would have
+// given the code of --changed-exit.
 TEST_F(LogFile, ALostStandardOutputIsExit74) {
-    for (const std::string& args : {std::string(""), std::string(" --dry-run")}) {
+    for (const std::string& args :
+         {std::string(" --changed-exit 10"), std::string(""), std::string(" --dry-run")}) {
         SCOPED_TRACE(args);
         const auto r = testing_support::Run(
             {"/bin/sh", "-c", exe_ + args + " --log keelswap.log > /dev/full"}, dir_.Path());
@@ -263,6 +265,15 @@ TEST_F(LogFile, ALostStandardOutputIsExit74) {
         EXPECT_NE(lines.back().find("exit 74"), std::string::npos) << lines.back();
     }
     EXPECT_TRUE(testing_support::PathExists(dir_.File("MESSAGES.RA")));
+    // The code of --changed-exit is no error: its last line has the blank mark.
+    WriteAreas(dir_.File("IMAIL.AR"), {{"FIDO.SYSOP", "Sysops again", 1, 'A'}});
+    const auto changed = Keelswap({"--changed-exit", "10", "--log", "keelswap.log"});
+    EXPECT_EQ(changed.exitCode, 10) << changed.err;
+    const std::vector<std::string> lines = Lines(ReadText(dir_.File("keelswap.log")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("  ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("exit 10: 1 area read, 2 outputs changed"), std::string::npos)
+        << lines.back();
     const auto version = testing_support::Run({"/bin/sh", "-c", exe_ + " --version > /dev/full"});
     EXPECT_EQ(version.exitCode, 74);
 }
@@ -281,6 +292,9 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
                                           {"LOCAL.FILES", "", 3, 'A'},
                                           {"local.files", "", 4, 'A'},
                                           {"FAR.AWAY", "", 250, 'A'},
+                                          {"FAR.ONE", "", 251, 'A'},
+                                          {"FAR.TWO", "", 251, 'A'},
+                                          {"LONE.GROUP", "", 9, '@'},
                                           {"ODD.GROUP", "", 5, '#'},
                                           {"ODD.AGAIN", "", 6, '#'},
                                           {"OPEN.SYSOP", "", 7, 'C'},
@@ -290,10 +304,13 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
         "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times",
         "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas",
         "tags LOCAL.Files and local.files differ only in case; they make two areas",
-        "board 250 is above 200: 1 area (the last FAR.AWAY) go to AREAS.BBS only, not to MESSAGES.RA, "
-        "CONFIG.BBS "
-        "or FOLDER.SYS",
+        "board 250 is above 200: 1 area (the last FAR.AWAY) goes to AREAS.BBS only, not to MESSAGES.RA, "
+        "CONFIG.BBS or FOLDER.SYS",
+        "board 251 is above 200: 2 areas (the last FAR.TWO) go to AREAS.BBS only, not to MESSAGES.RA, "
+        "CONFIG.BBS or FOLDER.SYS",
         "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
+        "group \"@\" (40h) is not a letter from A to Z: 1 area (the first LONE.GROUP) gets the default "
+        "access",
         "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has "
         "sysop "
         "access",
