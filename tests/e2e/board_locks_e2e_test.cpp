@@ -60,13 +60,7 @@ struct Started {
             ::dup2(fds[1], 1);
             ::dup2(null, 2);
             ::close(fds[0]);
-            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
+            testing_support::ExecIn(argv, cwd);
         }
         ::close(fds[1]);
         log = fds[0];

@@ -85,17 +85,6 @@ std::string Drain(int fd) {
 
 constexpr uid_t Nobody = 65534;
 
-// In a child: the program in cwd, or exit 126 (no such directory) or 127 (no such program).
-[[noreturn]] void ExecIn(const std::vector<std::string>& argv, const std::string& cwd) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-}
-
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                      const std::vector<std::string>& env, bool asNobody) {
     // Output goes to files, so that a large log cannot fill a pipe and stall the child.
@@ -133,6 +122,16 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
 RunResult Run(const std::vector<std::string>& argv, const std::string& cwd,
               const std::vector<std::string>& env) {
     return RunProgram(argv, cwd, env, false);
+}
+
+void ExecIn(const std::vector<std::string>& argv, const std::string& cwd) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd) {

@@ -52,6 +52,9 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& cwd = "."
 // chmod 0777); otherwise as the test's own user, which owns the files.
 RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string& cwd = ".",
                         const std::vector<std::string>& env = {});
+// In a child process: becomes the program in cwd, or exits 126 (no such directory) or 127
+// (no such program).
+[[noreturn]] void ExecIn(const std::vector<std::string>& argv, const std::string& cwd);
 // Starts a program in cwd with the given arguments and does not wait for it.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd);
 // The numbers of a report's list: "1-3, 7" as {1, 2, 3, 7}.
