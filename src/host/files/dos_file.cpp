@@ -143,7 +143,7 @@ base::DosResult RecordReader::Fill() {
             failed_ = CallFailure(FileOp::Read, "read", file_.hostPath_, filled.got.err);
             return failed_;
         }
-        if (filled.got.bytes < recordSize_ - left) eof_ = true;
+        eof_ = filled.last;
         return {};
     }
     if (begin_ > 0) {
