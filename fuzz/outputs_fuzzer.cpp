@@ -103,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetPath(cfg.FolderSysPath, "FOLDER.SYS");
     SetPath(cfg.AreasBbsPath, "AREAS.BBS");
 
-    host::BindConsole(std::make_unique<testing_support::HeadlessBackend>());
+    host::TextConsole console(std::make_unique<testing_support::HeadlessBackend>());
     int exitCode = -1;
     try {
-        app::Run run(cfg, "", host::Console());
+        app::Run run(cfg, "", console);
         app::RunOutcome outcome;
         exitCode = app::RunConversion(run, {}, outcome);
     } catch (const base::RunStop& stop) {

@@ -28,13 +28,14 @@ constexpr int NoImailAr = 2;
 // Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
 // only read, so a file the user may read but not write converts. What is there but must not
 // be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
-void RequireImailAr(const std::string& path) {
-    if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
+void RequireImailAr(const ui::Toolkit& toolkit, const std::string& path) {
+    if (path.empty())
+        FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
     base::CheckDos(host::RefusedFile(path), convert::ConvertAreasPlace);
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
-    FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
+    FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
 }
 
 // The run's last log line, on the console and in the log file.
@@ -84,7 +85,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
     if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
-    RequireImailAr(cfg.ImailArPath.Get());
+    RequireImailAr(run.toolkit, cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
         if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace, old))

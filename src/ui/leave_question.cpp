@@ -18,16 +18,16 @@ constexpr uint8_t QuestionAttr = 0x0F;  // bright white on black, as the setup's
 
 }  // namespace
 
-LeaveOffer::LeaveOffer(const Toolkit& toolkit) {
-    host::Console().SetBreakHandler([&toolkit] { AskToLeaveSetup(toolkit); });
+LeaveOffer::LeaveOffer(const Toolkit& toolkit) : console_(toolkit.Console()) {
+    console_.SetBreakHandler([&toolkit] { AskToLeaveSetup(toolkit); });
 }
 
 LeaveOffer::~LeaveOffer() {
-    host::Console().SetBreakHandler(nullptr);
+    console_.SetBreakHandler(nullptr);
 }
 
 void AskToLeaveSetup(const Toolkit& toolkit) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     host::ScreenCells& cells = con.Cells();
     const int row = WorkingWindow(toolkit).bottom;
     std::vector<host::Cell> shown;
@@ -41,7 +41,7 @@ void AskToLeaveSetup(const Toolkit& toolkit) {
     cells.cursorCol = static_cast<int>(Question.size());
     cells.cursorRow = row;
     NormalCursor(toolkit);
-    const uint16_t answer = ReadConsoleKeyWord();
+    const uint16_t answer = ReadConsoleKeyWord(toolkit);
     const auto ch = static_cast<char>(answer & 0xFF);
     if (ch == 'y' || ch == 'Y')
         throw base::RunStop{LeftSetupExitCode, "",

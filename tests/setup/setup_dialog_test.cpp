@@ -78,7 +78,7 @@ class SetupDialog : public SetupScreenTest {
         }
     }
     void ExpectWorkingWindowCleared() {
-        host::TextConsole& con = host::Console();
+        host::TextConsole& con = testing_support::TestConsole();
         EXPECT_EQ(con.Window(), ui::WorkingWindow(toolkit_));
         EXPECT_EQ(con.WhereX(), 1);
         EXPECT_EQ(con.WhereY(), 1);
@@ -217,7 +217,7 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     cfg.MakeConfigBbs = 1;
     Push(Keys{Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
          Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
-    host::Console().SetWindow(toolkit_.fullScreen);
+    testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
     setup::EditPathsAndOutputs(toolkit_, settings_);
     EXPECT_TRUE(recorder_->ScriptEmpty());
     EXPECT_EQ(AtKey(0).Row(7), Padded("Name ... : " + longPath.substr(0, 68)));
