@@ -15,6 +15,7 @@
 #include "app/run_log.h"
 #include "app/visible_text.h"
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "host/console/plain_backend.h"
@@ -46,7 +47,7 @@ void Tell(RunLog& log, std::string_view message, RunLog::Mark mark = RunLog::Mar
         if (end == std::string_view::npos) end = message.size();
         const std::string_view line = message.substr(start, end - start);
         log.HostLine(mark, line);
-        AppendVisibleHost(shown, line);
+        base::AppendVisibleHost(shown, line);
         shown += '\n';
         start = end + 1;
     }
@@ -140,10 +141,13 @@ void ReleaseConsole() {
 void EndNormally(const Run& run, RunLog& log) {
     ParkScreenForExit(run.toolkit);
     ReleaseConsole();
+    for (const convert::AreaWarnings::HostWarning& warning : run.warnings.HostWarnings()) {
+        log.HostLine(RunLog::Mark::Warning, "warning: " + warning.text);
+        std::fprintf(stderr, "keelswap: warning: %s\n", base::VisibleHost(warning.text).c_str());
+    }
     for (const std::string& warning : run.warnings.Lines(run.settings)) {
-        const std::string line = "warning: " + VisibleCp437(warning);
-        log.HostLine(RunLog::Mark::Warning, line);
-        std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+        log.Cp437Line(RunLog::Mark::Warning, "warning: " + warning);
+        std::fprintf(stderr, "keelswap: warning: %s\n", VisibleCp437(warning).c_str());
     }
 }
 
@@ -167,7 +171,10 @@ void PrintReport(const std::string& text, const Run& run, bool dryRun) {
     std::string report = text;
     if (dryRun) {
         const auto warnings = run.warnings.Lines(run.settings);
-        if (!warnings.empty()) report += "Warnings:\n";
+        const auto& hostWarnings = run.warnings.HostWarnings();
+        if (!warnings.empty() || !hostWarnings.empty()) report += "Warnings:\n";
+        for (const convert::AreaWarnings::HostWarning& warning : hostWarnings)
+            report += "  " + base::VisibleHost(warning.text) + "\n";
         for (const std::string& warning : warnings)
             report += "  " + VisibleCp437(warning) + "\n";
     }

@@ -5,6 +5,7 @@
 // for; and a lock file that another user could redirect or hold is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,6 +96,13 @@ struct Started {
         if (log >= 0) ::close(log);
     }
 };
+
+// The test's user as a lock holder's line names it: "root (uid 0)".
+std::string ThisUser() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    const std::string number = "uid " + std::to_string(::geteuid());
+    return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
+}
 
 int WaitFor(pid_t pid) {
     int status = 0;
@@ -206,8 +214,9 @@ TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
     EXPECT_LT(waited, std::chrono::seconds(5));
     // It names a lock file that the held run holds, and the holder.
     EXPECT_EQ(r.err.rfind("keelswap: the board is in use: " + dir_.Path() + "/", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) +
-                         " (keelswap); waited 1 s; "
+    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) + " (keelswap) of user " +
+                         ThisUser() +
+                         "; waited 1 s; "
                          "nothing touched\n"),
               std::string::npos)
         << r.err;
@@ -242,7 +251,8 @@ TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
     const auto r = Keelswap({"--wait", "1"});
     EXPECT_EQ(r.exitCode, 75);
     EXPECT_EQ(r.err, "keelswap: IMAIL.AR is in use: " + File("IMAIL.AR") + " is locked by process " +
-                         std::to_string(script) + " (flock); waited 1 s; nothing written\n");
+                         std::to_string(script) + " (flock) of user " + ThisUser() +
+                         "; waited 1 s; nothing written\n");
     EXPECT_TRUE(Contents() == before);
     EXPECT_EQ(WaitFor(script), 0);
 }
