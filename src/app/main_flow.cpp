@@ -60,6 +60,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) {
+        run.log.Flush();  // the introduction waits for a key
         const ui::LeaveOffer offer(run.toolkit);
         ShowIntroduction(run.toolkit);
     }
