@@ -103,12 +103,13 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         // Nothing is written.
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
+        run.log.Flush();
         convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
         outcome.report = std::move(report.text);
         outcome.changed = report.changes;
     } else {
         convert::ConvertAreas(conversion);
-        run.log.Flush();
+        run.log.Flush();  // the log file is written out after the pass and around the commit
         // Before the saves replace the old files that the report compares with.
         if (args.report) outcome.report = convert::ReportChanges(conversion, loaded, convert::Done).text;
         for (const convert::Output& output : convert::Outputs()) {
