@@ -63,7 +63,7 @@ constexpr const char* Version = "2.5";
 
 // A message on standard error, a line for each of lines, each shown whole as host text is
 // (base/visible_text.h): a line end or escape in a path starts no line and moves no cursor.
-[[noreturn]] void Fail(int code, std::initializer_list<std::string_view> lines) {
+[[noreturn]] void FailLines(int code, std::initializer_list<std::string_view> lines) {
     std::string shown = "keelswap-config: ";
     for (const std::string_view line : lines)
         shown += base::VisibleHost(line) + "\n";
@@ -71,8 +71,8 @@ constexpr const char* Version = "2.5";
     std::exit(code);
 }
 
-[[noreturn]] void Fail(int code, const std::string& message) {
-    Fail(code, {message});
+[[noreturn]] void Fail(int code, std::string_view message) {
+    FailLines(code, {message});
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -351,10 +351,11 @@ int main(int argc, char** argv) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
     }
     if (!inv.changes.empty() && host::IsInstalledCopy(resolved.path)) {
-        Fail(host::DosAccessDenied,
-             {path + " is the installed program, which its package owns; it is never set up itself.",
-              "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
-              "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ..."});
+        FailLines(
+            host::DosAccessDenied,
+            {path + " is the installed program, which its package owns; it is never set up itself.",
+             "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
+             "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ..."});
     }
 
     // A change takes the program file's lock before it reads the file, as the setup's save and

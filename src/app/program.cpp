@@ -42,8 +42,8 @@ constexpr int LostOutputExitCode = 74;
 // A message of the program's, a line for each of lines, on standard error, and in the log
 // file as errors. Each line is shown as base/visible_text.h shows host text, a line end in a
 // path included, so that no byte of a path or a name acts as a control or starts a line.
-void Tell(RunLog& log, std::initializer_list<std::string_view> lines,
-          RunLog::Mark mark = RunLog::Mark::Error) {
+void TellLines(RunLog& log, std::initializer_list<std::string_view> lines,
+               RunLog::Mark mark = RunLog::Mark::Error) {
     std::string shown;
     for (const std::string_view line : lines) {
         log.HostLine(mark, line);
@@ -54,7 +54,7 @@ void Tell(RunLog& log, std::initializer_list<std::string_view> lines,
 }
 
 void Tell(RunLog& log, std::string_view line, RunLog::Mark mark = RunLog::Mark::Error) {
-    Tell(log, {line}, mark);
+    TellLines(log, {line}, mark);
 }
 
 // The log as plain lines; a terminating signal still removes the files being written.
@@ -69,15 +69,15 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
                  int* outputError) {
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
-            Tell(log, {"keelswap: standard output is redirected (to a file or a pipe), but the setup",
-                       std::string("screens are drawn on it: start keelswap") + (firstRun ? "" : " /C") +
-                           " without redirecting it."});
+            TellLines(log, {"keelswap: standard output is redirected (to a file or a pipe), but the setup",
+                            std::string("screens are drawn on it: start keelswap") + (firstRun ? "" : " /C") +
+                                " without redirecting it."});
             return false;
         }
         if (setup && firstRun) {
-            Tell(log,
-                 {"keelswap: not set up yet. The first run shows the setup screens and needs a terminal:",
-                  "start keelswap in a terminal once."});
+            TellLines(
+                log, {"keelswap: not set up yet. The first run shows the setup screens and needs a terminal:",
+                      "start keelswap in a terminal once."});
             return false;
         }
         if (setup) {
@@ -114,10 +114,10 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
 bool InstalledCopyRefused(RunLog& log) {
     const std::string program = host::ProgramPath();
     if (!host::IsInstalledCopy(program)) return false;
-    Tell(log,
-         {"keelswap: " + program + " is the installed program, which its package owns; it is never set up",
-          "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):",
-          "  cp " + program + " BBSDIR/keelswap && BBSDIR/keelswap /C"});
+    TellLines(log, {"keelswap: " + program +
+                        " is the installed program, which its package owns; it is never set up",
+                    "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):",
+                    "  cp " + program + " BBSDIR/keelswap && BBSDIR/keelswap /C"});
     return true;
 }
 
@@ -126,8 +126,8 @@ bool InstalledCopyRefused(RunLog& log) {
 bool ProgramFileSavable(RunLog& log) {
     const std::string why = config::WhyProgramFileCannotBeSaved();
     if (why.empty()) return true;
-    Tell(log, {"keelswap: the setup cannot save its settings into this program file: " + why,
-               "keelswap: copy keelswap to a directory you can write and run the copy."});
+    TellLines(log, {"keelswap: the setup cannot save its settings into this program file: " + why,
+                    "keelswap: copy keelswap to a directory you can write and run the copy."});
     return false;
 }
 
@@ -238,7 +238,8 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
             RunSummary& did) {
     if (args.dryRun && stored.Configured == 0) {
-        Tell(log, {"keelswap: not set up yet, so there is no run to try: set this copy up first (start it in",
+        TellLines(log,
+                  {"keelswap: not set up yet, so there is no run to try: set this copy up first (start it in",
                    "a terminal once, or use keelswap-config)."});
         return 1;
     }
