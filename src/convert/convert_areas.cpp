@@ -108,7 +108,7 @@ void ConvertAreas(Conversion& run) {
                                 "IMAIL.AR is in use: " + lock.words + "; nothing written"};
         }
         if (lock.got == host::DosFile::SharedLock::Got::PassedOver) stranger = std::move(lock.words);
-        if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
+        if (opens == 3 || file.IdentityAtItsName() == file.Identity()) break;
         base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     }
     if (!stranger.empty() && run.Warnings != nullptr) {
@@ -121,7 +121,7 @@ void ConvertAreas(Conversion& run) {
     const std::optional<host::FileIdentity> opened = file.Identity();
     const bool regular = opened && opened->regular;
     const auto requireUnchanged = [&] {
-        if (!regular || (file.Identity() == opened && host::IdentityOf(file.HostPath()) == opened)) return;
+        if (!regular || (file.Identity() == opened && file.IdentityAtItsName() == opened)) return;
         throw base::RunStop{base::ExitTryAgain, "",
                             "IMAIL.AR changed while it was read; nothing written; run again"};
     };

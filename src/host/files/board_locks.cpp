@@ -123,7 +123,7 @@ bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<b
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const long deadline = MonotonicMs() + 1000L * waitSeconds;
     for (;;) {
-        if (::flock(fd, operation) == 0) return true;
+        if (System().Flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
         if (giveUp && giveUp()) return false;
         if (MonotonicMs() >= deadline) return false;

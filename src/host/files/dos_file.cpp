@@ -40,6 +40,8 @@ DosFile::~DosFile() = default;
 
 base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use) {
     if (fd_.Valid()) (void)Close();
+    dir_.Reset();
+    name_.clear();
     hostPath_ = path;
     const char* verb = use == Use::Replace ? "replace" : "open";
     if (path.empty()) {
@@ -62,6 +64,8 @@ base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use)
         return opened;
     size_ = static_cast<uint64_t>(st.st_size);
     left_ = size_;
+    dir_ = std::move(place.dir);
+    name_ = std::move(place.name);
     return {};
 }
 
@@ -106,6 +110,7 @@ base::DosResult DosFile::ReadRest(std::vector<uint8_t>& out) {
 }
 
 base::DosResult DosFile::Close() {
+    dir_.Reset();
     if (!fd_.Valid()) return {};
     const int fd = fd_.Release();
     if (System().Close(fd) == 0) return {};
@@ -116,7 +121,7 @@ RecordReader::RecordReader(DosFile& file, size_t recordSize, Ahead ahead)
     : file_(file), recordSize_(recordSize) {
     const size_t size = ReaderBufferSize + recordSize;
     struct stat st;
-    if (ahead == Ahead::OnSecondThread && file.fd_.Valid() && ::fstat(file.fd_.Get(), &st) == 0 &&
+    if (ahead == Ahead::OnSecondThread && file.fd_.Valid() && System().Fstat(file.fd_.Get(), &st) == 0 &&
         S_ISREG(st.st_mode)) {
         try {
             ahead_ = std::make_unique<ReadAhead>(file.fd_.Get(), file.left_, recordSize, size);
@@ -202,10 +207,18 @@ std::optional<FileIdentity> DosFile::Identity() const {
     return IdentityFrom(st);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
+std::optional<FileIdentity> DosFile::IdentityAtItsName() const {
     struct stat st;
-    if (hostPath.empty() || System().Stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    if (!dir_.Valid() || System().Fstatat(dir_.Get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
     return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
+    FilePlace place;
+    if (hostPath.empty() || WalkToPlace(hostPath, PathStyle::Host, "open", place).Failed() || !place.exists)
+        return std::nullopt;
+    return IdentityFrom(place.st);
 }
 
 base::DosResult RecordReader::NextBytes(size_t most, const uint8_t*& bytes, size_t& got) {
