@@ -132,8 +132,7 @@ std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Ou
     }
     std::string line = Heading(output.name, path);
     const std::string otherFolders = "the operator's " + std::to_string(others) + " " + w.othersStayed;
-    struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool exists = host::DosFileSize(path).has_value();
     differs = true;
     if (!exists && added.empty()) return line + w.created + ", holding no folder";
     if (!exists) return line + w.created + "; board folders " + base::NumberRanges(added) + " added";
