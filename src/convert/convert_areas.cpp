@@ -141,8 +141,7 @@ void ConvertAreas(Conversion& run) {
         if (output->begin != nullptr) output->begin(run, *output);
     }
     if (run.Warnings != nullptr) {
-        const std::optional<uint64_t> size = host::DosFileSize(cfg.ImailArPath.Get());
-        run.Warnings->Expect(size ? static_cast<size_t>(*size / ImailArea::RecordSize) : 0);
+        run.Warnings->Expect(static_cast<size_t>(file.Size() / ImailArea::RecordSize));
     }
     // IMAIL.AR is read on a second thread while this one converts the areas read before.
     host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
