@@ -51,7 +51,10 @@ void StartupDefaults(Run& run) {
     run.conversion.Tables = {};
     ui::RecordFullScreenWindow(run.toolkit);
     if (run.settings.Configured != 0) return;
-    config::FillDefaultPaths(run.settings);
+    // Each path cut to the 127 characters of its field.
+    run.settings.ImailArPath.Set(config::InDirectoryOf("IMAIL", "IMAIL.AR"));
+    for (const convert::Output& output : convert::Outputs())
+        (run.settings.*output.path).Set(config::InDirectoryOf(output.defaultDirectory, output.name));
 }
 
 int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {

@@ -7,6 +7,7 @@
 #include "convert/areas_bbs.h"
 #include "convert/board_file.h"
 #include "convert/folder_sys.h"
+#include "host/files/replacing_file.h"
 
 namespace convert {
 namespace {
@@ -15,10 +16,11 @@ using config::ConfigBlock;
 using MessagesRaFile = BoardFile<&BoardTables::RaBoards, MakeRaBoard>;
 using ConfigBbsFile = BoardFile<&BoardTables::ConfigBbs, MakeQbbsBoard>;
 
-const std::array<Output, 4> Table{{
+constexpr std::array<Output, OutputCount> Table{{
     {.name = "MESSAGES.RA",
      .make = &ConfigBlock::MakeMessagesRa,
      .path = &ConfigBlock::MessagesRaPath,
+     .defaultDirectory = "RA",
      .loadPlace = "LoadMessagesRa",
      .savePlace = "SaveMessagesRa",
      .load = MessagesRaFile::Load,
@@ -34,6 +36,7 @@ const std::array<Output, 4> Table{{
     {.name = "CONFIG.BBS",
      .make = &ConfigBlock::MakeConfigBbs,
      .path = &ConfigBlock::ConfigBbsPath,
+     .defaultDirectory = "QUICKBBS",
      .loadPlace = "LoadConfigBbs",
      .savePlace = "SaveConfigBbs",
      .load = ConfigBbsFile::Load,
@@ -49,6 +52,7 @@ const std::array<Output, 4> Table{{
     {.name = "FOLDER.SYS",
      .make = &ConfigBlock::MakeFolderSys,
      .path = &ConfigBlock::FolderSysPath,
+     .defaultDirectory = "FD",
      .loadPlace = "LoadFolderSys",
      .savePlace = "SaveFolderSys",
      .load = LoadFolderSys,
@@ -65,6 +69,7 @@ const std::array<Output, 4> Table{{
     {.name = "AREAS.BBS",
      .make = &ConfigBlock::MakeAreasBbs,
      .path = &ConfigBlock::AreasBbsPath,
+     .defaultDirectory = nullptr,
      .loadPlace = nullptr,
      .savePlace = AreasBbsStartPlace,
      .begin = StartAreasBbsPass,
@@ -79,6 +84,23 @@ const std::array<Output, 4> Table{{
      .switchHelp = "write AREAS.BBS",
      .pathHelp = "where AREAS.BBS goes"},
 }};
+
+// Held when the table is built: every question with its path's field above the footer, a
+// place of its own for each, and room for every output's temporary file at once.
+constexpr bool QuestionsFit() {
+    for (const Output& output : Table) {
+        if (output.setupPlace < 0 || output.setupPlace >= OutputCount) return false;
+        if (Output::FirstSetupRow + 3 * output.setupPlace + 1 > LastSetupRow) return false;
+        for (const Output& other : Table) {
+            if (&other != &output && other.setupPlace == output.setupPlace) return false;
+        }
+    }
+    return true;
+}
+static_assert(QuestionsFit(),
+              "the setup screen's questions of the outputs do not fit above its footer at 24 rows");
+static_assert(Table.size() <= host::MaxReplacingAtOnce,
+              "the outputs need more temporary files at once than host/files/replacing_file.h has room for");
 
 }  // namespace
 

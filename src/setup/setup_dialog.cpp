@@ -82,12 +82,10 @@ void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     ui::WriteAt(toolkit, 1, 4, "Path and names on different area configuration files : ");
     ui::WriteAt(toolkit, 1, 6, "IMail's configuration file IMAIL.AR .. : ");
     EditPath(toolkit, 7, cfg.ImailArPath);
-    // The outputs in the screen's order, three rows each from row 9.
-    uint8_t row = 9;
-    for (const convert::Output* output : convert::OutputsInSetupOrder()) {
-        EditOutput(toolkit, row, output->setupQuestion, cfg.*output->make, cfg.*output->path);
-        row = static_cast<uint8_t>(row + 3);
-    }
+    // The outputs in the screen's order, each at the row its entry gives.
+    for (const convert::Output* output : convert::OutputsInSetupOrder())
+        EditOutput(toolkit, static_cast<uint8_t>(output->SetupRow()), output->setupQuestion,
+                   cfg.*output->make, cfg.*output->path);
 }
 
 void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {

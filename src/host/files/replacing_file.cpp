@@ -28,13 +28,12 @@ namespace {
 // The temporary files in existence, for the signal handler: each its directory's descriptor
 // and its name there. A fixed table of fixed buffers: the handler may only read it and call
 // unlinkat.
-constexpr size_t MaxPending = 4;
 struct PendingName {
     std::atomic<bool> used{false};
     int dirFd = -1;
     char name[1024];
 };
-std::array<PendingName, MaxPending> pending;
+std::array<PendingName, MaxReplacingAtOnce> pending;
 
 void Remember(int dirFd, const std::string& name) {
     for (auto& slot : pending) {

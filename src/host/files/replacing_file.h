@@ -36,6 +36,11 @@
 
 namespace host {
 
+// How many replacements may be under way at once: the fixed table of temporary files that a
+// terminating signal removes has this many places. The table of outputs holds itself to it
+// when it is built (convert/outputs.cpp).
+constexpr size_t MaxReplacingAtOnce = 4;
+
 class ReplacingFile {
   public:
     ReplacingFile() = default;
