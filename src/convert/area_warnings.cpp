@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "convert/imail_area.h"
+#include "convert/outputs.h"
 
 namespace convert {
 namespace {
@@ -40,6 +41,19 @@ std::string GroupName(uint8_t group) {
 bool SysopBelowWrite(const config::GroupAccess& access) {
     return static_cast<int16_t>(access.Sysop.Security) == 0 &&
            static_cast<int16_t>(access.Write.Security) > 0;
+}
+
+// The names of the outputs that list every area (or, with listing false, of those that hold
+// boards 1 to 200), in the table's order: "A, B<last>C".
+std::string OutputNames(bool listing, const char* last) {
+    std::vector<std::string> names;
+    for (const Output& output : Outputs()) {
+        if (output.listsEveryArea == listing) names.emplace_back(output.name);
+    }
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
 }
 
 }  // namespace
@@ -88,8 +102,11 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         if (b.areas < 2) continue;
         std::string line = "board " + std::to_string(n) + " is named by " + std::to_string(b.areas) +
                            " areas; the last, " + b.lastTag + ", wins it";
-        if (settings.MakeAreasBbs != 0)
-            line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
+        for (const Output& output : Outputs()) {
+            if (output.listsEveryArea && output.On(settings))
+                line += ", and " + std::string(output.name) + " names the board " + std::to_string(b.areas) +
+                        " times";
+        }
         lines.push_back(std::move(line));
     }
     for (size_t i = 0; i < spellings_.size(); ++i) {
@@ -105,8 +122,8 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         if (b.areas == 0) continue;
         lines.push_back("board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
                         (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
-                        (b.areas == 1 ? ") goes" : ") go") +
-                        " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
+                        (b.areas == 1 ? ") goes" : ") go") + " to " + OutputNames(true, " and ") +
+                        " only, not to " + OutputNames(false, " or "));
     }
     for (int g = 0; g < 256; ++g) {
         const GroupUse& use = groups_[g];
@@ -115,7 +132,10 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
                         std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
                         use.firstTag + (use.areas == 1 ? ") gets" : ") get") + " the default access");
     }
-    if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
+    const auto takesAccessOn = [&settings](const Output& output) {
+        return output.takesAccess && output.On(settings);
+    };
+    if (std::none_of(Outputs().begin(), Outputs().end(), takesAccessOn)) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.
     std::vector<int> boardsOf[config::GroupCount + 1];
     for (int n = 1; n <= HighestBoard; ++n) {

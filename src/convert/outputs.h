@@ -65,8 +65,11 @@ struct Output {
                           const ReportWords& words, bool& differs) = nullptr;
 
     // Whether its records take the access of the area's group: the setup asks for the access
-    // only when such an output is on.
+    // only when such an output is on, and the warnings on access concern only such outputs.
     bool takesAccess;
+    // Whether it lists every area, a board as often as areas name it, boards above 200 too
+    // (the warnings on boards say so of such an output; the others hold boards 1 to 200).
+    bool listsEveryArea;
     // The setup screen's question for the switch (the path's field follows it) and its place
     // among the questions, 0 first, which gives its row (SetupRow); keelswap-config's option
     // for the switch ("--OPTION") and the path ("--OPTION-path"), with their help.
