@@ -76,7 +76,7 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
         return refuse(
             "the lock file belongs to root and this run's user cannot open it (a run as root made it)");
     FileDescriptor file;
-    if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file);
+    if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file);
         opened.Failed())
         return opened;
     struct stat st;

@@ -417,9 +417,20 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
 
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
                             FileDescriptor& file) {
+    FilePlace place;
+    if (base::DosResult walked = WalkToPlace(path, style, "open", place); walked.Failed()) return walked;
+    return OpenOwnFile(place, path, style, accessFlags, mode, file);
+}
+
+base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyle style, int accessFlags,
+                            mode_t mode, FileDescriptor& file) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        FilePlace place;
-        if (base::DosResult walked = WalkToPlace(path, style, "open", place); walked.Failed()) return walked;
+        FilePlace again;
+        if (attempt > 0) {
+            if (base::DosResult result = WalkToPlace(path, style, "open", again); result.Failed())
+                return result;
+        }
+        FilePlace& place = attempt == 0 ? walked : again;
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached
         // through a link at its own name, not even the run's own link.
         if (place.finalIsLink) {

@@ -112,5 +112,9 @@ std::string UserWords(uid_t uid);
 // above, O_CREAT and O_EXCL are added where it is made.
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
                             FileDescriptor& file);
+// The same from a place the caller's walk of path found already: no second walk, unless the
+// file is made by someone else between that walk and the create.
+base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyle style, int accessFlags,
+                            mode_t mode, FileDescriptor& file);
 
 }  // namespace host
