@@ -137,13 +137,15 @@ void ReleaseConsole() {
 
 // Every end parks the screen, so that what follows on a terminal (the warnings and the
 // messages on standard error, the shell's prompt) comes below the frame, not over it.
+// A warning of a kind that --ignore-warning names stays in the log file alone.
 void EndNormally(const Run& run, RunLog& log) {
     ParkScreenForExit(run.toolkit);
     ReleaseConsole();
-    for (const std::string& warning : run.warnings.Lines(run.settings)) {
-        const std::string line = "warning: " + VisibleCp437(warning);
+    for (const convert::Warning& warning : run.warnings.List(run.settings)) {
+        const std::string line = "warning: " + VisibleCp437(warning.Shown());
         log.HostLine(RunLog::Mark::Warning, line);
-        std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+        if (!convert::IsIgnored(run.conversion.Ignored, warning.kind))
+            std::fprintf(stderr, "keelswap: %s\n", line.c_str());
     }
 }
 
@@ -166,10 +168,10 @@ int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
 void PrintReport(const std::string& text, const Run& run, bool dryRun) {
     std::string report = text;
     if (dryRun) {
-        const auto warnings = run.warnings.Lines(run.settings);
+        const auto warnings = run.warnings.List(run.settings);
         if (!warnings.empty()) report += "Warnings:\n";
-        for (const std::string& warning : warnings)
-            report += "  " + VisibleCp437(warning) + "\n";
+        for (const convert::Warning& warning : warnings)
+            report += "  " + VisibleCp437(warning.Shown()) + "\n";
     }
     std::fputs(report.c_str(), stdout);
 }
@@ -246,6 +248,8 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
     Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
     run.conversion.Strict = args.strict;
+    run.conversion.Ignored = args.ignored;
+    run.conversion.Brief = args.brief;
     RunOutcome outcome;
     const auto printNotes = [&outcome, &log] {
         for (const std::string& note : outcome.notes)

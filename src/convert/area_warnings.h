@@ -1,7 +1,7 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, told once
-// per run after it:
+// per run after it (each line names its kind, convert/warning_kinds.h):
 // - a board named by two or more areas (the last one wins every output, and AREAS.BBS names
 //   the board twice), one line per board;
 // - tags equal but for case (two boards for what a tosser may take as one area), one line
@@ -22,6 +22,7 @@
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
+#include "convert/warning_kinds.h"
 
 namespace convert {
 
@@ -37,10 +38,11 @@ class AreaWarnings {
     void EndPass();
     // The second look, every area again in file order.
     void Recheck(const ImailArea& area);
-    // The warnings, code page 437 text one line each, in a fixed order; settings gives the
-    // outputs switched on and the access of each group. None before the pass has ended: a
-    // pass that stopped part-way has not seen what the areas hold.
-    std::vector<std::string> Lines(const config::ConfigBlock& settings) const;
+    // The warnings, each of its kind (convert/warning_kinds.h) with a code page 437 text of
+    // one line, in a fixed order; settings gives the outputs switched on and the access of
+    // each group. None before the pass has ended: a pass that stopped part-way has not seen
+    // what the areas hold.
+    std::vector<Warning> List(const config::ConfigBlock& settings) const;
 
     size_t AreasSeen() const { return areas_; }
 

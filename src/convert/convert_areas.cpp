@@ -66,7 +66,9 @@ void CheckWarnings(Conversion& run) {
         base::CheckDos(file.Close(), ConvertAreasPlace);
     }
     if (!run.Strict) return;
-    const size_t count = warnings.Lines(run.Settings).size();
+    size_t count = 0;
+    for (const Warning& warning : warnings.List(run.Settings))
+        count += !IsIgnored(run.Ignored, warning.kind);
     if (count == 0) return;
     throw base::RunStop{
         StrictExitCode, "",
@@ -146,7 +148,7 @@ void ConvertAreas(Conversion& run) {
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
-        LogArea(run.Log, area);
+        if (!run.Brief) LogArea(run.Log, area);
         if (run.Warnings != nullptr) run.Warnings->Area(area);
         // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
         if (area.Board() <= HighestBoard) last->Note(area);
