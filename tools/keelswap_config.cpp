@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,6 +238,7 @@ void Usage() {
         const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
         std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
     }
+    std::printf("  %-36s %s\n", "--wait S", "wait up to S seconds (default 60) for the lock");
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
     std::printf("  %-36s %s\n", "--version", "show the version");
     std::printf(
@@ -255,7 +257,25 @@ struct Invocation {
     std::string file;
     std::vector<std::pair<const Option*, Given>> changes;
     bool show = false;
+    int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
+
+// The waiting line on standard error, its control bytes escaped (a process name is chosen by
+// its user).
+void TellWaiting(const std::optional<host::LockHolderInfo>& holder) {
+    std::string shown;
+    for (const char c : host::WaitingLine(holder)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    std::fprintf(stderr, "keelswap-config: %s\n", shown.c_str());
+}
 
 // Checks every argument; a usage error ends the program before any file is looked at.
 Invocation ParseArguments(int argc, char** argv) {
@@ -279,6 +299,14 @@ Invocation ParseArguments(int argc, char** argv) {
         }
         const size_t eq = arg.find('=');
         Given g{arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)};
+        if (g.option == "--wait") {
+            if (eq == std::string::npos) {
+                if (i + 1 >= argc) UsageError("option '--wait' needs a value: S");
+                g.value = argv[++i];
+            }
+            inv.waitSeconds = static_cast<int>(ParseNumber(g, g.value, 0, 86400));
+            continue;
+        }
         const Option* o = FindOption(g.option);
         if (o == nullptr) UsageError("unknown option '" + g.option + "'");
         if (o->value == nullptr && eq != std::string::npos)
@@ -353,7 +381,7 @@ int main(int argc, char** argv) {
     if (!inv.changes.empty()) {
         const base::DosResult added = lock.Add(host::ProgramLockPath(resolved.path), true);
         if (added.Failed()) Fail(ExitCannotWrite, added.note);
-        const std::string held = lock.Take(host::DefaultLockWaitSeconds);
+        const std::string held = lock.Take(inv.waitSeconds, TellWaiting);
         if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
     }
     std::ifstream in(path, std::ios::binary);

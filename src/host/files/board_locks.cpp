@@ -102,14 +102,22 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     return {};
 }
 
-std::string BoardLocks::Take(int waitSeconds) {
+std::string BoardLocks::Take(int waitSeconds, const LockWaitNotice& waiting) {
     std::sort(locks_.begin(), locks_.end(), [](const Held& a, const Held& b) {
         return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
     });
-    const long deadline = MonotonicMs() + 1000L * waitSeconds;
+    const long start = MonotonicMs();
+    const long deadline = start + 1000L * waitSeconds;
+    bool told = false;
     for (const Held& held : locks_) {
         const long left = std::max(0L, deadline - MonotonicMs());
-        if (!WaitForFlock(held.fd, held.exclusive, static_cast<int>((left + 999) / 1000))) {
+        const auto tell = [&] {
+            if (told || !waiting) return;
+            told = true;
+            waiting(LockHolderOf(held.device, held.inode));
+        };
+        if (!WaitForFlock(held.fd, held.exclusive, static_cast<int>((left + 999) / 1000), tell,
+                          std::max(0L, start + 1000 - MonotonicMs()))) {
             std::string line = LockedLine(held.path, held.device, held.inode, waitSeconds);
             Release();
             return line;
@@ -118,15 +126,52 @@ std::string BoardLocks::Take(int waitSeconds) {
     return {};
 }
 
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds) {
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<void()>& waited,
+                  long waitedMs) {
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    const long deadline = MonotonicMs() + 1000L * waitSeconds;
+    const long start = MonotonicMs();
+    const long deadline = start + 1000L * waitSeconds;
+    bool told = false;
     for (;;) {
         if (::flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (MonotonicMs() >= deadline) return false;
+        const long now = MonotonicMs();
+        if (now >= deadline) return false;
+        if (!told && waited && now - start >= waitedMs) {
+            told = true;
+            waited();
+        }
         SleepMs(RetryMs);
     }
+}
+
+std::optional<LockHolderInfo> LockHolderOf(dev_t device, ino_t inode) {
+    const std::string holder = LockHolder(device, inode);
+    // "process 123 (keelswap)"
+    if (holder.rfind("process ", 0) != 0) return std::nullopt;
+    LockHolderInfo info;
+    const size_t blank = holder.find(' ', 8);
+    info.pid = holder.substr(8, blank == std::string::npos ? std::string::npos : blank - 8);
+    if (blank != std::string::npos && holder.size() > blank + 3)
+        info.program = holder.substr(blank + 2, holder.size() - blank - 3);
+    struct stat st;
+    if (::stat(("/proc/" + info.pid).c_str(), &st) == 0) {
+        info.user = UserWords(st.st_uid);
+        if (const size_t paren = info.user.find(" ("); paren != std::string::npos) info.user.resize(paren);
+    }
+    return info;
+}
+
+std::string WaitingLine(const std::optional<LockHolderInfo>& holder) {
+    std::string line = "Waiting for the board's lock";
+    if (holder) {
+        line += " (held by " + holder->pid;
+        if (!holder->user.empty() || !holder->program.empty())
+            line += ", " + (holder->user.empty() ? std::string("?") : holder->user) + ": " +
+                    (holder->program.empty() ? std::string("?") : holder->program);
+        line += ")";
+    }
+    return line + "\xE2\x80\xA6";  // …
 }
 
 std::string LockHolder(dev_t device, ino_t inode) {

@@ -16,6 +16,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,18 @@ constexpr int DefaultLockWaitSeconds = 60;
 std::string ProgramLockPath(const std::string& programHostPath);
 // The lock file of the outputs in a directory.
 std::string DirectoryLockPath(const std::string& directory);
+
+// Who holds a lock, as the system tells: the process, its user and its program's name (chosen
+// by that user: shown escaped).
+struct LockHolderInfo {
+    std::string pid, user, program;
+};
+
+// Told once when a wait for a lock has lasted a second: the holder where the system tells.
+using LockWaitNotice = std::function<void(const std::optional<LockHolderInfo>& holder)>;
+
+// The line that says so: "Waiting for the board's lock (held by 123, sysop: keelswap)…".
+std::string WaitingLine(const std::optional<LockHolderInfo>& holder);
 
 // The locks one run holds, let go when the object goes.
 class BoardLocks {
@@ -47,8 +61,9 @@ class BoardLocks {
     // Takes every added lock, in the order of (device, inode), waiting up to waitSeconds in
     // all for another holder to let go. Empty when all are held; otherwise the line that says
     // which lock file is held and, where the system can tell, by which process, with every
-    // lock taken so far let go again.
-    std::string Take(int waitSeconds);
+    // lock taken so far let go again. After a second of waiting, waiting (when given) is told
+    // once.
+    std::string Take(int waitSeconds, const LockWaitNotice& waiting = {});
 
     // Lets every lock go.
     void Release();
@@ -64,8 +79,13 @@ class BoardLocks {
     std::vector<Held> locks_;
 };
 
-// Waits up to waitSeconds for a flock on the open fd; true once it is held.
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds);
+// Waits up to waitSeconds for a flock on the open fd; true once it is held. After waitedMs of
+// waiting, waited (when given) is called once.
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<void()>& waited = {},
+                  long waitedMs = 1000);
+// The holder of a lock on the file (device, inode), from /proc/locks; none when the system
+// does not tell.
+std::optional<LockHolderInfo> LockHolderOf(dev_t device, ino_t inode);
 // The process that holds a lock on the file (device, inode), as "process 123 (keelswap)",
 // read from /proc/locks; empty when the system does not tell.
 std::string LockHolder(dev_t device, ino_t inode);

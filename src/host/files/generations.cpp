@@ -17,6 +17,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
 #include "host/files/trusted_walk.h"
+#include "host/system/clock.h"
 #include "host/system/io_loops.h"
 #include "host/system/system_calls.h"
 
@@ -102,7 +103,7 @@ bool ParseState(const std::vector<std::string>& f, size_t at, bool full, FileSta
 
 std::string ManifestText(const Generation& g) {
     std::string text = std::string(FormatLine) + "\nsequence\t" + std::to_string(g.sequence) + "\nwhen\t" +
-                       Escaped(g.when) + "\n";
+                       Escaped(g.when) + "\nkeep\t" + std::to_string(g.keep) + "\n";
     for (const KeptOutput& o : g.outputs) {
         text += "output\t" + Escaped(o.name) + "\t" + Escaped(o.target) + "\t" + Escaped(o.keptName) + "\t" +
                 StateFields(o.kept, true) + "\t" + StateFields(o.written, false) + "\n";
@@ -121,6 +122,8 @@ bool ParseManifest(const std::string& text, Generation& g) {
             sequence = ParseNumber(f[1], g.sequence);
         } else if (f[0] == "when" && f.size() == 2) {
             g.when = f[1];
+        } else if (f[0] == "keep" && f.size() == 2) {
+            if (!ParseNumber(f[1], g.keep) || g.keep < 1) return false;
         } else if (f[0] == "output" && f.size() == 15) {
             KeptOutput o{f[1], f[2], f[3], {}, {}};
             if (!ParseState(f, 4, true, o.kept) || !ParseState(f, 11, false, o.written)) return false;
@@ -276,6 +279,7 @@ base::DosResult KeepGeneration(const std::string& programPath, Generation& gener
     if (base::DosResult walked = ProgramPlace(programPath, program); walked.Failed()) return walked;
     generation.sequence = older.empty() ? 1 : older.back().sequence + 1;
     generation.when = Now();
+    generation.keep = keep;
     if (base::DosResult written = WriteManifest(program, generation); written.Failed()) return written;
     const int dirFd = System().Openat(program.dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd >= 0) {
@@ -297,7 +301,7 @@ base::DosResult CheckGeneration(const Generation& generation, std::vector<std::v
             walked.Failed())
             return walked;
         const auto refuse = [&](const std::string& why) {
-            return base::DosResult{NotAsRecorded, "cannot undo the run of " + generation.when + ": " + why +
+            return base::DosResult{NotAsRecorded, "cannot undo the run of " + LocalTimeOf(generation.when) + ": " + why +
                                                       "; nothing changed"};
         };
         if (!place.exists) return refuse(Differs(o, "is not there any more"));
