@@ -26,9 +26,13 @@ void DropKeptLinks(host::ReplacementSet& set) {
 }
 
 // The generations beside the program file, oldest first; a failure stops the run at place.
-std::vector<host::Generation> Generations(const std::string& programFile, const char* place) {
+// withFiles: only those that kept files, not one that records the count alone.
+std::vector<host::Generation> Generations(const std::string& programFile, const char* place,
+                                          bool withFiles = false) {
     std::vector<host::Generation> generations;
     base::CheckDos(host::ListGenerations(programFile, generations), place);
+    if (withFiles)
+        std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
     return generations;
 }
 
@@ -87,7 +91,7 @@ size_t EndKeeping(const std::string& programFile) {
 }
 
 std::vector<KeptRun> ListKeptRuns(const std::string& programFile) {
-    const std::vector<host::Generation> generations = Generations(programFile, UndoPlace);
+    const std::vector<host::Generation> generations = Generations(programFile, UndoPlace, true);
     std::vector<KeptRun> runs;
     std::map<std::string, std::string> expected;
     bool blocked = false;
@@ -139,7 +143,12 @@ void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int 
         }
         generation.outputs.push_back(std::move(output));
     }
-    if (generation.outputs.empty()) return;
+    // A run that replaced nothing records the count alone, where nothing records it yet.
+    if (generation.outputs.empty()) {
+        std::vector<host::Generation> older;
+        base::CheckDos(host::ListGenerations(programFile, older), KeepPlace);
+        if (!older.empty()) return;
+    }
     if (base::DosResult kept = host::KeepGeneration(programFile, generation, keep); kept.Failed()) {
         DropKeptLinks(set);
         base::CheckDos(kept, KeepPlace);
@@ -149,7 +158,9 @@ void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int 
 std::vector<std::string> NewestGenerationDirectories(const std::string& programFile) {
     std::vector<host::Generation> generations;
     std::vector<std::string> directories;
-    if (host::ListGenerations(programFile, generations).Failed() || generations.empty()) return directories;
+    if (host::ListGenerations(programFile, generations).Failed()) return directories;
+    std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
+    if (generations.empty()) return directories;
     for (const host::KeptOutput& o : generations.back().outputs) {
         const size_t slash = o.target.rfind('/');
         directories.push_back(slash == 0 ? "/" : o.target.substr(0, slash));
@@ -158,8 +169,7 @@ std::vector<std::string> NewestGenerationDirectories(const std::string& programF
 }
 
 UndoneRun UndoNewestGeneration(const std::string& program, convert::LogSink& log) {
-    std::vector<host::Generation> generations;
-    base::CheckDos(host::ListGenerations(program, generations), UndoPlace);
+    const std::vector<host::Generation> generations = Generations(program, UndoPlace, true);
     if (generations.empty()) {
         throw base::RunStop{NothingToUndo, "",
                             "nothing to undo: no run kept a generation beside " + host::ShownPath(program) +

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/arguments.h"
+#include "app/json_report.h"
 #include "app/kept_generations.h"
 #include "app/main_flow.h"
 #include "app/run.h"
@@ -230,7 +231,7 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 // The run past the command line and the log file's open: the refusals before any screen,
 // the backend, the run itself and its end; did gets what it did.
 int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
-            RunSummary& did) {
+            RunSummary& did, std::string& document) {
     if (args.dryRun && stored.Configured == 0) {
         Tell(log,
              "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
@@ -244,8 +245,17 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     host::IgnoreBrokenPipe();
     const bool setup = stored.Configured == 0 || args.setup;
     if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
-    const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    if (args.json) {
+        // No screen and no log on standard output: the document alone goes there.
+        if (setup) {
+            Tell(log, "keelswap: not set up yet, so there is nothing to report: set this copy up first.");
+            return 1;
+        }
+        host::RemoveTempFilesOnTerminatingSignals();
+    } else {
+        const host::FoundTerminal terminal = host::FindTerminal();
+        if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    }
     Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
     run.conversion.Strict = args.strict;
     run.conversion.Ignored = args.ignored;
@@ -264,16 +274,21 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         EndNormally(run, log);
         printNotes();
         summarize();
-        // After the log; on a terminal below the frame, where the shell's prompt would come.
-        PrintReport(outcome.report, run, args.dryRun);
-        if (code != 0) return code;
         // Given as the exit code by Finish, which every error outranks.
-        if (outcome.changed) did.changedExit = args.changedExit.value_or(0);
-        return 0;
+        if (code == 0 && outcome.changed) did.changedExit = args.changedExit.value_or(0);
+        if (args.json) {
+            document = JsonDocument({args, &run.settings, &run.warnings, &outcome,
+                                     code != 0 ? code : did.changedExit, nullptr, {}});
+        } else {
+            // After the log; on a terminal below the frame, where the shell's prompt would come.
+            PrintReport(outcome.report, run, args.dryRun);
+        }
+        return code;
     } catch (const base::RunStop& stop) {
         summarize();
         const int code = EndWith(run, stop, log);
         printNotes();
+        if (args.json) document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
         return code;
     } catch (...) {
         ReleaseConsole();
@@ -304,12 +319,24 @@ int ProgramMain(int argc, char** argv) {
         const base::DosResult opened = log.Open(args.logFile, Version, host::ProgramPath());
         if (opened.Failed()) {
             Tell(log, "keelswap: " + opened.note + "; nothing was done");
+            if (args.json) {
+                std::fputs(JsonDocument({args, nullptr, nullptr, nullptr, LogFileExitCode, nullptr, opened.note})
+                               .c_str(),
+                           stdout);
+            }
             return LogFileExitCode;
         }
     }
     did.dryRun = args.dryRun;
     int outputError = 0;
-    const int code = Convert(args, stored, log, outputError, did);
+    std::string document;
+    const int code = Convert(args, stored, log, outputError, did, document);
+    if (args.json) {
+        if (document.empty())
+            document = JsonDocument({args, nullptr, nullptr, nullptr, code, nullptr,
+                                     "the run ended before it began: standard error says why"});
+        std::fputs(document.c_str(), stdout);
+    }
     return Finish(code, outputError, did, log);
 }
 

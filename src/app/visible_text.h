@@ -15,5 +15,9 @@ void AppendVisibleCp437(std::string& out, std::string_view cp437);
 std::string VisibleCp437(std::string_view cp437);
 // The program's own text (paths as the system has them), controls escaped, other bytes kept.
 void AppendVisibleHost(std::string& out, std::string_view text);
+// A host text made valid UTF-8 free of controls, for the JSON report: a byte outside valid
+// UTF-8 as \xHH, a C0 or C1 control or DEL as \u00HH, a backslash as \\; the rest kept.
+// Returns whether anything was escaped (the text as it is when not).
+bool AppendEscapedUtf8(std::string& out, std::string_view text);
 
 }  // namespace app

@@ -132,7 +132,7 @@ bool ParseManifest(const std::string& text, Generation& g) {
             return false;
         }
     }
-    return sequence && !g.outputs.empty();
+    return sequence && (!g.outputs.empty() || g.keep > 0);
 }
 
 // The program file's directory, held open, and the program's name in it.
@@ -286,10 +286,19 @@ base::DosResult KeepGeneration(const std::string& programPath, Generation& gener
         (void)System().Fsync(dirFd);
         System().Close(dirFd);
     }
-    // This one is the newest: keep - 1 of the older ones stay.
+    // This one is the newest: keep - 1 of the older ones that kept files stay; one that only
+    // recorded the count goes once another records it.
+    std::vector<Generation> kept;
+    for (Generation& g : older) {
+        if (g.outputs.empty()) {
+            RemoveGeneration(programPath, g);
+        } else {
+            kept.push_back(std::move(g));
+        }
+    }
     const size_t stay = static_cast<size_t>(std::max(keep - 1, 0));
-    for (size_t i = 0; i + stay < older.size(); ++i)
-        RemoveGeneration(programPath, older[i]);
+    for (size_t i = 0; i + stay < kept.size(); ++i)
+        RemoveGeneration(programPath, kept[i]);
     return {};
 }
 
