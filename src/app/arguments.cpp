@@ -29,11 +29,11 @@ struct Option {
     // Unused ones empty. A DOS-style switch (/C, /?) matches in either case; the dashed
     // forms only as written, the value after a blank or after "=".
     std::array<std::string_view, 4> spellings;
-    bool Arguments::*sets = nullptr;                  // a switch
-    std::optional<int> Arguments::*number = nullptr;  // or an option with a number
-    std::string Arguments::*text = nullptr;           // or an option with a text (a path)
+    bool Arguments::*sets = nullptr;                       // a switch
+    std::optional<int> Arguments::*number = nullptr;       // or an option with a number
+    std::string Arguments::*text = nullptr;                // or an option with a text (a path)
     convert::IgnoredWarnings Arguments::*kinds = nullptr;  // or one with a warning's name, repeatable
-    std::string_view valueName = {};                  // the value's name in the usage
+    std::string_view valueName = {};                       // the value's name in the usage
     NumberRange range = {};
     Company company = Company::RunOnly;
     std::string_view help = {};
@@ -62,7 +62,9 @@ constexpr Option Options[] = {
      .range = {0, 99},
      .help = "keep the replaced files of the last N runs (0: no more)"},
     {.spellings = {"--undo"}, .sets = &Arguments::undo, .help = "put back what the newest kept run replaced"},
-    {.spellings = {"--list"}, .sets = &Arguments::list, .help = "with --undo: list the kept runs, change nothing"},
+    {.spellings = {"--list"},
+     .sets = &Arguments::list,
+     .help = "with --undo: list the kept runs, change nothing"},
     {.spellings = {"--json"},
      .sets = &Arguments::json,
      .help = "the report as one JSON document on standard output"},

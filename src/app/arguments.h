@@ -28,7 +28,7 @@ struct Arguments {
     bool list = false;     // with undo: list the kept generations, change nothing
     // --ignore-warning NAME: kinds left out of standard error and out of --strict.
     convert::IgnoredWarnings ignored;
-    std::string logFile;   // --log FILE: the run appended to FILE; empty for none
+    std::string logFile;  // --log FILE: the run appended to FILE; empty for none
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
     // Keep the old files of the last this many runs that changed something; 0 ends the keeping.

@@ -103,7 +103,8 @@ std::string JsonDocument(const JsonRun& run) {
         std::string text;
         AppendEscapedUtf8(text, run.stop != nullptr ? run.stop->detail : run.failure);
         json error = {{"number", run.stop != nullptr ? run.stop->exitCode : run.exitCode}, {"text", text}};
-        error["place"] = run.stop != nullptr && run.stop->place[0] != '\0' ? json(run.stop->place) : json(nullptr);
+        error["place"] =
+            run.stop != nullptr && run.stop->place[0] != '\0' ? json(run.stop->place) : json(nullptr);
         doc["error"] = std::move(error);
     }
     // Every text in it is valid UTF-8 already; the handler only keeps a fault from throwing.

@@ -31,8 +31,7 @@ std::vector<host::Generation> Generations(const std::string& programFile, const 
                                           bool withFiles = false) {
     std::vector<host::Generation> generations;
     base::CheckDos(host::ListGenerations(programFile, generations), place);
-    if (withFiles)
-        std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
+    if (withFiles) std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
     return generations;
 }
 
@@ -53,16 +52,19 @@ std::string WhyNotUndoable(const host::Generation& g, std::map<std::string, std:
         } else {
             if (!place.exists) return named + " is not there any more";
             host::FileState now;
-            if (base::DosResult read = host::StateOf(place.dir.Get(), place.name, o.target, now); read.Failed())
+            if (base::DosResult read = host::StateOf(place.dir.Get(), place.name, o.target, now);
+                read.Failed())
                 return named + " cannot be read: " + read.note;
             written = now.sha256;
         }
         if (written != o.written.sha256)
-            return named + " is not the file that run wrote (a later run that kept nothing, or an edit, changed it)";
+            return named +
+                   " is not the file that run wrote (a later run that kept nothing, or an edit, changed it)";
         host::FileState kept;
         const std::string keptPath = host::ShownPath(place.dirPath + "/" + o.keptName);
         if (base::DosResult read = host::StateOf(place.dir.Get(), o.keptName, keptPath, kept); read.Failed())
-            return "the kept file " + keptPath + " of " + o.name + " is gone or not the one kept: " + read.note;
+            return "the kept file " + keptPath + " of " + o.name +
+                   " is gone or not the one kept: " + read.note;
         if (kept.inode != o.kept.inode || kept.device != o.kept.device || kept.owner != o.kept.owner ||
             kept.sha256 != o.kept.sha256)
             return "the kept file " + keptPath + " of " + o.name +
@@ -111,17 +113,19 @@ std::vector<KeptRun> ListKeptRuns(const std::string& programFile) {
 
 std::string KeptRunsText(const std::string& programFile, const std::vector<KeptRun>& runs) {
     if (runs.empty())
-        return "No kept generation beside " + host::ShownPath(programFile) + " (runs keep them with --backups N)\n";
-    std::string text = "Kept generations, newest first (" + std::to_string(runs.front().generation.keep > 0
-                                                                                  ? runs.front().generation.keep
-                                                                                  : static_cast<int>(runs.size())) +
+        return "No kept generation beside " + host::ShownPath(programFile) +
+               " (runs keep them with --backups N)\n";
+    std::string text = "Kept generations, newest first (" +
+                       std::to_string(runs.front().generation.keep > 0 ? runs.front().generation.keep
+                                                                       : static_cast<int>(runs.size())) +
                        " kept at most):\n";
     for (size_t i = 0; i < runs.size(); ++i) {
         const KeptRun& r = runs[i];
         text += "  " + std::to_string(i + 1) + ". the run of " + r.when + " replaced:\n";
         for (const host::KeptOutput& o : r.generation.outputs)
             text += "       " + o.name + " (" + o.target + ")\n";
-        text += r.undoable ? std::string(i == 0 ? "     can be undone\n" : "     can be undone after the newer ones\n")
+        text += r.undoable ? std::string(i == 0 ? "     can be undone\n"
+                                                : "     can be undone after the newer ones\n")
                            : "     cannot be undone: " + r.why + "\n";
     }
     return text;

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/files/generations.h"
-
 #include "convert/log_sink.h"
+#include "host/files/generations.h"
 #include "host/files/replacement_set.h"
 
 namespace app {

@@ -155,8 +155,8 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         if (keep > 0) KeepThisRun(conversion.Replacements, run.programFile, keep);
         if (keep == 0 && args.backups) {
             const size_t removed = EndKeeping(run.programFile);
-            run.log.Line(" \xFE No generation is kept any more: --backups 0 removed " + std::to_string(removed) +
-                         (removed == 1 ? " kept generation" : " kept generations"));
+            run.log.Line(" \xFE No generation is kept any more: --backups 0 removed " +
+                         std::to_string(removed) + (removed == 1 ? " kept generation" : " kept generations"));
         }
         outcome.changed = conversion.Replacements.AnyChanged();
         for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())

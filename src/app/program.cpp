@@ -277,8 +277,13 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         // Given as the exit code by Finish, which every error outranks.
         if (code == 0 && outcome.changed) did.changedExit = args.changedExit.value_or(0);
         if (args.json) {
-            document = JsonDocument({args, &run.settings, &run.warnings, &outcome,
-                                     code != 0 ? code : did.changedExit, nullptr, {}});
+            document = JsonDocument({args,
+                                     &run.settings,
+                                     &run.warnings,
+                                     &outcome,
+                                     code != 0 ? code : did.changedExit,
+                                     nullptr,
+                                     {}});
         } else {
             // After the log; on a terminal below the frame, where the shell's prompt would come.
             PrintReport(outcome.report, run, args.dryRun);
@@ -288,7 +293,8 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         summarize();
         const int code = EndWith(run, stop, log);
         printNotes();
-        if (args.json) document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
+        if (args.json)
+            document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
         return code;
     } catch (...) {
         ReleaseConsole();
@@ -320,9 +326,10 @@ int ProgramMain(int argc, char** argv) {
         if (opened.Failed()) {
             Tell(log, "keelswap: " + opened.note + "; nothing was done");
             if (args.json) {
-                std::fputs(JsonDocument({args, nullptr, nullptr, nullptr, LogFileExitCode, nullptr, opened.note})
-                               .c_str(),
-                           stdout);
+                std::fputs(
+                    JsonDocument({args, nullptr, nullptr, nullptr, LogFileExitCode, nullptr, opened.note})
+                        .c_str(),
+                    stdout);
             }
             return LogFileExitCode;
         }

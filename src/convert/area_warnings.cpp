@@ -118,10 +118,10 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
         const GroupUse& use = groups_[g];
         if (use.areas == 0 || (g >= 'A' && g <= 'Z')) continue;
         lines.push_back({WarningKind::OddGroup,
-                         GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
-                             std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") +
-                             " (the first " + use.firstTag + (use.areas == 1 ? ") gets" : ") get") +
-                             " the default access",
+                         GroupName(static_cast<uint8_t>(g)) +
+                             " is not a letter from A to Z: " + std::to_string(use.areas) +
+                             (use.areas == 1 ? " area" : " areas") + " (the first " + use.firstTag +
+                             (use.areas == 1 ? ") gets" : ") get") + " the default access",
                          {use.firstTag},
                          {}});
     }
@@ -145,8 +145,8 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
         const std::string who = slot == 0 ? std::string("the default access")
                                           : "group " + std::string(1, static_cast<char>('A' + slot - 1));
         lines.push_back({WarningKind::SysopZero,
-                         (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" + who +
-                             "): sysop level 0 under write level " +
+                         (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
+                             who + "): sysop level 0 under write level " +
                              std::to_string(static_cast<int16_t>(access.Write.Security)) +
                              ", so every caller who may write there has sysop access",
                          {},

@@ -35,8 +35,8 @@ extern const ReportWords Done;      // a real run's, made after the pass and bef
 
 // What an output's line says, for the JSON report.
 struct OutputChange {
-    std::string name;     // "MESSAGES.RA"
-    std::string path;     // the file, as a host path
+    std::string name;      // "MESSAGES.RA"
+    std::string path;      // the file, as a host path
     bool differs = false;  // its bytes would differ (or differed) from the old file's
     // The boards (MESSAGES.RA, CONFIG.BBS) or board folders (FOLDER.SYS) that change.
     std::vector<int> changed;
@@ -44,8 +44,8 @@ struct OutputChange {
 };
 
 struct ChangeReport {
-    std::string text;      // a heading and one line per switched-on output
-    bool changes = false;  // an output's bytes would differ (or differed) from the old file's
+    std::string text;                   // a heading and one line per switched-on output
+    bool changes = false;               // an output's bytes would differ (or differed) from the old file's
     std::vector<OutputChange> outputs;  // one per switched-on output, in the order of the lines
 };
 

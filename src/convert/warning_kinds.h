@@ -25,7 +25,7 @@ struct WarningKindName {
 };
 
 inline constexpr WarningKindName WarningKinds[] = {
-    {WarningKind::SharedBoard, "shared-board"}, {WarningKind::CaseTwins, "case-twins"},
+    {WarningKind::SharedBoard, "shared-board"},    {WarningKind::CaseTwins, "case-twins"},
     {WarningKind::BoardOver200, "board-over-200"}, {WarningKind::OddGroup, "odd-group"},
     {WarningKind::SysopZero, "sysop-zero"},
 };

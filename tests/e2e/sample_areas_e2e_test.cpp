@@ -75,11 +75,31 @@ namespace {
 // warning; --shared makes the same areas but for their boards, which then warn.
 TEST(SampleAreas, OnlyTheSharedFileGivesWarnings) {
     testing_support::TempDir dir;
-    const std::string exe = testing_support::ConfiguredCopy(
-        dir.Path(), {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on", "--messages-ra-path",
-                     "MESSAGES.RA", "--config-bbs", "on", "--config-bbs-path", "CONFIG.BBS", "--areas-bbs", "on",
-                     "--areas-bbs-path", "AREAS.BBS", "--folder-sys", "on", "--folder-sys-path", "FOLDER.SYS",
-                     "--default", "write=20", "--default", "sysop=100", "--groups-from-default"});
+    const std::string exe = testing_support::ConfiguredCopy(dir.Path(), {"--configured",
+                                                                         "1",
+                                                                         "--imail-ar",
+                                                                         "IMAIL.AR",
+                                                                         "--messages-ra",
+                                                                         "on",
+                                                                         "--messages-ra-path",
+                                                                         "MESSAGES.RA",
+                                                                         "--config-bbs",
+                                                                         "on",
+                                                                         "--config-bbs-path",
+                                                                         "CONFIG.BBS",
+                                                                         "--areas-bbs",
+                                                                         "on",
+                                                                         "--areas-bbs-path",
+                                                                         "AREAS.BBS",
+                                                                         "--folder-sys",
+                                                                         "on",
+                                                                         "--folder-sys-path",
+                                                                         "FOLDER.SYS",
+                                                                         "--default",
+                                                                         "write=20",
+                                                                         "--default",
+                                                                         "sysop=100",
+                                                                         "--groups-from-default"});
     for (const bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "--shared" : "default");
         testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 250, 1993, shared);

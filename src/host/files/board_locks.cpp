@@ -135,12 +135,13 @@ bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<v
     for (;;) {
         if (::flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        // Told before a wait of a second gives up, too.
         const long now = MonotonicMs();
-        if (now >= deadline) return false;
         if (!told && waited && now - start >= waitedMs) {
             told = true;
             waited();
         }
+        if (now >= deadline) return false;
         SleepMs(RetryMs);
     }
 }

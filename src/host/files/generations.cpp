@@ -310,8 +310,8 @@ base::DosResult CheckGeneration(const Generation& generation, std::vector<std::v
             walked.Failed())
             return walked;
         const auto refuse = [&](const std::string& why) {
-            return base::DosResult{NotAsRecorded, "cannot undo the run of " + LocalTimeOf(generation.when) + ": " + why +
-                                                      "; nothing changed"};
+            return base::DosResult{NotAsRecorded, "cannot undo the run of " + LocalTimeOf(generation.when) +
+                                                      ": " + why + "; nothing changed"};
         };
         if (!place.exists) return refuse(Differs(o, "is not there any more"));
         FileState now;

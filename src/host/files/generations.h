@@ -4,11 +4,11 @@
 // replaces by a hard link beside it (TARGET.keelswap-RANDOM.bak, made by the set's commit:
 // host/files/replacement_set.h), and writes a manifest beside the program file
 // (PROGRAM.keelswap-RANDOM.gen, mode 0600) that records the run: its sequence number, when it
-// ran, how many generations the board keeps, and for each output it replaced the final file, the kept link's name, and the device,
-// inode, size, owner, group, mode and SHA-256 of the kept old file and of the new file. Only
-// the newest N generations stay; older ones go with their kept links. A run told to keep
-// generations that replaced no old file (the board's first) writes a manifest of no output,
-// which records the count alone, so that the next runs keep theirs.
+// ran, how many generations the board keeps, and for each output it replaced the final file, the kept link's
+// name, and the device, inode, size, owner, group, mode and SHA-256 of the kept old file and of the new file.
+// Only the newest N generations stay; older ones go with their kept links. A run told to keep generations
+// that replaced no old file (the board's first) writes a manifest of no output, which records the count
+// alone, so that the next runs keep theirs.
 //
 // The manifest is a text of tab-separated lines (a tab, a line end or a '%' in a field
 // written as %09, %0A, %25):
