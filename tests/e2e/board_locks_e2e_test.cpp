@@ -205,7 +205,11 @@ TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
     EXPECT_GE(waited, std::chrono::milliseconds(950));
     EXPECT_LT(waited, std::chrono::seconds(5));
     // It names a lock file that the held run holds, and the holder.
-    EXPECT_EQ(r.err.rfind("keelswap: the board is in use: " + dir_.Path() + "/", 0), 0u) << r.err;
+    // After the second's wait said so.
+    EXPECT_EQ(r.err.rfind("keelswap: Waiting for the board's lock (held by " + std::to_string(held.pid) + ", ", 0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\nkeelswap: the board is in use: " + dir_.Path() + "/"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) +
                          " (keelswap); waited 1 s; "
                          "nothing touched\n"),
