@@ -451,24 +451,29 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run", "/C"},
          64,
          UsageError,
-         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and --ignore-warning and --brief and --wait only"},
+         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and "
+         "--ignore-warning and --brief and --wait only"},
         {{"/c", "--report"},
          64,
          UsageError,
-         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --ignore-warning and --brief and --wait only"},
+         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --ignore-warning "
+         "and --brief and --wait only"},
         {{"/C", "--changed-exit", "10"},
          64,
          UsageError,
-         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and --ignore-warning and --brief and "
+         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and "
+         "--ignore-warning and --brief and "
          "--wait only"},
         {{"/C", "--backups", "1"},
          64,
          UsageError,
-         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and --ignore-warning and --brief and --wait only"},
+         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and "
+         "--ignore-warning and --brief and --wait only"},
         {{"--undo", "/C"},
          64,
          UsageError,
-         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --ignore-warning and --brief and --wait only"},
+         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --ignore-warning "
+         "and --brief and --wait only"},
         {{"--undo", "--dry-run"},
          64,
          UsageError,
@@ -514,7 +519,10 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          "keelswap: --changed-exit takes N from 10 to 63, except 17; \"--dry-run\" is not one"},
         {{"--changed-exit"}, 64, UsageError, "keelswap: --changed-exit needs its N"},
         {{"--backups", "0"}, 0, Converts, ""},
-        {{"--backups", "100"}, 64, UsageError, "keelswap: --backups takes N from 0 to 99; \"100\" is not one"},
+        {{"--backups", "100"},
+         64,
+         UsageError,
+         "keelswap: --backups takes N from 0 to 99; \"100\" is not one"},
         {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 0 to 99; \"1x\" is not one"},
         {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
         {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
@@ -533,7 +541,8 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--undo", "--ignore-warning", "odd-group"},
          64,
          UsageError,
-         "keelswap: --undo and --ignore-warning do not go together: an undo reads no IMAIL.AR, so nothing can "
+         "keelswap: --undo and --ignore-warning do not go together: an undo reads no IMAIL.AR, so nothing "
+         "can "
          "warn"},
         {{"--ignore-warning=case-twins", "--dry-run"}, 0, DryRun, ""},
         {{"--report", "--ignore-warning", "case-twins", "--ignore-warning", "sysop-zero"}, 0, Converts, ""},
@@ -548,7 +557,11 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          "odd-group, sysop-zero); \"bogus\" is not one"},
         {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
         {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
-        {{"--json", "/C"}, 64, UsageError, "keelswap: --json and /C do not go together: /C goes with --log and --strict and --ignore-warning and --brief and --wait only"},
+        {{"--json", "/C"},
+         64,
+         UsageError,
+         "keelswap: --json and /C do not go together: /C goes with --log and --strict and --ignore-warning "
+         "and --brief and --wait only"},
         {{"--json", "--undo"}, 66, NothingToUndo, ""},
         {{"--dry-run", "--json"}, 0, DryRunJson, ""},
         {{"--json", "--report"}, 0, ConvertsJson, ""},
@@ -556,7 +569,11 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--undo"}, 66, NothingToUndo, ""},
         {{"--backups", "0", "--report"}, 0, Converts, ""},
         {{"--list"}, 64, UsageError, "keelswap: --list needs --undo"},
-        {{"--list", "/C"}, 64, UsageError, "keelswap: --list and /C do not go together: /C goes with --log and --strict and --ignore-warning and --brief and --wait only"},
+        {{"--list", "/C"},
+         64,
+         UsageError,
+         "keelswap: --list and /C do not go together: /C goes with --log and --strict and --ignore-warning "
+         "and --brief and --wait only"},
         {{"--undo", "--list"}, 0, Listed, ""},
         {{"--list", "--dry-run"}, 64, UsageError, "keelswap: --list needs --undo"},
         {{"--report", "--list"}, 64, UsageError, "keelswap: --list needs --undo"},

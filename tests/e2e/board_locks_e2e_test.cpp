@@ -206,10 +206,12 @@ TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
     EXPECT_LT(waited, std::chrono::seconds(5));
     // It names a lock file that the held run holds, and the holder.
     // After the second's wait said so.
-    EXPECT_EQ(r.err.rfind("keelswap: Waiting for the board's lock (held by " + std::to_string(held.pid) + ", ", 0),
-              0u)
+    EXPECT_EQ(
+        r.err.rfind("keelswap: Waiting for the board's lock (held by " + std::to_string(held.pid) + ", ", 0),
+        0u)
         << r.err;
-    EXPECT_NE(r.err.find("\nkeelswap: the board is in use: " + dir_.Path() + "/"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nkeelswap: the board is in use: " + dir_.Path() + "/"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) +
                          " (keelswap); waited 1 s; "
                          "nothing touched\n"),
