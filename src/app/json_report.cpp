@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/json_report.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "app/visible_text.h"
+#include "convert/imail_area.h"
 #include "host/files/dos_path.h"
 
 namespace app {
@@ -102,6 +104,12 @@ std::string JsonDocument(const JsonRun& run) {
     if (run.stop != nullptr || !run.failure.empty()) {
         std::string text;
         AppendEscapedUtf8(text, run.stop != nullptr ? run.stop->detail : run.failure);
+        if (text.empty() && run.stop != nullptr) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Runtime error %03d at %s.", run.stop->exitCode,
+                          run.stop->place);
+            text = line;
+        }
         json error = {{"number", run.stop != nullptr ? run.stop->exitCode : run.exitCode}, {"text", text}};
         error["place"] =
             run.stop != nullptr && run.stop->place[0] != '\0' ? json(run.stop->place) : json(nullptr);

@@ -276,13 +276,13 @@ TEST_F(Cron, TheJsonReportIsValidAndASCIIOnly) {
 
     // A run-time error: the document carries it.
     ASSERT_EQ(::chmod(File("MESSAGES.RA").c_str(), 0444), 0);
-    if (::geteuid() != 0) {
-        const auto failed = Keelswap({"--report", "--json"});
-        EXPECT_EQ(failed.exitCode, 5);
-        ExpectValid(failed.out);
-        EXPECT_NE(failed.out.find("\"error\":{\"number\":5,\"place\":\"SaveMessagesRa\""), std::string::npos)
-            << failed.out;
-    }
+    // A read-only output is refused by its bits, root's run too.
+    const auto failed = Keelswap({"--report", "--json"});
+    EXPECT_EQ(failed.exitCode, 5);
+    ExpectValid(failed.out);
+    EXPECT_NE(failed.out.find("\"error\":{\"number\":5,\"place\":\"SaveMessagesRa\""), std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.out.find("\"exit\":5"), std::string::npos);
     ASSERT_EQ(::chmod(File("MESSAGES.RA").c_str(), 0644), 0);
     ::unlink(File("IMAIL.AR").c_str());
     const auto missing = Keelswap({"--dry-run", "--json"});
