@@ -288,7 +288,7 @@ std::string UsageText() {
         }
         if (!option.valueName.empty()) names += " " + std::string(option.valueName);
         std::string line = "  " + names;
-        line.resize(std::max<size_t>(line.size() + 2, 24), ' ');
+        line.resize(std::max<size_t>(line.size() + 2, 25), ' ');
         text += line + std::string(option.help) + "\n";
     }
     text +=
