@@ -202,6 +202,12 @@ UndoneRun UndoNewestGeneration(const std::string& program, convert::LogSink& log
     if (committed.result.Failed())
         throw base::RunStop{committed.result.code, committed.place, committed.result.note};
     host::RemoveGeneration(program, newest);
+    // The last one undone: the count stays recorded, so that the board still keeps them (a
+    // failure here loses the count alone, which the next --backups N records again).
+    if (generations.size() == 1 && newest.keep > 0) {
+        host::Generation count;
+        (void)host::KeepGeneration(program, count, newest.keep);
+    }
     UndoneRun undone{{}, newest, when, generations.size() - 1};
     std::string& report = undone.report;
     report = "Undo: put back what the run of " + when + " replaced:\n";

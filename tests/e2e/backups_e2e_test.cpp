@@ -126,7 +126,8 @@ TEST_F(Backups, TwoUndosGoBackTwoRunsWithOwnersAndModes) {
             EXPECT_EQ(st.st_gid, 65534u);
         }
     }
-    EXPECT_EQ(Count(".", ".gen"), 0u);
+    // The count alone stays recorded.
+    EXPECT_EQ(Count(".", ".gen"), 1u);
     EXPECT_EQ(Count("board", ".bak"), 0u);
 
     // Nothing left to undo: a clear error, and nothing touched.

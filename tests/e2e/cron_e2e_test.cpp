@@ -161,6 +161,9 @@ TEST_F(Cron, TheFirstRunRecordsTheCountForTheRunsAfterIt) {
     EXPECT_EQ(Keelswap({"--undo"}).exitCode, 0);
     EXPECT_EQ(Keelswap({"--undo"}).exitCode, 0);
     EXPECT_EQ(Keelswap({"--undo"}).exitCode, 66);
+    // Undone to the end, the board still keeps them.
+    RunOn(5, {});
+    EXPECT_EQ(Keelswap({"--undo"}).exitCode, 0);
 }
 
 // A held lock: the waiting line comes after a second, once, on standard error; keelswap-config
