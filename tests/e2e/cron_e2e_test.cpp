@@ -166,6 +166,30 @@ TEST_F(Cron, TheFirstRunRecordsTheCountForTheRunsAfterIt) {
     EXPECT_EQ(Keelswap({"--undo"}).exitCode, 0);
 }
 
+// Every real run now reads the manifests beside the program file for the count: one planted
+// by another user (who may write that directory) is refused, the run writes nothing, and
+// --undo --list names it; it is never taken for the board's count.
+TEST_F(Cron, AnotherUsersManifestStopsTheRunBeforeAnythingIsWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of nobody's";
+    RunOn(1, {"--backups", "2"});
+    RunOn(2, {});
+    const std::string planted = exe_ + ".keelswap-aaaaaaaaaaaaaaaa.gen";
+    testing_support::WriteText(planted,
+                               "keelswap-generation 1\nsequence\t99\nwhen\t2027-01-01T00:00:00Z\nkeep\t1\n");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    const auto before = OutputBytes();
+    testing_support::MakeSampleAreas(File("IMAIL.AR"), 40, 3);
+    const auto run = Keelswap();
+    EXPECT_EQ(run.exitCode, 65);
+    EXPECT_NE(run.err.find("Runtime error 065 at KeepGeneration."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(planted), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("belongs to nobody"), std::string::npos) << run.err;
+    EXPECT_EQ(OutputBytes(), before);
+    const auto list = Keelswap({"--undo", "--list"});
+    EXPECT_EQ(list.exitCode, 65);
+    EXPECT_NE(list.err.find(planted), std::string::npos) << list.err;
+}
+
 // A held lock: the waiting line comes after a second, once, on standard error; keelswap-config
 // waits as long as --wait says and gives 75.
 TEST_F(Cron, AWaitForTheLockSaysSo) {
