@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/visible_text.h"
+#include "base/visible_text.h"
 #include "convert/imail_area.h"
 #include "host/files/dos_path.h"
 
@@ -17,10 +18,9 @@ constexpr int SchemaVersion = 1;
 
 // A path into object: "path", and "escaped" where it had to be.
 void PutPath(json& object, const std::string& path) {
-    std::string shown;
-    const bool escaped = AppendEscapedUtf8(shown, path);
+    const std::string shown = base::VisibleHost(path);
     object["path"] = shown;
-    object["escaped"] = escaped;
+    object["escaped"] = shown != path;
 }
 
 json Kept(const host::Generation& generation) {
@@ -63,6 +63,15 @@ std::string JsonDocument(const JsonRun& run) {
         }
         doc["outputs"] = std::move(outputs);
         json warnings = json::array();
+        if (run.warnings != nullptr) {
+            for (const convert::AreaWarnings::HostWarning& w : run.warnings->HostWarnings()) {
+                warnings.push_back({{"name", std::string(convert::NameOf(w.kind))},
+                                    {"text", base::VisibleHost(w.text)},
+                                    {"tags", json::array()},
+                                    {"boards", json::array()},
+                                    {"ignored", convert::IsIgnored(run.args.ignored, w.kind)}});
+            }
+        }
         if (run.warnings != nullptr && run.settings != nullptr) {
             for (const convert::Warning& w : run.warnings->List(*run.settings)) {
                 json tags = json::array();
@@ -93,17 +102,14 @@ std::string JsonDocument(const JsonRun& run) {
                       {"undoable", k.undoable},
                       {"outputs", Kept(k.generation)}};
             if (!k.undoable) {
-                std::string why;
-                AppendEscapedUtf8(why, k.why);
-                g["why"] = why;
+                g["why"] = base::VisibleHost(k.why);
             }
             generations.push_back(std::move(g));
         }
         doc["generations"] = std::move(generations);
     }
     if (run.stop != nullptr || !run.failure.empty()) {
-        std::string text;
-        AppendEscapedUtf8(text, run.stop != nullptr ? run.stop->detail : run.failure);
+        std::string text = base::VisibleHost(run.stop != nullptr ? run.stop->detail : run.failure);
         if (text.empty() && run.stop != nullptr) {
             char line[64];
             std::snprintf(line, sizeof line, "Runtime error %03d at %s.", run.stop->exitCode,

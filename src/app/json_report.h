@@ -5,7 +5,7 @@
 // 1; a later change that a reader must know of gets a new number). The document is written
 // ASCII-only (every other character as a \u escape), so it is safe on a terminal; the texts of
 // IMAIL.AR are mapped from code page 437, and a path that is not valid UTF-8, or holds a
-// control, is given escaped (app/visible_text.h) beside "escaped": true.
+// control, is given in the one escaped form (base/visible_text.h) beside "escaped": true.
 
 #include <optional>
 #include <string>

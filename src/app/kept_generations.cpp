@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "host/files/file_failure.h"
 #include "host/files/generations.h"
 #include "host/files/replacing_file.h"
@@ -121,12 +122,12 @@ std::string KeptRunsText(const std::string& programFile, const std::vector<KeptR
                        " kept at most):\n";
     for (size_t i = 0; i < runs.size(); ++i) {
         const KeptRun& r = runs[i];
-        text += "  " + std::to_string(i + 1) + ". the run of " + r.when + " replaced:\n";
+        text += "  " + std::to_string(i + 1) + ". the run of " + base::VisibleHost(r.when) + " replaced:\n";
         for (const host::KeptOutput& o : r.generation.outputs)
-            text += "       " + o.name + " (" + o.target + ")\n";
+            text += "       " + o.name + " (" + base::VisibleHost(o.target) + ")\n";
         text += r.undoable ? std::string(i == 0 ? "     can be undone\n"
                                                 : "     can be undone after the newer ones\n")
-                           : "     cannot be undone: " + r.why + "\n";
+                           : "     cannot be undone: " + base::VisibleHost(r.why) + "\n";
     }
     return text;
 }
@@ -210,9 +211,9 @@ UndoneRun UndoNewestGeneration(const std::string& program, convert::LogSink& log
     }
     UndoneRun undone{{}, newest, when, generations.size() - 1};
     std::string& report = undone.report;
-    report = "Undo: put back what the run of " + when + " replaced:\n";
+    report = "Undo: put back what the run of " + base::VisibleHost(when) + " replaced:\n";
     for (const host::KeptOutput& o : newest.outputs)
-        report += "  " + o.name + " (" + o.target + "): as it was before that run\n";
+        report += "  " + o.name + " (" + base::VisibleHost(o.target) + "): as it was before that run\n";
     report += std::to_string(undone.left) + " older kept generation" + (undone.left == 1 ? "" : "s") +
               " left\n"
               "The next run converts IMAIL.AR again and writes what this undo took back, unless\n"

@@ -10,6 +10,7 @@
 #include "app/screen_frame.h"
 #include "app/visible_text.h"
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/default_paths.h"
 #include "convert/change_report.h"
@@ -50,9 +51,9 @@ void WriteFinito(Run& run) {
 // A wait for the board's lock that lasts: on a terminal in the working window, otherwise once
 // on standard error (standard output is the log).
 host::LockWaitNotice WaitNotice(Run& run) {
-    return [&run](const std::optional<host::LockHolderInfo>& holder) {
+    return [&run](const std::optional<host::LockHolderFound>& holder) {
         std::string line;
-        AppendVisibleHost(line, host::WaitingLine(holder));
+        base::AppendVisibleHost(line, host::WaitingLine(holder));
         if (run.console.Output().Draws()) {
             // The screen's code page has no ellipsis.
             if (line.ends_with("\xE2\x80\xA6")) line.replace(line.size() - 3, 3, "...");
@@ -80,6 +81,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) {
+        run.log.Flush();  // the introduction waits for a key
         const ui::LeaveOffer offer(run.toolkit);
         ShowIntroduction(run.toolkit);
     }
@@ -88,10 +90,12 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     host::BoardLocks locks;
     const host::LockWaitNotice waiting = WaitNotice(run);
     const auto lockBoard = [&] {
+        run.log.Flush();
         LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds(), {}, waiting);
     };
     if (args.undo && args.list) {
         // Shared, as a dry run's: the list changes nothing.
+        run.log.Flush();
         LockBoard(locks, cfg, run.programFile, true, args.WaitSeconds(),
                   NewestGenerationDirectories(run.programFile), waiting);
         outcome.kept = ListKeptRuns(run.programFile);
@@ -100,6 +104,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     }
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
+        run.log.Flush();
         LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
                   NewestGenerationDirectories(run.programFile), waiting);
         outcome.notes = RecoverInterruptedRun(cfg);
@@ -110,6 +115,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         return 0;
     }
     if (setup) {
+        run.log.Flush();  // the setup waits for the operator's keys
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
         lockBoard();
@@ -129,12 +135,14 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         // Nothing is written.
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
+        run.log.Flush();
         convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
         outcome.report = std::move(report.text);
         outcome.changed = report.changes;
         outcome.outputs = std::move(report.outputs);
     } else {
         convert::ConvertAreas(conversion);
+        run.log.Flush();  // the log file is written out after the pass and around the commit
         // Before the saves replace the old files that the report compares with.
         if (args.report) {
             convert::ChangeReport report = convert::ReportChanges(conversion, loaded, convert::Done);
@@ -149,7 +157,9 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         }
         // Every new output is complete: now they go into place, as one set. Where the board
         // keeps generations, the old files of the outputs it replaces are kept as one.
+        run.log.Flush();
         const host::ReplacementSet::Outcome committed = conversion.Replacements.Commit(keep > 0);
+        run.log.Flush();
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
         if (keep > 0) KeepThisRun(conversion.Replacements, run.programFile, keep);

@@ -155,4 +155,18 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
     return lines;
 }
 
+size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings,
+                                      const IgnoredWarnings& ignored) const {
+    size_t count = 0;
+    for (const Warning& warning : List(settings))
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
+    for (const HostWarning& warning : hostWarnings_)
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
+    return count;
+}
+
+void AreaWarnings::AddHostWarning(WarningKind kind, std::string text) {
+    hostWarnings_.push_back({kind, std::move(text)});
+}
+
 }  // namespace convert

@@ -11,6 +11,10 @@
 // - boards whose sysop level is 0 under a higher write level (every caller who may write
 //   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written.
 //
+// Besides these, warnings that tell of the machine rather than of the areas, in host text (names
+// as the system has them), each of its kind too:
+// - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
+//
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
 // that two different tags share gives no false warning.
@@ -18,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_block.h"
@@ -44,6 +49,21 @@ class AreaWarnings {
     // what the areas hold.
     std::vector<Warning> List(const config::ConfigBlock& settings) const;
 
+    // The warnings that --strict counts: those of List and the host warnings of the kinds it
+    // counts, but none of the kinds ignored.
+    size_t CountedForStrict(const config::ConfigBlock& settings, const IgnoredWarnings& ignored) const;
+
+    struct HostWarning {
+        WarningKind kind;
+        std::string text;  // host text, not yet made visible
+
+        // The text and the name in brackets.
+        std::string Shown() const { return text + " [" + std::string(NameOf(kind)) + "]"; }
+    };
+    // A warning of the machine, told whether or not the pass ends.
+    void AddHostWarning(WarningKind kind, std::string text);
+    const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
+
     size_t AreasSeen() const { return areas_; }
 
   private:
@@ -69,6 +89,7 @@ class AreaWarnings {
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
     std::vector<uint64_t> suspects_;   // hashes met twice, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order
+    std::vector<HostWarning> hostWarnings_;
 };
 
 }  // namespace convert

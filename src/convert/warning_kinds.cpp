@@ -12,6 +12,13 @@ std::string_view NameOf(WarningKind kind) {
     return "warning";
 }
 
+bool CountsForStrict(WarningKind kind) {
+    for (const WarningKindName& k : WarningKinds) {
+        if (k.kind == kind) return k.countsForStrict;
+    }
+    return true;
+}
+
 std::optional<WarningKind> WarningKindNamed(std::string_view name) {
     for (const WarningKindName& k : WarningKinds) {
         if (k.name == name) return k.kind;

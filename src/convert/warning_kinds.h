@@ -17,20 +17,27 @@ enum class WarningKind {
     BoardOver200,  // areas on a board above 200, which only AREAS.BBS holds
     OddGroup,      // a group byte outside A to Z
     SysopZero,     // a sysop level of 0 under a higher write level
+    // IMAIL.AR locked by a process of a stranger, read without waiting for it (the check
+    // that the file did not change while it was read still holds).
+    StrangerLock,
 };
 
 struct WarningKindName {
     WarningKind kind;
     std::string_view name;
+    // Whether --strict counts it. stranger-lock is not counted: it tells of the machine, not
+    // of the areas, and a stranger must not be able to stop a strict run.
+    bool countsForStrict = true;
 };
 
 inline constexpr WarningKindName WarningKinds[] = {
     {WarningKind::SharedBoard, "shared-board"},    {WarningKind::CaseTwins, "case-twins"},
     {WarningKind::BoardOver200, "board-over-200"}, {WarningKind::OddGroup, "odd-group"},
-    {WarningKind::SysopZero, "sysop-zero"},
+    {WarningKind::SysopZero, "sysop-zero"},        {WarningKind::StrangerLock, "stranger-lock", false},
 };
 
 std::string_view NameOf(WarningKind kind);
+bool CountsForStrict(WarningKind kind);
 // The kind of that name; none for a name no kind has.
 std::optional<WarningKind> WarningKindNamed(std::string_view name);
 

@@ -554,7 +554,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: --ignore-warning takes the name of a warning (shared-board, case-twins, board-over-200, "
-         "odd-group, sysop-zero); \"bogus\" is not one"},
+         "odd-group, sysop-zero, stranger-lock); \"bogus\" is not one"},
         {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
         {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
         {{"--json", "/C"},

@@ -14,6 +14,7 @@
 // a run go without it. A directory in which no file can be made gets no lock: nothing can be
 // replaced in it either, and the save then fails where it always did.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -33,17 +34,9 @@ std::string ProgramLockPath(const std::string& programHostPath);
 // The lock file of the outputs in a directory.
 std::string DirectoryLockPath(const std::string& directory);
 
-// Who holds a lock, as the system tells: the process, its user and its program's name (chosen
-// by that user: shown escaped).
-struct LockHolderInfo {
-    std::string pid, user, program;
-};
-
+struct LockHolderFound;
 // Told once when a wait for a lock has lasted a second: the holder where the system tells.
-using LockWaitNotice = std::function<void(const std::optional<LockHolderInfo>& holder)>;
-
-// The line that says so: "Waiting for the board's lock (held by 123, sysop: keelswap)…".
-std::string WaitingLine(const std::optional<LockHolderInfo>& holder);
+using LockWaitNotice = std::function<void(const std::optional<LockHolderFound>& holder)>;
 
 // The locks one run holds, let go when the object goes.
 class BoardLocks {
@@ -62,7 +55,7 @@ class BoardLocks {
     // all for another holder to let go. Empty when all are held; otherwise the line that says
     // which lock file is held and, where the system can tell, by which process, with every
     // lock taken so far let go again. After a second of waiting, waiting (when given) is told
-    // once.
+    // once, with the holder where the system tells.
     std::string Take(int waitSeconds, const LockWaitNotice& waiting = {});
 
     // Lets every lock go.
@@ -79,18 +72,34 @@ class BoardLocks {
     std::vector<Held> locks_;
 };
 
-// Waits up to waitSeconds for a flock on the open fd; true once it is held. After waitedMs of
-// waiting, waited (when given) is called once.
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<void()>& waited = {},
-                  long waitedMs = 1000);
-// The holder of a lock on the file (device, inode), from /proc/locks; none when the system
-// does not tell.
-std::optional<LockHolderInfo> LockHolderOf(dev_t device, ino_t inode);
-// The process that holds a lock on the file (device, inode), as "process 123 (keelswap)",
-// read from /proc/locks; empty when the system does not tell.
+// Waits up to waitSeconds for a flock on the open fd; true once it is held. giveUp, where
+// given, is asked after each try that found the lock held, and true ends the wait at once.
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp = {});
+
+// The process that holds a lock, as the system tells of it (/proc/locks, /proc/PID).
+struct LockHolderFound {
+    std::string pid;
+    std::string process;        // its name as its user chose it; empty when not told
+    std::optional<uid_t> user;  // its effective user; nothing when not told (hidepid, another
+                                // PID namespace, a process already gone)
+    std::vector<gid_t> groups;  // its effective group and its supplementary groups
+
+    // "process 123 (keelswap) of user bbs (uid 1000)", as much of it as is known.
+    std::string Words() const;
+    // Whether it is a stranger to a run on the file st: neither the run's user, root, nor the
+    // file's owner or a member of its group. A holder whose user is not told is none.
+    bool StrangerTo(const struct stat& st) const;
+};
+// The holder of a lock on the file (device, inode), read from /proc/locks; nothing when the
+// system does not tell.
+std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode);
+// The same in words; empty when the system does not tell.
 std::string LockHolder(dev_t device, ino_t inode);
-// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap);
-// waited 5 s".
+// The line that says so, host text (names as the system has them): "Waiting for the board's
+// lock (held by 123, bbs: keelswap)…".
+std::string WaitingLine(const std::optional<LockHolderFound>& holder);
+// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap) of
+// user bbs (uid 1000); waited 5 s".
 std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds);
 
 }  // namespace host
