@@ -4,14 +4,13 @@
 // that say so; --brief and --ignore-warning; and the JSON report, checked against
 // docs/report.schema.json.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,20 +194,15 @@ TEST_F(Cron, AnotherUsersManifestStopsTheRunBeforeAnythingIsWritten) {
 TEST_F(Cron, AWaitForTheLockSaysSo) {
     testing_support::MakeSampleAreas(File("IMAIL.AR"), 20, 1);
     ASSERT_EQ(Keelswap().exitCode, 0);
-    // One process that takes the lock and holds it, until it is ended.
-    const pid_t holder = testing_support::Spawn({"/usr/bin/python3", "-c",
-                                                 "import fcntl, time\nf = open('keelswap.lock', "
-                                                 "'a')\nfcntl.flock(f, fcntl.LOCK_EX)\nopen('held', 'w')\n"
-                                                 "time.sleep(60)\n"},
-                                                dir_.Path());
-    for (int i = 0; i < 3000 && !testing_support::PathExists(File("held")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(testing_support::PathExists(File("held")));
-    const std::string line = "Waiting for the board's lock (held by " + std::to_string(holder) + ", ";
+    std::optional<testing_support::HeldFlock> holder;
+    holder.emplace(File("keelswap.lock"), "cron-holder");
+    ASSERT_TRUE(holder->Held());
+    const pid_t pid = holder->Pid();
+    const std::string line = "Waiting for the board's lock (held by " + std::to_string(pid) + ", ";
     const auto run = Keelswap({"--wait", "2"});
     EXPECT_EQ(run.exitCode, 75);
     EXPECT_EQ(Count(run.err, "keelswap: " + line), 1u) << run.err;
-    EXPECT_NE(run.err.find(": python3)\xE2\x80\xA6\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": cron-holder)\xE2\x80\xA6\n"), std::string::npos) << run.err;
     const auto config =
         testing_support::Run({KEELSWAP_CONFIG_EXE, exe_, "--wait", "1", "--areas-bbs", "off"});
     EXPECT_EQ(config.exitCode, 75);
@@ -228,17 +222,17 @@ TEST_F(Cron, AWaitForTheLockSaysSo) {
         for (const std::string& row : screen)
             shown = shown || row.find(line) != std::string::npos;
         EXPECT_TRUE(shown) << testing_support::DumpScreen(screen);
-        ::kill(holder, SIGTERM);
-        pane.WaitFor([](const testing_support::Screen& s) {
+        holder.reset();
+        const auto ended = pane.WaitFor([](const testing_support::Screen& s) {
             for (const std::string& row : s)
                 if (row.rfind("EXIT=", 0) == 0) return true;
             return false;
         });
-    } else {
-        ::kill(holder, SIGTERM);
+        bool converted = false;
+        for (const std::string& row : ended)
+            converted = converted || row.rfind("EXIT=0", 0) == 0;
+        EXPECT_TRUE(converted) << testing_support::DumpScreen(ended);
     }
-    int status = 0;
-    ::waitpid(holder, &status, 0);
 }
 
 TEST_F(Cron, BriefLogsNoAreaAndAnIgnoredWarningStaysInTheLogFile) {
