@@ -40,8 +40,9 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
                                          "share/keelswap/installed",
                                          "share/man/man1/keelswap-config.1.gz",
                                          "share/man/man1/keelswap.1.gz"};
-    for (const std::string& doc : FilesBelow(std::string(SOURCE_DIR) + "/docs"))
-        expected.push_back("share/doc/keelswap/docs/" + doc);
+    // The operator's documents; docs/layout.md is the developers'.
+    for (const char* doc : {"outputs.md", "setup.md", "terminals.md"})
+        expected.push_back(std::string("share/doc/keelswap/docs/") + doc);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesBelow(prefix.Path()), expected);
 
@@ -49,6 +50,18 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "KEELSWAP 2.5\n");
     EXPECT_EQ(testing_support::Run({prefix.File("bin/keelswap-config"), "--help"}).exitCode, 0);
+}
+
+// An install that fails part-way never leaves a program without the marker that keeps the
+// setup off it: the marker goes in first. Something in the marker's place (a file where its
+// directory would be: root writes through a read-only directory) stops the install there.
+TEST(Install, AFailedInstallLeavesNoProgramWithoutItsMarker) {
+    TempDir prefix;
+    testing_support::WriteText(prefix.File("share"), "in the way\n");
+    const auto r = testing_support::Run({CMAKE_EXE, "--install", BUILD_DIR, "--prefix", prefix.Path()});
+    EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(testing_support::PathExists(prefix.File("bin/keelswap")));
+    EXPECT_FALSE(testing_support::PathExists(prefix.File("bin/keelswap-config")));
 }
 
 // The installed program is its package's: the setup, /C and keelswap-config refuse it with 5
