@@ -25,6 +25,7 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
+#include "convert/area_warnings.h"
 #include "convert/outputs.h"
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
@@ -117,6 +118,40 @@ void WarnOfMissingDirectory(const Given& g) {
     std::fprintf(
         stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(), walked.note.c_str(),
         g.value.front() == '/' ? "" : " (seen from here; a relative path is found where keelswap runs)");
+}
+
+void Warn(const std::string& line) {
+    std::fprintf(stderr, "keelswap-config: warning: %s\n", line.c_str());
+}
+
+// What a copy set up so would do without a word, told after a change, which is made all the
+// same: IMAIL.AR or a switched-on output with a relative path is found from the directory
+// keelswap is started in (under cron, the home directory; from another board's directory, that
+// board's file), an output still on as shipped is one the operator may never have chosen, and
+// on a copy that runs without the screens a sysop level of 0 makes every caller a sysop.
+void WarnOfSettings(const ConfigBlock& b) {
+    const ConfigBlock shipped = config::ShippedConfigBlock();
+    const std::string found =
+        " is relative: keelswap finds it from the directory it is started in (under cron, "
+        "the home directory); give a full path";
+    if (convert::IsRelativePath(b.ImailArPath.Get()))
+        Warn(convert::Named(convert::RelativePathWarning, "--imail-ar " + b.ImailArPath.Get() + found));
+    for (const convert::Output* o : convert::OutputsInSetupOrder()) {
+        if (!o->On(b)) continue;
+        const std::string option = std::string("--") + o->option, path = o->Path(b);
+        if (o->On(shipped) && path == o->Path(shipped)) {
+            Warn(convert::Named(convert::RelativePathWarning,
+                                option + " is still on as shipped, with the path " + path +
+                                    ", found where keelswap"
+                                    " is started: give " +
+                                    option + "-path a full path, or " + option + " off"));
+        } else if (convert::IsRelativePath(path)) {
+            Warn(convert::Named(convert::RelativePathWarning, option + "-path " + path + found));
+        }
+    }
+    if (b.Configured == 0) return;
+    const std::string sysopZero = convert::SysopZeroSettingsLine(b);
+    if (!sysopZero.empty()) Warn(sysopZero);
 }
 
 // LEVEL[/A/B/C/D] into an access set.
@@ -377,6 +412,7 @@ int main(int argc, char** argv) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
         const base::DosResult replaced = host::ReplaceWholeHostFile(path, file.data(), file.size());
         if (replaced.Failed()) Fail(ExitCannotWrite, replaced.note);
+        WarnOfSettings(block);
     }
     if (inv.show) Show(block);
     ExitAfterOutput(0);

@@ -137,9 +137,12 @@ void ReleaseConsole() {
 
 // Every end parks the screen, so that what follows on a terminal (the warnings and the
 // messages on standard error, the shell's prompt) comes below the frame, not over it.
-void EndNormally(const Run& run, RunLog& log) {
+void ReleaseScreen(const Run& run) {
     ParkScreenForExit(run.toolkit);
     ReleaseConsole();
+}
+
+void TellWarnings(const Run& run, RunLog& log) {
     for (const std::string& warning : run.warnings.Lines(run.settings)) {
         const std::string line = "warning: " + VisibleCp437(warning);
         log.HostLine(RunLog::Mark::Warning, line);
@@ -147,17 +150,24 @@ void EndNormally(const Run& run, RunLog& log) {
     }
 }
 
+void EndNormally(const Run& run, RunLog& log) {
+    ReleaseScreen(run);
+    TellWarnings(run, log);
+}
+
 // The same for a stop. A failed step is reported as "Runtime error NNN at PLACE."; either kind
-// of stop may add a line that says what failed.
+// of stop may add a line that says what failed. They come first on standard error, where a
+// script looks for them, and the warnings after them.
 int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
     const bool ownEnd = stop.place[0] == '\0';
-    EndNormally(run, log);
+    ReleaseScreen(run);
     if (!ownEnd) {
         char text[64];
         std::snprintf(text, sizeof text, "Runtime error %03d at %s.", stop.exitCode, stop.place);
         Tell(log, text);
     }
     if (!stop.detail.empty()) Tell(log, "keelswap: " + stop.detail);
+    TellWarnings(run, log);
     return stop.exitCode;
 }
 

@@ -8,8 +8,12 @@
 //   per pair;
 // - areas on boards above 200, which only AREAS.BBS holds, one line per board number;
 // - group letters outside A to Z (such areas get the default access), one line per letter;
-// - boards whose sysop level is 0 under a higher write level (every caller who may write
-//   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written.
+// - [sysop-zero] boards whose group (or the default access, for a group outside A to Z) has
+//   the sysop level 0, which makes every caller a sysop there, one line per group, when
+//   MESSAGES.RA or CONFIG.BBS is written;
+// - [relative-path] IMAIL.AR and every switched-on output whose path is relative, one line
+//   each naming the directory the run found it from (the one it was started in), even when
+//   the pass stopped part-way.
 //
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
@@ -18,12 +22,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
 
 namespace convert {
+
+// The stable short names of the warnings that carry one; a line of such a warning starts with
+// its name in brackets.
+inline constexpr std::string_view SysopZeroWarning = "sysop-zero";
+inline constexpr std::string_view RelativePathWarning = "relative-path";
+
+// The line of a named warning: "[NAME] text".
+std::string Named(std::string_view name, const std::string& text);
+
+// A path that does not start at the root (with "/" or a backslash): found from the directory the run is
+// started in, which under cron is the home directory.
+bool IsRelativePath(std::string_view path);
+
+// The [sysop-zero] line of settings seen without the areas (keelswap-config, the setup): the
+// default access and the groups A to Z whose sysop level is 0, when MESSAGES.RA or CONFIG.BBS
+// is switched on; empty when there are none.
+std::string SysopZeroSettingsLine(const config::ConfigBlock& settings);
 
 class AreaWarnings {
   public:
@@ -41,6 +64,8 @@ class AreaWarnings {
     // outputs switched on and the access of each group. None before the pass has ended: a
     // pass that stopped part-way has not seen what the areas hold.
     std::vector<std::string> Lines(const config::ConfigBlock& settings) const;
+    // The directory a relative path is found from, for its warning; set by the run.
+    void StartedIn(std::string directory) { startDirectory_ = std::move(directory); }
 
     size_t AreasSeen() const { return areas_; }
 
@@ -62,6 +87,7 @@ class AreaWarnings {
 
     size_t areas_ = 0;
     bool passEnded_ = false;
+    std::string startDirectory_;
     BoardUse boards_[Boards];
     GroupUse groups_[256];
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas

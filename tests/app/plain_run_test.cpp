@@ -165,7 +165,8 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         }
         auto options = AllOff;
         options.insert(options.end(), {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on",
-                                       "--messages-ra-path", inDir(c.messagesRa)});
+                                       "--messages-ra-path", inDir(c.messagesRa), "--default", "sysop=100",
+                                       "--groups-from-default"});
         const std::string exe = ConfiguredCopy(dir.Path(), options);
         testing_support::HandLocksToNonOwner(dir.Path());
         auto before = ListDir(dir.Path());

@@ -129,7 +129,8 @@ std::string WithoutWarnings(const std::string& out) {
 
 TEST(GoldenBoardEndToEnd, TenThousandAreasGiveTheRecordedBytes) {
     TempDir dir;
-    const std::string exe = testing_support::ConfiguredCopy(dir.Path(), Options());
+    const std::string exe =
+        testing_support::ConfiguredCopy(dir.Path(), Options(), testing_support::Paths::AsGiven);
     testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), Areas, Seed);
     Bytes input = testing_support::ReadBytes(dir.File("IMAIL.AR"));
     const Bytes odd = OddAreas();

@@ -311,9 +311,7 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
         "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
         "group \"@\" (40h) is not a letter from A to Z: 1 area (the first LONE.GROUP) gets the default "
         "access",
-        "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has "
-        "sysop "
-        "access",
+        "[sysop-zero] sysop level 0 (group C) makes every caller a sysop of board 7",
     };
     const auto run = Keelswap({"--log", "keelswap.log"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -3,7 +3,9 @@
 #include "setup/setup_dialog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,16 +39,23 @@ std::string Padded(std::string text) {
 
 // The paths screen with Enter everywhere on the shipped switches (MESSAGES.RA on).
 const Keys PathsEnter = Times(Word::Enter, 6);
-// The default access screen with Enter in all 15 entries.
-const Keys DefaultsEnter = Times(Word::Enter, 15);
+// The default access screen with Enter in all 15 entries, and a key for its [sysop-zero]
+// warning.
+const Keys DefaultsEnter = Times(Word::Enter, 16);
+const std::string SysopZeroRow = "[sysop-zero] Sysop level 0 makes every caller a sysop (press a key)";
 
 class SetupDialog : public SetupScreenTest {
   protected:
+    // In the board's directory, which holds IMAIL.AR, so that the shipped relative paths
+    // raise no warning of the paths screen.
     void SetUp() override {
         SetupScreenTest::SetUp();
         testing_support::WriteBytes(program_,
                                     head_ + Bytes{'C', 'F', 'C', 'F', '!'} + Bytes(config::SavedSize, 0));
+        testing_support::WriteText(dir_.File("IMAIL.AR"), "");
+        ASSERT_EQ(::chdir(dir_.Path().c_str()), 0);
     }
+    void TearDown() override { ASSERT_EQ(::chdir(startDir_.c_str()), 0); }
     // Runs the whole dialog on the keys; every key must be used.
     void RunOn(const Keys& keys) {
         Push(keys);
@@ -86,6 +95,7 @@ class SetupDialog : public SetupScreenTest {
             EXPECT_EQ(testing_support::ScreenRow(row), std::string(80, ' ')) << row;
     }
 
+    std::string startDir_ = std::filesystem::current_path();
     testing_support::TempDir dir_;
     std::string program_ = dir_.File("keelswap");
     Bytes head_ = Bytes(64, 0x5A);
@@ -131,8 +141,12 @@ TEST_F(SetupDialog, FirstRunWithEnterEverywhere) {
         EXPECT_EQ(AtKey(15).Row(14), Padded("  Write flags D  : --------"));
         EXPECT_EQ(AtKey(16).Row(9), Padded("  Sysop Security : " + Field("0", 5)));
         EXPECT_EQ(AtKey(20).Row(14), Padded("  Sysop flags D  : --------"));
+        // Left with the sysop level 0: the warning on the bottom row, the screen as it was.
+        const Shot& warned = AtKey(21);
+        EXPECT_EQ(warned.Row(ui::WorkingWindow(toolkit_).bottom + 1), Padded(SysopZeroRow)) << rows;
+        EXPECT_EQ(warned.Row(9), AtKey(16).Row(9));
         // Then the group access editor on group A.
-        const Shot& groups = AtKey(21);
+        const Shot& groups = AtKey(22);
         EXPECT_EQ(groups.Row(6), Padded(""));
         EXPECT_EQ(groups.Row(7).substr(21, 48), " READ flags and security assignments for group A");
         ExpectSaved();
@@ -215,7 +229,7 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     cfg.ImailArPath.Set(longPath);
     cfg.MessagesRaPath.Set(longPath);
     cfg.MakeConfigBbs = 1;
-    Push(Keys{Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
+    Push(Keys{Word::Enter, Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
          Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
     host::Console().SetWindow(toolkit_.fullScreen);
     setup::EditPathsAndOutputs(toolkit_, settings_);
@@ -224,6 +238,10 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     // Left by Enter, the field shows the whole path again, on to the next row: what is stored.
     EXPECT_EQ(AtKey(1).Row(7), "Name ... : " + longPath.substr(0, 69));
     EXPECT_EQ(AtKey(1).Row(8), Padded(longPath.substr(69)));
+    // Its directory is missing: said on the bottom row, the path cut at its front to fit.
+    EXPECT_EQ(AtKey(1).Row(20),
+              Padded("Directory not found: ..." + std::string(24, 'm') + " (Enter keeps it, Esc edits it)"));
+    EXPECT_EQ(AtKey(2).Row(20), AtKey(0).Row(20));
     EXPECT_EQ(cfg.ImailArPath.Get(), longPath.substr(0, 127));
     EXPECT_EQ(cfg.MessagesRaPath.Get(), "NEW.RA");
     EXPECT_EQ(cfg.ConfigBbsPath.Get(), "CONFIG.BBS");
@@ -301,8 +319,8 @@ TEST_F(SetupDialog, CtrlCThenAnyOtherKeyGoesOnWhereItWas) {
     settings_ = config::ShippedConfigBlock();
     settings_.Configured = 1;
     StartScreen(25);
-    RunOn(Keys{Word::AltD} + Typed("NEW.AR") + Keys{CtrlC, 'n', Word::Right} + Typed("X") + PathsEnter +
-          Keys{Word::Enter, Word::Esc});
+    RunOn(Keys{Word::AltD} + Typed("NEW.AR") + Keys{CtrlC, 'n', Word::Right} + Typed("X") +
+          Keys{Word::Enter} /* keeps the missing file */ + PathsEnter + Keys{Word::Enter, Word::Esc});
     EXPECT_EQ(settings_.ImailArPath.Get(), "NEW.ARX");
     ExpectSaved();
 }

@@ -171,11 +171,37 @@ void HandLocksToNonOwner(const std::string& dir) {
     }
 }
 
-std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {
+std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options, Paths paths) {
     const std::string copy = dir + "/keelswap";
     std::filesystem::copy_file(KEELSWAP_EXE, copy, std::filesystem::copy_options::overwrite_existing);
     std::vector<std::string> argv = {KEELSWAP_CONFIG_EXE, copy};
-    argv.insert(argv.end(), options.begin(), options.end());
+    const bool full = paths == Paths::Full;
+    const std::pair<const char*, const char*> places[] = {{"--imail-ar", "IMAIL.AR"},
+                                                          {"--messages-ra-path", "MESSAGES.RA"},
+                                                          {"--config-bbs-path", "CONFIG.BBS"},
+                                                          {"--areas-bbs-path", "AREAS.BBS"},
+                                                          {"--folder-sys-path", "FOLDER.SYS"}};
+    for (const auto& [option, name] : places)
+        if (full) argv.push_back(std::string(option) + "=" + dir + "/" + name);
+    const auto inFull = [&dir, full](const std::string& path) {
+        return !full || path.empty() || path[0] == '/' || path[0] == '\\' ? path : dir + "/" + path;
+    };
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string& o = options[i];
+        const bool pathOption = o == "--imail-ar" || (o.starts_with("--") && o.ends_with("-path"));
+        const size_t eq = o.find('=');
+        const std::string name = o.substr(0, eq);
+        const bool pathAssigned =
+            eq != std::string::npos && (name == "--imail-ar" || name.ends_with("-path"));
+        if (pathOption && i + 1 < options.size()) {
+            argv.push_back(o);
+            argv.push_back(inFull(options[++i]));
+        } else if (pathAssigned) {
+            argv.push_back(name + "=" + inFull(o.substr(eq + 1)));
+        } else {
+            argv.push_back(o);
+        }
+    }
     const RunResult r = Run(argv);
     if (r.exitCode != 0) throw std::runtime_error("keelswap-config failed: " + r.err);
     return copy;

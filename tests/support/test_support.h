@@ -67,8 +67,13 @@ bool NonOwnerIsAnotherUser();
 void HandLocksToNonOwner(const std::string& dir);
 
 // A copy of the built keelswap in dir, set up with keelswap-config options
-// (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
-std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options);
+// (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path. With fullPaths
+// every path is made full first, as the README's recipe gives them: a relative one given is
+// taken from dir, and one not given is its file's name in dir (a relative path warns in every
+// run); without, the options go to keelswap-config as they are.
+enum class Paths { Full, AsGiven };
+std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options,
+                           Paths paths = Paths::Full);
 // Writes a generated IMAIL.AR of n areas.
 void MakeSampleAreas(const std::string& path, int n, int seed = 1993);
 
