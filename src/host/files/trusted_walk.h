@@ -108,9 +108,18 @@ bool TrustedOwner(uid_t owner);
 // "name (uid 123)", or "uid 123" where the system has no name for it.
 std::string UserWords(uid_t uid);
 
+// How OpenOwnFile went, for a caller that asks: whether this call made the file (O_CREAT |
+// O_EXCL | O_NOFOLLOW through the directory's descriptor), and the status of that directory.
+// With directoryOwnerToo, a file of the directory's owner counts as the run's own as well.
+struct OwnFileOpen {
+    bool directoryOwnerToo = false;
+    bool created = false;
+    struct stat dir {};
+};
+
 // Opens, or creates with mode, the run's own file at path (see the top); accessFlags as
 // above, O_CREAT and O_EXCL are added where it is made.
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
-                            FileDescriptor& file);
+                            FileDescriptor& file, OwnFileOpen* how = nullptr);
 
 }  // namespace host
