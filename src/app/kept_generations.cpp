@@ -59,7 +59,7 @@ std::vector<std::string> NewestGenerationDirectories(const std::string& programF
     return directories;
 }
 
-std::string UndoNewestGeneration(const std::string& program, convert::LogSink& log) {
+std::string UndoNewestGeneration(const std::string& program, convert::LogSink& log, int& putBack) {
     std::vector<host::Generation> generations;
     base::CheckDos(host::ListGenerations(program, generations), UndoPlace);
     if (generations.empty()) {
@@ -88,6 +88,7 @@ std::string UndoNewestGeneration(const std::string& program, convert::LogSink& l
     const host::ReplacementSet::Outcome committed = set.Commit();
     if (committed.result.Failed())
         throw base::RunStop{committed.result.code, committed.place, committed.result.note};
+    putBack = static_cast<int>(newest.outputs.size());
     host::RemoveGeneration(program, newest);
     std::string report = "Undo: put back what the run of " + newest.when + " replaced:\n";
     for (const host::KeptOutput& o : newest.outputs)

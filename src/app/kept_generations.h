@@ -28,8 +28,8 @@ std::vector<std::string> NewestGenerationDirectories(const std::string& programF
 
 // Under the board's locks: checks the newest generation and puts back, as one set, the old
 // files it kept, then removes it. Returns the report for standard output; logs a line per
-// output. Stops the run with 66 when there is nothing to undo, with 65 (changing nothing)
-// when a file is not what the generation recorded.
-std::string UndoNewestGeneration(const std::string& programFile, convert::LogSink& log);
+// output, and puts in putBack how many outputs it put back. Stops the run with 66 when there is
+// nothing to undo, with 65 (changing nothing) when a file is not what the generation recorded.
+std::string UndoNewestGeneration(const std::string& programFile, convert::LogSink& log, int& putBack);
 
 }  // namespace app

@@ -72,7 +72,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
                   NewestGenerationDirectories(run.programFile));
         outcome.notes = RecoverInterruptedRun(cfg);
-        outcome.report = UndoNewestGeneration(run.programFile, run.log);
+        outcome.report = UndoNewestGeneration(run.programFile, run.log, run.outputsChanged);
         outcome.changed = true;
         WriteFinito(run);
         return 0;

@@ -201,16 +201,20 @@ struct RunSummary {
     size_t areasRead = 0;
     int outputsChanged = 0;
     bool dryRun = false;
+    bool undo = false;
     int changedExit = 0;  // the code --changed-exit asks for after a change, else 0
 };
 
 // The run's last line in the log file: its exit code and what it did.
 std::string Summary(int code, const RunSummary& did) {
+    const int n = did.outputsChanged;
+    const std::string outputs = std::to_string(n) + (n == 1 ? " output" : " outputs");
+    // An undo reads no IMAIL.AR.
+    if (did.undo) return "exit " + std::to_string(code) + ": " + outputs + " put back";
     std::string line = "exit " + std::to_string(code) + ": " + std::to_string(did.areasRead) +
                        (did.areasRead == 1 ? " area" : " areas") + " read, ";
     if (did.dryRun) return line + "a dry run: nothing written";
-    const int n = did.outputsChanged;
-    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) + " changed";
+    return line + (n == 0 ? "no output" : outputs) + " changed";
 }
 
 // The end of every run that got past the command line: standard output checked, the log
@@ -314,6 +318,7 @@ int ProgramMain(int argc, char** argv) {
         }
     }
     did.dryRun = args.dryRun;
+    did.undo = args.undo;
     int outputError = 0;
     const int code = Convert(args, stored, log, outputError, did);
     return Finish(code, outputError, did, log);
