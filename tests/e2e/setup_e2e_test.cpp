@@ -113,8 +113,14 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
         EXPECT_ROW(s, 6, "    /\u2591\u2591");
         EXPECT_ROW(s, 14, " //");
         EXPECT_NE(s[17].find("Brenvald"), std::string::npos) << DumpScreen(s);
+        // Spaces typed to skip the banner, which is shown for five seconds once drawn: dropped
+        // when the wait ends, so the introduction stays and the first field is as it was.
+        pane.Keys({"Space", "Space", "Space"});
         // The banner goes by itself after its pause; then the introduction waits for a key.
         s = WaitRow(pane, 18, "Hit a key to continue... ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s = pane.Capture();
+        EXPECT_ROW(s, 18, "Hit a key to continue... ");
         EXPECT_ROW(s, 4, " This program was written 'cause I was tired writing my message area configu-");
         EXPECT_ROW(s, 16, " To update you current configuration, just run KEELSWAP with an /C option");
         pane.Keys({"Space"});
