@@ -184,6 +184,23 @@ TEST_P(ManualPage, NamesEveryOptionOfTheHelp) {
     }
 }
 
+// Every line of the page as man renders it for an 80-column terminal fits, the examples (which
+// are not filled) among them: a line that runs on cannot be copied as it stands.
+TEST_P(ManualPage, FitsEightyColumnsAsManRendersIt) {
+    if (::access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed (tools/install-deps)";
+    const auto shown = testing_support::Run({"/usr/bin/env", "MANWIDTH=80", "/usr/bin/man", "-l",
+                                             std::string(SOURCE_DIR) + "/man/" + GetParam().page});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_GT(shown.out.size(), 1000u);
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);) {
+        // Columns are characters: UTF-8 continuation bytes take none.
+        const auto columns = std::count_if(line.begin(), line.end(),
+                                           [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ManualPage,
                          testing::Values(Page{KEELSWAP_EXE, "keelswap.1", 3},
                                          Page{KEELSWAP_CONFIG_EXE, "keelswap-config.1", 16}));
