@@ -375,11 +375,7 @@ int main(int argc, char** argv) {
     }
     if (!inv.changes.empty() && host::IsInstalledCopy(resolved.path)) {
         Fail(host::DosAccessDenied,
-             path +
-                 " is the installed program, which its package owns; it is never set up itself.\n"
-                 "Make the board's own copy and set that up (BBSDIR: a directory of the board):\n"
-                 "  cp " +
-                 path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...");
+             host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ..."));
     }
 
     // A change takes the program file's lock before it reads the file, as the setup's save and

@@ -111,11 +111,7 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
 bool InstalledCopyRefused(RunLog& log) {
     const std::string program = host::ProgramPath();
     if (!host::IsInstalledCopy(program)) return false;
-    Tell(log, "keelswap: " + program +
-                  " is the installed program, which its package owns; it is never set up\n"
-                  "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):\n"
-                  "  cp " +
-                  program + " BBSDIR/keelswap && BBSDIR/keelswap /C");
+    Tell(log, "keelswap: " + host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C"));
     return true;
 }
 
@@ -244,9 +240,13 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
             RunSummary& did) {
     if (args.dryRun && stored.Configured == 0) {
-        Tell(log,
-             "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
-             "a terminal once, or use keelswap-config).");
+        const std::string program = host::ProgramPath();
+        // The installed program is never set up: the way on is a board's own copy.
+        Tell(log, "keelswap: not set up yet, so there is no run to try.\n" +
+                      (host::IsInstalledCopy(program)
+                           ? host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C")
+                           : std::string("Set this copy up first: start it in a terminal once, or use "
+                                         "keelswap-config.")));
         return 1;
     }
     if (args.undo && stored.Configured == 0) {

@@ -320,7 +320,9 @@ TEST(DryRunSetup, ACopyNeverSetUpSaysSoAndTouchesNothing) {
     const auto r = testing_support::Run({exe, "--dry-run"}, dir.Path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("keelswap: not set up yet"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "keelswap: not set up yet, so there is no run to try.\nSet this copy up first: start it in a "
+              "terminal once, or use keelswap-config.\n");
     EXPECT_TRUE(Snapshot(dir.Path()) == before);
 }
 

@@ -78,12 +78,23 @@ TEST(Install, TheInstalledProgramIsNeverSetUpButACopyOfItIs) {
             {program, "/C"},
             {prefix + "/bin/keelswap-config", program, "--configured", "1"},
         };
+        // Both programs say it alike, one sentence a line.
+        const std::string refusal =
+            program +
+            " is the installed program, which its package owns; it is never set up "
+            "itself.\nMake the board's own copy and set that up (BBSDIR: a directory of "
+            "the board):\n  cp " +
+            program + " BBSDIR/keelswap && ";
         for (const auto& argv : refused) {
             const auto r = testing_support::Run(argv, root.Path());
             EXPECT_EQ(r.exitCode, 5) << argv.back() << r.err;
-            EXPECT_NE(r.err.find("is the installed program"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("cp " + program + " BBSDIR/keelswap"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
         }
+        // A dry run of it points to the board's copy as well, not to a setup it refuses.
+        const auto dry = testing_support::Run({program, "--dry-run"}, root.Path());
+        EXPECT_EQ(dry.exitCode, 1);
+        EXPECT_EQ(dry.err, "keelswap: not set up yet, so there is no run to try.\n" + refusal +
+                               "BBSDIR/keelswap /C\n");
         EXPECT_EQ(testing_support::ReadBytes(program), before);
         EXPECT_EQ(testing_support::ListDir(root.Path()),
                   std::vector<std::string>{sub == std::string("usr") ? "usr" : "opt"});

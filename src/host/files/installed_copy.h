@@ -15,4 +15,9 @@ constexpr const char* InstalledMarker = "../share/keelswap/installed";
 // True when the program file at hostPath (its links followed) is the installed copy.
 bool IsInstalledCopy(const std::string& hostPath);
 
+// The refusal of the installed program at program, as every program that refuses it says it:
+// one sentence a line, then the command that makes the board's own copy and, after "&& ",
+// setUp, which sets that copy up (it names the copy BBSDIR/keelswap).
+std::string InstalledCopyRefusal(const std::string& program, const std::string& setUp);
+
 }  // namespace host
