@@ -171,6 +171,20 @@ void HandLocksToNonOwner(const std::string& dir) {
     }
 }
 
+void WriteAreas(const std::string& path, const std::vector<TestArea>& areas) {
+    constexpr size_t AreaSize = 674, DescriptionAt = 21, BoardAt = 82, GroupAt = 83;
+    std::vector<uint8_t> bytes;
+    for (const TestArea& a : areas) {
+        std::vector<uint8_t> r(AreaSize, 0);
+        std::memcpy(r.data(), a.tag.data(), a.tag.size());
+        std::memcpy(r.data() + DescriptionAt, a.description.data(), a.description.size());
+        r[BoardAt] = a.board;
+        r[GroupAt] = a.group;
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    WriteBytes(path, bytes);
+}
+
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options, Paths paths) {
     const std::string copy = dir + "/keelswap";
     std::filesystem::copy_file(KEELSWAP_EXE, copy, std::filesystem::copy_options::overwrite_existing);

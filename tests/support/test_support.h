@@ -66,6 +66,16 @@ bool NonOwnerIsAnotherUser();
 // a run refuses a lock file it cannot take part in.
 void HandLocksToNonOwner(const std::string& dir);
 
+// An area of IMAIL.AR as a test writes it: its tag, description, board and group byte, the
+// other bytes 0.
+struct TestArea {
+    std::string tag, description;
+    uint8_t board;
+    uint8_t group;
+};
+// IMAIL.AR at path holding these areas in this order.
+void WriteAreas(const std::string& path, const std::vector<TestArea>& areas);
+
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path. With fullPaths
 // every path is made full first, as the README's recipe gives them: a relative one given is
