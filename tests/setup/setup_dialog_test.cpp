@@ -247,6 +247,62 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     EXPECT_EQ(cfg.ConfigBbsPath.Get(), "CONFIG.BBS");
 }
 
+// A path whose directory is missing is said on the bottom row when its field is left: Esc goes
+// back to the field with the text as typed, Enter keeps it and goes on; the row is put back.
+TEST_F(SetupDialog, AMissingDirectoryIsSaidAndEnterKeepsItOrEscEditsIt) {
+    const std::string missing = "no/MESSAGES.RA";  // seen from the board's directory, where the setup runs
+    const std::string warning = "Directory not found: no (Enter keeps it, Esc edits it)";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Enter" : "Esc");
+        settings_ = config::ShippedConfigBlock();
+        StartScreen(25);
+        // IMAIL.AR as it is; MESSAGES.RA's question, then its path typed anew.
+        Keys keys = Keys{Word::Enter, Word::Enter, Word::AltD} + Typed(missing) + Keys{Word::Enter};
+        keys =
+            keys + (keep ? Keys{Word::Enter} : Keys{Word::Esc, Word::End} + Typed("X") + Keys{Word::Enter});
+        if (!keep) keys = keys + Keys{Word::Enter};  // keeps the path with X
+        keys = keys + Times(Word::Enter, 3);         // the other outputs stay off
+        Push(keys);
+        host::Console().SetWindow(toolkit_.fullScreen);
+        setup::EditPathsAndOutputs(toolkit_, settings_);
+        EXPECT_TRUE(recorder_->ScriptEmpty());
+        const size_t at = 3 + missing.size() + 1;  // the key read while the warning stands
+        EXPECT_EQ(AtKey(at).Row(20), Padded(warning));
+        EXPECT_EQ(AtKey(at).Row(10), Padded("Name ... : " + Field(missing, 68)));
+        EXPECT_EQ(AtKey(at + 1).Row(20), AtKey(0).Row(20));
+        if (keep) {
+            EXPECT_EQ(settings_.MessagesRaPath.Get(), missing);
+        } else {
+            // Back in the field with its text: End and X add to it; the new path warns as well.
+            EXPECT_EQ(settings_.MessagesRaPath.Get(), missing + "X");
+        }
+    }
+}
+
+// The default access screen warns of a sysop level of 0 only.
+TEST_F(SetupDialog, OnlyASysopLevelOfZeroIsSaidOnTheDefaultAccessScreen) {
+    const struct {
+        const char* typed;
+        bool warned;
+    } cases[] = {{"0", true}, {"", true}, {"abc", true}, {"100", false}, {"-5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        settings_ = config::ShippedConfigBlock();
+        StartScreen(25);
+        ui::ClearRows(toolkit_, 2, 19);
+        // Read and Write as they are; the sysop level typed.
+        Keys keys = Times(Word::Enter, 10) + Keys{Word::AltD} + Typed(c.typed) + Keys{Word::Enter};
+        keys = keys + Times(Word::Enter, 4);
+        if (c.warned) keys = keys + Keys{'q'};  // any key goes on
+        Push(keys);
+        host::Console().SetWindow(toolkit_.fullScreen);
+        setup::EditDefaultAccess(toolkit_, settings_);
+        EXPECT_TRUE(recorder_->ScriptEmpty());
+        const Shot& last = recorder_->atKeys.back();
+        EXPECT_EQ(last.Row(20), c.warned ? Padded(SysopZeroRow) : Padded("")) << c.typed;
+    }
+}
+
 // Ctrl+C, as the terminal's raw mode delivers it.
 constexpr uint16_t CtrlC = 0x2E03;
 
