@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "setup/setup_dialog.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +11,6 @@
 #include "convert/area_warnings.h"
 #include "convert/outputs.h"
 #include "host/console/text_console.h"
-#include "host/files/dos_error.h"
 #include "host/files/trusted_walk.h"
 #include "setup/group_editor.h"
 #include "setup/setup_entries.h"
@@ -40,15 +37,14 @@ std::string DirectoryPart(const std::string& path) {
 // directory must be there for every path; IMAIL.AR must be there as a regular file.
 std::string PathProblem(const std::string& path, bool mustExist) {
     if (path.empty()) return "";
-    host::FilePlace place;
-    const base::DosResult walked = host::WalkToPlace(path, host::PathStyle::Dos, "find", place);
-    if (walked.code == host::DosPathNotFound) {
+    const host::PathFinding found = host::LookAtPath(path, host::PathStyle::Dos);
+    if (found == host::PathFinding::NoDirectory) {
         const std::string dir = DirectoryPart(path);
         return "Directory not found: " + (dir.empty() ? path : dir);
     }
-    if (walked.Failed() || !mustExist) return "";
-    if (!place.exists) return "File not found: " + path;
-    if (!S_ISREG(place.st.st_mode)) return "Not a regular file: " + path;
+    if (!mustExist) return "";
+    if (found == host::PathFinding::NoFile) return "File not found: " + path;
+    if (found == host::PathFinding::NotRegularFile) return "Not a regular file: " + path;
     return "";
 }
 

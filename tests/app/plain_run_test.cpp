@@ -164,9 +164,9 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
             ASSERT_EQ(::chmod(dir.File("MESSAGES.RA").c_str(), 0444), 0);
         }
         auto options = AllOff;
-        options.insert(options.end(), {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on",
-                                       "--messages-ra-path", inDir(c.messagesRa), "--default", "sysop=100",
-                                       "--groups-from-default"});
+        options.insert(options.end(),
+                       {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on", "--messages-ra-path",
+                        inDir(c.messagesRa), "--default", "sysop=100", "--groups-from-default"});
         const std::string exe = ConfiguredCopy(dir.Path(), options);
         testing_support::HandLocksToNonOwner(dir.Path());
         auto before = ListDir(dir.Path());

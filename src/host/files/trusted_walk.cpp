@@ -338,6 +338,15 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
     return {};
 }
 
+PathFinding LookAtPath(const std::string& path, PathStyle style) {
+    FilePlace place;
+    const base::DosResult walked = WalkToPlace(path, style, "find", place);
+    if (walked.code == DosPathNotFound) return PathFinding::NoDirectory;
+    if (walked.Failed()) return PathFinding::Found;
+    if (!place.exists) return PathFinding::NoFile;
+    return S_ISREG(place.st.st_mode) ? PathFinding::Found : PathFinding::NotRegularFile;
+}
+
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
                             FileDescriptor& file, OwnFileOpen* how) {
     OwnFileOpen ignored;

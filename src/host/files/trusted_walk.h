@@ -92,6 +92,12 @@ struct FilePlace {
 // missing final name is no failure (exists is false); a missing directory of the path is 3.
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place);
 
+// What a walk finds at a path, for a check before it is stored (the setup's path fields):
+// its directory missing, no file there, something that is not a regular file, or, for any
+// other outcome (a file there, or a failure the run itself will report), Found.
+enum class PathFinding { Found, NoDirectory, NoFile, NotRegularFile };
+PathFinding LookAtPath(const std::string& path, PathStyle style);
+
 // "a FIFO", "a directory", ... for a file type that is not a regular file.
 const char* FileKindWords(mode_t mode);
 // The note "not a regular file: PATH (a FIFO)", error 5.
