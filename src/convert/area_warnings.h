@@ -1,7 +1,10 @@
 #pragma once
 // SPDX-License-Identifier: MIT
-// What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, told once
-// per run after it:
+// What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, and the
+// settings that would open or misplace a board, told once per run after it, in this order:
+// - [relative-path] IMAIL.AR and every switched-on output whose path is relative, one line
+//   each naming the directory the run found it from (the one it was started in), even when
+//   the pass stopped part-way;
 // - a board named by two or more areas (the last one wins every output, and AREAS.BBS names
 //   the board twice), one line per board;
 // - tags equal but for case (two boards for what a tosser may take as one area), one line
@@ -10,10 +13,7 @@
 // - group letters outside A to Z (such areas get the default access), one line per letter;
 // - [sysop-zero] boards whose group (or the default access, for a group outside A to Z) has
 //   the sysop level 0, which makes every caller a sysop there, one line per group, when
-//   MESSAGES.RA or CONFIG.BBS is written;
-// - [relative-path] IMAIL.AR and every switched-on output whose path is relative, one line
-//   each naming the directory the run found it from (the one it was started in), even when
-//   the pass stopped part-way.
+//   MESSAGES.RA or CONFIG.BBS is written.
 //
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
