@@ -4,6 +4,7 @@
 // another directory finds there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -153,6 +154,16 @@ TEST(RelativePath, ACopyStartedElsewhereWarnsAndStrictWritesNothingThere) {
                                  elsewhere.Path() + ", the directory keelswap was started in"})
         << run.err;
     EXPECT_EQ(testing_support::ListDir(elsewhere.Path()), std::vector<std::string>{"MESSAGES.RA"});
+
+    // A failing run: the "Runtime error" line first on standard error, the warnings after it.
+    ASSERT_EQ(::truncate(elsewhere.File("MESSAGES.RA").c_str(), 100), 0);
+    const auto failed = testing_support::Run({copy}, elsewhere.Path());
+    EXPECT_EQ(failed.exitCode, 100) << failed.err;
+    EXPECT_EQ(failed.err.rfind("Runtime error 100 at ", 0), 0u) << failed.err;
+    const std::string warning =
+        "keelswap: warning: [relative-path] MESSAGES.RA's path MESSAGES.RA is relative";
+    EXPECT_NE(failed.err.find("\n" + warning), std::string::npos) << failed.err;
+    ASSERT_EQ(::unlink(elsewhere.File("MESSAGES.RA").c_str()), 0);
 
     // The README's one-liner switches off what it does not set: no warning at all.
     const auto mended =
