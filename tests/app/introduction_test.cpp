@@ -8,8 +8,10 @@
 
 #include <string>
 
+#include "base/run_stop.h"
 #include "host/console/text_console.h"
 #include "setup/setup_fixture.h"
+#include "ui/leave_question.h"
 
 namespace {
 
@@ -105,6 +107,37 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
             EXPECT_TRUE(Blank(testing_support::ScreenRow(row))) << l.rows << " row " << row;
         EXPECT_EQ(con.Cells().cursorStart, normalStart);
         EXPECT_EQ(con.Cells().cursorEnd, normalEnd);
+    }
+}
+
+// Ctrl+C during the banner's wait is answered when the wait ends, over the banner; the other
+// keys of the wait are dropped either way.
+TEST_F(Introduction, CtrlCDuringTheBannerIsAnsweredWhenTheWaitEnds) {
+    constexpr uint16_t CtrlC = 0x2E03;
+    for (const char answer : {'n', 'y'}) {
+        SCOPED_TRACE(answer);
+        StartScreen(25);
+        const ui::LeaveOffer offer(toolkit_);
+        Push(Keys{' ', CtrlC, static_cast<uint16_t>(answer), ' '});
+        recorder_->PushKeyAfterPause('a');
+        recorder_->PushKeyAfterPause('a');
+        if (answer == 'y') {
+            try {
+                app::ShowIntroduction(toolkit_);
+                ADD_FAILURE() << "the introduction went on";
+            } catch (const base::RunStop& stop) {
+                EXPECT_EQ(stop.exitCode, ui::LeftSetupExitCode);
+            }
+        } else {
+            app::ShowIntroduction(toolkit_);
+            EXPECT_TRUE(recorder_->ScriptEmpty());
+            ASSERT_EQ(KeysTaken(), 6u);
+            // The introduction then waits for the keys typed after the wait.
+            EXPECT_EQ(AtKey(4).Row(4).rfind(" This program was written 'cause I", 0), 0u);
+        }
+        const Shot& asked = AtKey(2);
+        EXPECT_EQ(asked.Row(20).rfind("Leave the setup without saving? (y/N) ", 0), 0u);
+        EXPECT_EQ(asked.Row(4).rfind(" KEELSWAP II - or better - ", 0), 0u);
     }
 }
 
