@@ -16,12 +16,15 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/strings.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
@@ -60,9 +63,18 @@ constexpr const char* Version = "2.5";
     std::exit(code);
 }
 
-[[noreturn]] void Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "keelswap-config: %s\n", message.c_str());
+// A message on standard error, a line for each of lines, each shown whole as host text is
+// (base/visible_text.h): a line end or escape in a path starts no line and moves no cursor.
+[[noreturn]] void FailLines(int code, std::initializer_list<std::string_view> lines) {
+    std::string shown = "keelswap-config: ";
+    for (const std::string_view line : lines)
+        shown += base::VisibleHost(line) + "\n";
+    std::fputs(shown.c_str(), stderr);
     std::exit(code);
+}
+
+[[noreturn]] void Fail(int code, std::string_view message) {
+    FailLines(code, {message});
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -116,12 +128,16 @@ void WarnOfMissingDirectory(const Given& g) {
     const base::DosResult walked = host::WalkToPlace(g.value, host::PathStyle::Dos, "find", place);
     if (walked.code != host::DosPathNotFound) return;
     std::fprintf(
-        stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(), walked.note.c_str(),
+        stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(),
+        base::VisibleHost(walked.note).c_str(),
         g.value.front() == '/' ? "" : " (seen from here; a relative path is found where keelswap runs)");
 }
 
-void Warn(const std::string& line) {
-    std::fprintf(stderr, "keelswap-config: warning: %s\n", line.c_str());
+// A warning of its kind, with the kind's name in brackets as a run shows it, shown whole as
+// host text is (its paths are the operator's).
+void Warn(convert::WarningKind kind, const std::string& text) {
+    std::fprintf(stderr, "keelswap-config: warning: %s\n",
+                 base::VisibleHost(convert::Warning{kind, text, {}, {}}.Shown()).c_str());
 }
 
 // What a copy set up so would do without a word, told after a change, which is made all the
@@ -130,28 +146,26 @@ void Warn(const std::string& line) {
 // board's file), an output still on as shipped is one the operator may never have chosen, and
 // on a copy that runs without the screens a sysop level of 0 makes every caller a sysop.
 void WarnOfSettings(const ConfigBlock& b) {
+    using convert::WarningKind;
     const ConfigBlock shipped = config::ShippedConfigBlock();
     const std::string found =
         " is relative: keelswap finds it from the directory it is started in (under cron, "
         "the home directory); give a full path";
     if (convert::IsRelativePath(b.ImailArPath.Get()))
-        Warn(convert::Named(convert::RelativePathWarning, "--imail-ar " + b.ImailArPath.Get() + found));
+        Warn(WarningKind::RelativePath, "--imail-ar " + b.ImailArPath.Get() + found);
     for (const convert::Output* o : convert::OutputsInSetupOrder()) {
         if (!o->On(b)) continue;
         const std::string option = std::string("--") + o->option, path = o->Path(b);
         if (o->On(shipped) && path == o->Path(shipped)) {
-            Warn(convert::Named(convert::RelativePathWarning,
-                                option + " is still on as shipped, with the path " + path +
-                                    ", found where keelswap"
-                                    " is started: give " +
-                                    option + "-path a full path, or " + option + " off"));
+            Warn(WarningKind::RelativePath, option + " is still on as shipped, with the path " + path +
+                                                ", found where keelswap is started: give " + option +
+                                                "-path a full path, or " + option + " off");
         } else if (convert::IsRelativePath(path)) {
-            Warn(convert::Named(convert::RelativePathWarning, option + "-path " + path + found));
+            Warn(WarningKind::RelativePath, option + "-path " + path + found);
         }
     }
     if (b.Configured == 0) return;
-    const std::string sysopZero = convert::SysopZeroSettingsLine(b);
-    if (!sysopZero.empty()) Warn(sysopZero);
+    if (const auto sysopZero = convert::SysopZeroInSettings(b)) Warn(sysopZero->kind, sysopZero->text);
 }
 
 // LEVEL[/A/B/C/D] into an access set.
@@ -272,6 +286,7 @@ void Usage() {
         const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
         std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
     }
+    std::printf("  %-36s %s\n", "--wait S", "wait up to S seconds (default 60) for the lock");
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
     std::printf("  %-36s %s\n", "--version", "show the version");
     std::printf(
@@ -290,7 +305,14 @@ struct Invocation {
     std::string file;
     std::vector<std::pair<const Option*, Given>> changes;
     bool show = false;
+    int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
+
+// The waiting line on standard error, in the one escaped form (a process name is chosen by
+// its user).
+void TellWaiting(const std::optional<host::LockHolderFound>& holder) {
+    std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(host::WaitingLine(holder)).c_str());
+}
 
 // Checks every argument; a usage error ends the program before any file is looked at.
 Invocation ParseArguments(int argc, char** argv) {
@@ -314,6 +336,14 @@ Invocation ParseArguments(int argc, char** argv) {
         }
         const size_t eq = arg.find('=');
         Given g{arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)};
+        if (g.option == "--wait") {
+            if (eq == std::string::npos) {
+                if (i + 1 >= argc) UsageError("option '--wait' needs a value: S");
+                g.value = argv[++i];
+            }
+            inv.waitSeconds = static_cast<int>(ParseNumber(g, g.value, 0, 86400));
+            continue;
+        }
         const Option* o = FindOption(g.option);
         if (o == nullptr) UsageError("unknown option '" + g.option + "'");
         if (o->value == nullptr && eq != std::string::npos)
@@ -374,8 +404,9 @@ int main(int argc, char** argv) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
     }
     if (!inv.changes.empty() && host::IsInstalledCopy(resolved.path)) {
-        Fail(host::DosAccessDenied,
-             host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ..."));
+        const auto refusal =
+            host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
+        FailLines(host::DosAccessDenied, {refusal[0], refusal[1], refusal[2]});
     }
 
     // A change takes the program file's lock before it reads the file, as the setup's save and
@@ -384,7 +415,7 @@ int main(int argc, char** argv) {
     if (!inv.changes.empty()) {
         const base::DosResult added = lock.Add(host::ProgramLockPath(resolved.path), true);
         if (added.Failed()) Fail(ExitCannotWrite, added.note);
-        const std::string held = lock.Take(host::DefaultLockWaitSeconds);
+        const std::string held = lock.Take(inv.waitSeconds, TellWaiting);
         if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
     }
     std::ifstream in(path, std::ios::binary);

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_flow.h"
 
+#include <cstdio>
+
 #include "app/introduction.h"
 #include "app/kept_generations.h"
 #include "app/run_end.h"
 #include "app/run_locks.h"
 #include "app/screen_frame.h"
+#include "app/visible_text.h"
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/default_paths.h"
 #include "convert/change_report.h"
@@ -15,6 +19,7 @@
 #include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
+#include "host/system/program_env.h"
 #include "setup/setup_dialog.h"
 #include "ui/leave_question.h"
 #include "ui/screen_placement.h"
@@ -44,6 +49,23 @@ void WriteFinito(Run& run) {
     if (run.logFile != nullptr) run.logFile->Cp437Line(RunLog::Mark::Information, Finito);
 }
 
+// A wait for the board's lock that lasts: on a terminal in the working window, otherwise once
+// on standard error (standard output is the log).
+host::LockWaitNotice WaitNotice(Run& run) {
+    return [&run](const std::optional<host::LockHolderFound>& holder) {
+        std::string line;
+        base::AppendVisibleHost(line, host::WaitingLine(holder));
+        if (run.console.Output().Draws()) {
+            // The screen's code page has no ellipsis.
+            if (line.ends_with("\xE2\x80\xA6")) line.replace(line.size() - 3, 3, "...");
+            run.console.WriteLn(line);
+            run.console.Flush();
+        } else {
+            std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+        }
+    };
+}
+
 }  // namespace
 
 void StartupDefaults(Run& run) {
@@ -60,29 +82,50 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) {
+        run.log.Flush();  // the introduction waits for a key
         const ui::LeaveOffer offer(run.toolkit);
         ShowIntroduction(run.toolkit);
     }
     // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
     // opened.
     host::BoardLocks locks;
-    const auto lockBoard = [&] { LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds()); };
+    const host::LockWaitNotice waiting = WaitNotice(run);
+    const auto lockBoard = [&] {
+        run.log.Flush();
+        LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds(), {}, waiting);
+    };
+    if (args.undo && args.list) {
+        // Shared, as a dry run's: the list changes nothing.
+        run.log.Flush();
+        LockBoard(locks, cfg, run.programFile, true, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.programFile), waiting);
+        outcome.kept = ListKeptRuns(run.programFile);
+        outcome.report = KeptRunsText(run.programFile, outcome.kept);
+        return 0;
+    }
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
+        run.log.Flush();
         LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
-                  NewestGenerationDirectories(run.programFile));
+                  NewestGenerationDirectories(run.programFile), waiting);
         outcome.notes = RecoverInterruptedRun(cfg);
-        outcome.report = UndoNewestGeneration(run.programFile, run.log, run.outputsChanged);
+        outcome.undone = UndoNewestGeneration(run.programFile, run.log);
+        outcome.report = outcome.undone->report;
+        run.outputsChanged = static_cast<int>(outcome.undone->generation.outputs.size());
         outcome.changed = true;
         WriteFinito(run);
         return 0;
     }
     if (setup) {
+        run.log.Flush();  // the setup waits for the operator's keys
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
         lockBoard();
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
+    // The settings are final here: their relative paths are found from where the run started,
+    // which the warnings name, even if IMAIL.AR is then not found there.
+    run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
     if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
@@ -97,23 +140,39 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         // Nothing is written.
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
+        run.log.Flush();
         convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
         outcome.report = std::move(report.text);
         outcome.changed = report.changes;
+        outcome.outputs = std::move(report.outputs);
     } else {
         convert::ConvertAreas(conversion);
+        run.log.Flush();  // the log file is written out after the pass and around the commit
         // Before the saves replace the old files that the report compares with.
-        if (args.report) outcome.report = convert::ReportChanges(conversion, loaded, convert::Done).text;
+        if (args.report) {
+            convert::ChangeReport report = convert::ReportChanges(conversion, loaded, convert::Done);
+            outcome.report = std::move(report.text);
+            outcome.outputs = std::move(report.outputs);
+        }
+        // Once a board keeps generations, every real run keeps one (the count the newest
+        // manifest records), so that an undo goes back past a run by hand.
+        const int keep = GenerationsToKeep(run.programFile, args.backups);
         for (const convert::Output& output : convert::Outputs()) {
             if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
         }
-        // Every new output is complete: now they go into place, as one set. With --backups,
-        // the old files of the outputs it replaces are kept as one generation.
-        const host::ReplacementSet::Outcome committed =
-            conversion.Replacements.Commit(args.backups.has_value());
+        // Every new output is complete: now they go into place, as one set. Where the board
+        // keeps generations, the old files of the outputs it replaces are kept as one.
+        run.log.Flush();
+        const host::ReplacementSet::Outcome committed = conversion.Replacements.Commit(keep > 0);
+        run.log.Flush();
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
-        if (args.backups) KeepThisRun(conversion.Replacements, run.programFile, *args.backups);
+        if (keep > 0) KeepThisRun(conversion.Replacements, run.programFile, keep);
+        if (keep == 0 && args.backups) {
+            const size_t removed = EndKeeping(run.programFile);
+            run.log.Line(" \xFE No generation is kept any more: --backups 0 removed " +
+                         std::to_string(removed) + (removed == 1 ? " kept generation" : " kept generations"));
+        }
         outcome.changed = conversion.Replacements.AnyChanged();
         for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())
             if (entry.file->Changed()) ++run.outputsChanged;

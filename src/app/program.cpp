@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/arguments.h"
+#include "app/json_report.h"
 #include "app/kept_generations.h"
 #include "app/main_flow.h"
 #include "app/run.h"
@@ -15,6 +17,7 @@
 #include "app/run_log.h"
 #include "app/visible_text.h"
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "host/console/plain_backend.h"
@@ -37,20 +40,22 @@ constexpr int LayoutRows = 25, MaxRows = 255;
 // Exit code of a lost standard output (EX_IOERR), as coreutils report it.
 constexpr int LostOutputExitCode = 74;
 
-// A message of the program's, one line or more, on standard error, and in the log file as
-// errors; each line is escaped, so no byte of a path acts as a control.
-void Tell(RunLog& log, std::string_view message, RunLog::Mark mark = RunLog::Mark::Error) {
+// A message of the program's, a line for each of lines, on standard error, and in the log
+// file as errors. Each line is shown as base/visible_text.h shows host text, a line end in a
+// path included, so that no byte of a path or a name acts as a control or starts a line.
+void TellLines(RunLog& log, std::initializer_list<std::string_view> lines,
+               RunLog::Mark mark = RunLog::Mark::Error) {
     std::string shown;
-    for (size_t start = 0; start < message.size();) {
-        size_t end = message.find('\n', start);
-        if (end == std::string_view::npos) end = message.size();
-        const std::string_view line = message.substr(start, end - start);
+    for (const std::string_view line : lines) {
         log.HostLine(mark, line);
-        AppendVisibleHost(shown, line);
+        base::AppendVisibleHost(shown, line);
         shown += '\n';
-        start = end + 1;
     }
     std::fputs(shown.c_str(), stderr);
+}
+
+void Tell(RunLog& log, std::string_view line, RunLog::Mark mark = RunLog::Mark::Error) {
+    TellLines(log, {line}, mark);
 }
 
 // The log as plain lines; a terminating signal still removes the files being written.
@@ -65,16 +70,15 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
                  int* outputError) {
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
-            Tell(log,
-                 std::string("keelswap: standard output is redirected (to a file or a pipe), but the setup\n"
-                             "screens are drawn on it: start keelswap") +
-                     (firstRun ? "" : " /C") + " without redirecting it.");
+            TellLines(log, {"keelswap: standard output is redirected (to a file or a pipe), but the setup",
+                            std::string("screens are drawn on it: start keelswap") + (firstRun ? "" : " /C") +
+                                " without redirecting it."});
             return false;
         }
         if (setup && firstRun) {
-            Tell(log,
-                 "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
-                 "start keelswap in a terminal once.");
+            TellLines(
+                log, {"keelswap: not set up yet. The first run shows the setup screens and needs a terminal:",
+                      "start keelswap in a terminal once."});
             return false;
         }
         if (setup) {
@@ -111,7 +115,8 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
 bool InstalledCopyRefused(RunLog& log) {
     const std::string program = host::ProgramPath();
     if (!host::IsInstalledCopy(program)) return false;
-    Tell(log, "keelswap: " + host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C"));
+    const auto refusal = host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C");
+    TellLines(log, {"keelswap: " + refusal[0], refusal[1], refusal[2]});
     return true;
 }
 
@@ -120,8 +125,8 @@ bool InstalledCopyRefused(RunLog& log) {
 bool ProgramFileSavable(RunLog& log) {
     const std::string why = config::WhyProgramFileCannotBeSaved();
     if (why.empty()) return true;
-    Tell(log, "keelswap: the setup cannot save its settings into this program file: " + why +
-                  "\nkeelswap: copy keelswap to a directory you can write and run the copy.");
+    TellLines(log, {"keelswap: the setup cannot save its settings into this program file: " + why,
+                    "keelswap: copy keelswap to a directory you can write and run the copy."});
     return false;
 }
 
@@ -138,11 +143,18 @@ void ReleaseScreen(const Run& run) {
     ReleaseConsole();
 }
 
+// A warning of a kind that --ignore-warning names stays in the log file alone.
 void TellWarnings(const Run& run, RunLog& log) {
-    for (const std::string& warning : run.warnings.Lines(run.settings)) {
-        const std::string line = "warning: " + VisibleCp437(warning);
-        log.HostLine(RunLog::Mark::Warning, line);
-        std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+    const convert::IgnoredWarnings& ignored = run.conversion.Ignored;
+    for (const convert::AreaWarnings::HostWarning& warning : run.warnings.HostWarnings()) {
+        log.HostLine(RunLog::Mark::Warning, "warning: " + warning.Shown());
+        if (!convert::IsIgnored(ignored, warning.kind))
+            std::fprintf(stderr, "keelswap: warning: %s\n", base::VisibleHost(warning.Shown()).c_str());
+    }
+    for (const convert::Warning& warning : run.warnings.List(run.settings)) {
+        log.Cp437Line(RunLog::Mark::Warning, "warning: " + warning.Shown());
+        if (!convert::IsIgnored(ignored, warning.kind))
+            std::fprintf(stderr, "keelswap: warning: %s\n", VisibleCp437(warning.Shown()).c_str());
     }
 }
 
@@ -172,10 +184,13 @@ int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
 void PrintReport(const std::string& text, const Run& run, bool dryRun) {
     std::string report = text;
     if (dryRun) {
-        const auto warnings = run.warnings.Lines(run.settings);
-        if (!warnings.empty()) report += "Warnings:\n";
-        for (const std::string& warning : warnings)
-            report += "  " + VisibleCp437(warning) + "\n";
+        const auto warnings = run.warnings.List(run.settings);
+        const auto& hostWarnings = run.warnings.HostWarnings();
+        if (!warnings.empty() || !hostWarnings.empty()) report += "Warnings:\n";
+        for (const convert::AreaWarnings::HostWarning& warning : hostWarnings)
+            report += "  " + base::VisibleHost(warning.Shown()) + "\n";
+        for (const convert::Warning& warning : warnings)
+            report += "  " + VisibleCp437(warning.Shown()) + "\n";
     }
     std::fputs(report.c_str(), stdout);
 }
@@ -238,15 +253,18 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 // The run past the command line and the log file's open: the refusals before any screen,
 // the backend, the run itself and its end; did gets what it did.
 int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
-            RunSummary& did) {
+            RunSummary& did, std::string& document) {
     if (args.dryRun && stored.Configured == 0) {
         const std::string program = host::ProgramPath();
         // The installed program is never set up: the way on is a board's own copy.
-        Tell(log, "keelswap: not set up yet, so there is no run to try.\n" +
-                      (host::IsInstalledCopy(program)
-                           ? host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C")
-                           : std::string("Set this copy up first: start it in a terminal once, or use "
-                                         "keelswap-config.")));
+        if (host::IsInstalledCopy(program)) {
+            const auto refusal = host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C");
+            TellLines(log, {"keelswap: not set up yet, so there is no run to try.", refusal[0], refusal[1],
+                            refusal[2]});
+        } else {
+            TellLines(log, {"keelswap: not set up yet, so there is no run to try.",
+                            "Set this copy up first: start it in a terminal once, or use keelswap-config."});
+        }
         return 1;
     }
     if (args.undo && stored.Configured == 0) {
@@ -256,10 +274,21 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     host::IgnoreBrokenPipe();
     const bool setup = stored.Configured == 0 || args.setup;
     if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
-    const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    if (args.json) {
+        // No screen and no log on standard output: the document alone goes there.
+        if (setup) {
+            Tell(log, "keelswap: not set up yet, so there is nothing to report: set this copy up first.");
+            return 1;
+        }
+        host::RemoveTempFilesOnTerminatingSignals();
+    } else {
+        const host::FoundTerminal terminal = host::FindTerminal();
+        if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    }
     Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
     run.conversion.Strict = args.strict;
+    run.conversion.Ignored = args.ignored;
+    run.conversion.Brief = args.brief;
     RunOutcome outcome;
     const auto printNotes = [&outcome, &log] {
         for (const std::string& note : outcome.notes)
@@ -274,16 +303,27 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         EndNormally(run, log);
         printNotes();
         summarize();
-        // After the log; on a terminal below the frame, where the shell's prompt would come.
-        PrintReport(outcome.report, run, args.dryRun);
-        if (code != 0) return code;
         // Given as the exit code by Finish, which every error outranks.
-        if (outcome.changed) did.changedExit = args.changedExit.value_or(0);
-        return 0;
+        if (code == 0 && outcome.changed) did.changedExit = args.changedExit.value_or(0);
+        if (args.json) {
+            document = JsonDocument({args,
+                                     &run.settings,
+                                     &run.warnings,
+                                     &outcome,
+                                     code != 0 ? code : did.changedExit,
+                                     nullptr,
+                                     {}});
+        } else {
+            // After the log; on a terminal below the frame, where the shell's prompt would come.
+            PrintReport(outcome.report, run, args.dryRun);
+        }
+        return code;
     } catch (const base::RunStop& stop) {
         summarize();
         const int code = EndWith(run, stop, log);
         printNotes();
+        if (args.json)
+            document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
         return code;
     } catch (...) {
         ReleaseConsole();
@@ -314,13 +354,26 @@ int ProgramMain(int argc, char** argv) {
         const base::DosResult opened = log.Open(args.logFile, Version, host::ProgramPath());
         if (opened.Failed()) {
             Tell(log, "keelswap: " + opened.note + "; nothing was done");
+            if (args.json) {
+                std::fputs(
+                    JsonDocument({args, nullptr, nullptr, nullptr, LogFileExitCode, nullptr, opened.note})
+                        .c_str(),
+                    stdout);
+            }
             return LogFileExitCode;
         }
     }
     did.dryRun = args.dryRun;
     did.undo = args.undo;
     int outputError = 0;
-    const int code = Convert(args, stored, log, outputError, did);
+    std::string document;
+    const int code = Convert(args, stored, log, outputError, did, document);
+    if (args.json) {
+        if (document.empty())
+            document = JsonDocument({args, nullptr, nullptr, nullptr, code, nullptr,
+                                     "the run ended before it began: standard error says why"});
+        std::fputs(document.c_str(), stdout);
+    }
     return Finish(code, outputError, did, log);
 }
 

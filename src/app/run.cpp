@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "host/system/program_env.h"
-
 namespace app {
 
 Run::Run(const config::ConfigBlock& loaded, std::string programFile_, host::TextConsole& console_,
@@ -18,8 +16,6 @@ Run::Run(const config::ConfigBlock& loaded, std::string programFile_, host::Text
       log(console_, logFile_),
       conversion(settings, log) {
     conversion.Warnings = &warnings;
-    // Relative paths are found from here; their warnings name it.
-    warnings.StartedIn(host::CurrentDirectory());
 }
 
 }  // namespace app

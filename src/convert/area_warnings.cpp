@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/strings.h"
 #include "convert/imail_area.h"
@@ -46,37 +47,19 @@ bool TakesAccess(const config::ConfigBlock& settings) {
     return settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0;
 }
 
-// The run's [relative-path] lines: IMAIL.AR, then the switched-on outputs in the order of a run.
-void AddRelativePaths(std::vector<std::string>& lines, const config::ConfigBlock& settings,
-                      const std::string& directory) {
-    const auto add = [&](const char* name, const std::string& path) {
-        if (!IsRelativePath(path)) return;
-        lines.push_back(Named(RelativePathWarning, std::string(name) + "'s path " + path +
-                                                       " is relative: it was found from " + directory +
-                                                       ", the directory keelswap was started in"));
-    };
-    add("IMAIL.AR", settings.ImailArPath.Get());
-    for (const Output& output : Outputs())
-        if (output.On(settings)) add(output.name, output.Path(settings));
-}
-
 }  // namespace
-
-std::string Named(std::string_view name, const std::string& text) {
-    return "[" + std::string(name) + "] " + text;
-}
 
 bool IsRelativePath(std::string_view path) {
     return !path.empty() && path.front() != '/' && path.front() != '\\';
 }
 
-std::string SysopZeroSettingsLine(const config::ConfigBlock& settings) {
-    if (!TakesAccess(settings)) return {};
+std::optional<Warning> SysopZeroInSettings(const config::ConfigBlock& settings) {
+    if (!TakesAccess(settings)) return std::nullopt;
     std::vector<int> letters;
     for (int g = 1; g <= config::GroupCount; ++g)
         if (SysopZero(config::GroupAccessOf(settings, g))) letters.push_back(g);
     const bool byDefault = SysopZero(config::DefaultAccess(settings));
-    if (letters.empty() && !byDefault) return {};
+    if (letters.empty() && !byDefault) return std::nullopt;
     std::string who;
     for (size_t i = 0; i < letters.size();) {
         size_t j = i;
@@ -89,8 +72,11 @@ std::string SysopZeroSettingsLine(const config::ConfigBlock& settings) {
     }
     if (!letters.empty()) who = (letters.size() == 1 ? "group " : "groups ") + who;
     if (byDefault) who += (who.empty() ? "" : " and ") + std::string("the default access");
-    return Named(SysopZeroWarning, "sysop level 0 (" + who +
-                                       ") makes every caller a sysop of the boards that take that access");
+    return Warning{
+        WarningKind::SysopZero,
+        "sysop level 0 (" + who + ") makes every caller a sysop of the boards that take that access",
+        {},
+        {}};
 }
 
 void AreaWarnings::Expect(size_t expectedAreas) {
@@ -129,9 +115,8 @@ void AreaWarnings::Recheck(const ImailArea& area) {
     spellings_.push_back({hash, base::UpperCase(tag), std::string(tag)});
 }
 
-std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings) const {
-    std::vector<std::string> lines;
-    if (!startDirectory_.empty()) AddRelativePaths(lines, settings, startDirectory_);
+std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) const {
+    std::vector<Warning> lines;
     if (!passEnded_) return lines;
     for (int n = 1; n <= HighestBoard; ++n) {
         const BoardUse& b = boards_[n];
@@ -140,30 +125,40 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
                            " areas; the last, " + b.lastTag + ", wins it";
         if (settings.MakeAreasBbs != 0)
             line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
-        lines.push_back(std::move(line));
+        lines.push_back({WarningKind::SharedBoard, std::move(line), {b.lastTag}, {n}});
     }
     for (size_t i = 0; i < spellings_.size(); ++i) {
         for (size_t j = 0; j < i; ++j) {
             if (spellings_[j].folded != spellings_[i].folded) continue;
-            lines.push_back("tags " + spellings_[j].tag + " and " + spellings_[i].tag +
-                            " differ only in case; they make two areas");
+            lines.push_back({WarningKind::CaseTwins,
+                             "tags " + spellings_[j].tag + " and " + spellings_[i].tag +
+                                 " differ only in case; they make two areas",
+                             {spellings_[j].tag, spellings_[i].tag},
+                             {}});
             break;  // each later spelling paired with the first one
         }
     }
     for (int n = HighestBoard + 1; n < Boards; ++n) {
         const BoardUse& b = boards_[n];
         if (b.areas == 0) continue;
-        lines.push_back("board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
-                        (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
-                        (b.areas == 1 ? ") goes" : ") go") +
-                        " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
+        lines.push_back({WarningKind::BoardOver200,
+                         "board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
+                             (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
+                             (b.areas == 1 ? ") goes" : ") go") +
+                             " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS",
+                         {b.lastTag},
+                         {n}});
     }
     for (int g = 0; g < 256; ++g) {
         const GroupUse& use = groups_[g];
         if (use.areas == 0 || (g >= 'A' && g <= 'Z')) continue;
-        lines.push_back(GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
-                        std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
-                        use.firstTag + (use.areas == 1 ? ") gets" : ") get") + " the default access");
+        lines.push_back({WarningKind::OddGroup,
+                         GroupName(static_cast<uint8_t>(g)) +
+                             " is not a letter from A to Z: " + std::to_string(use.areas) +
+                             (use.areas == 1 ? " area" : " areas") + " (the first " + use.firstTag +
+                             (use.areas == 1 ? ") gets" : ") get") + " the default access",
+                         {use.firstTag},
+                         {}});
     }
     if (!TakesAccess(settings)) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.
@@ -182,11 +177,39 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         if (boards.empty()) continue;
         const std::string who = slot == 0 ? std::string("the default access, for groups outside A to Z")
                                           : "group " + std::string(1, static_cast<char>('A' + slot - 1));
-        lines.push_back(Named(SysopZeroWarning, "sysop level 0 (" + who + ") makes every caller a sysop of " +
-                                                    (boards.size() == 1 ? "board " : "boards ") +
-                                                    base::NumberRanges(boards)));
+        lines.push_back({WarningKind::SysopZero,
+                         "sysop level 0 (" + who + ") makes every caller a sysop of " +
+                             (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards),
+                         {},
+                         boards});
     }
     return lines;
+}
+
+size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings,
+                                      const IgnoredWarnings& ignored) const {
+    size_t count = 0;
+    for (const Warning& warning : List(settings))
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
+    for (const HostWarning& warning : hostWarnings_)
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
+    return count;
+}
+
+void AreaWarnings::AddHostWarning(WarningKind kind, std::string text) {
+    hostWarnings_.push_back({kind, std::move(text)});
+}
+
+void AreaWarnings::NoteRelativePaths(const config::ConfigBlock& settings, const std::string& directory) {
+    const auto note = [&](const char* name, const std::string& path) {
+        if (!IsRelativePath(path)) return;
+        AddHostWarning(WarningKind::RelativePath, std::string(name) + "'s path " + path +
+                                                      " is relative: it was found from " + directory +
+                                                      ", the directory keelswap was started in");
+    };
+    note("IMAIL.AR", settings.ImailArPath.Get());
+    for (const Output& output : Outputs())
+        if (output.On(settings)) note(output.name, output.Path(settings));
 }
 
 }  // namespace convert

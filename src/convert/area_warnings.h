@@ -1,19 +1,22 @@
 #pragma once
 // SPDX-License-Identifier: MIT
-// What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, and the
-// settings that would open or misplace a board, told once per run after it, in this order:
-// - [relative-path] IMAIL.AR and every switched-on output whose path is relative, one line
-//   each naming the directory the run found it from (the one it was started in), even when
-//   the pass stopped part-way;
+// What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, told once
+// per run after it (each line names its kind, convert/warning_kinds.h):
 // - a board named by two or more areas (the last one wins every output, and AREAS.BBS names
 //   the board twice), one line per board;
 // - tags equal but for case (two boards for what a tosser may take as one area), one line
 //   per pair;
 // - areas on boards above 200, which only AREAS.BBS holds, one line per board number;
 // - group letters outside A to Z (such areas get the default access), one line per letter;
-// - [sysop-zero] boards whose group (or the default access, for a group outside A to Z) has
-//   the sysop level 0, which makes every caller a sysop there, one line per group, when
+// - boards whose group (or the default access, for a group outside A to Z) has the sysop
+//   level 0, which makes every caller a sysop there (sysop-zero), one line per group, when
 //   MESSAGES.RA or CONFIG.BBS is written.
+//
+// Besides these, warnings that tell of the machine rather than of the areas, in host text (names
+// as the system has them), each of its kind too:
+// - IMAIL.AR and every switched-on output whose path is relative, one line each naming the
+//   directory the run found it from, the one it was started in (relative-path);
+// - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
 //
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
@@ -21,32 +24,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
+#include "convert/warning_kinds.h"
 
 namespace convert {
 
-// The stable short names of the warnings that carry one; a line of such a warning starts with
-// its name in brackets.
-inline constexpr std::string_view SysopZeroWarning = "sysop-zero";
-inline constexpr std::string_view RelativePathWarning = "relative-path";
-
-// The line of a named warning: "[NAME] text".
-std::string Named(std::string_view name, const std::string& text);
-
-// A path that does not start at the root (with "/" or a backslash): found from the directory the run is
-// started in, which under cron is the home directory.
+// A path that does not start at the root (with "/" or a backslash): found from the directory
+// the run is started in, which under cron is the home directory.
 bool IsRelativePath(std::string_view path);
 
-// The [sysop-zero] line of settings seen without the areas (keelswap-config, the setup): the
-// default access and the groups A to Z whose sysop level is 0, when MESSAGES.RA or CONFIG.BBS
-// is switched on; empty when there are none.
-std::string SysopZeroSettingsLine(const config::ConfigBlock& settings);
+// The sysop-zero warning of settings seen without the areas (keelswap-config): the default
+// access and the groups A to Z whose sysop level is 0, when MESSAGES.RA or CONFIG.BBS is
+// switched on; none when there are none.
+std::optional<Warning> SysopZeroInSettings(const config::ConfigBlock& settings);
 
 class AreaWarnings {
   public:
@@ -60,12 +56,29 @@ class AreaWarnings {
     void EndPass();
     // The second look, every area again in file order.
     void Recheck(const ImailArea& area);
-    // The warnings, code page 437 text one line each, in a fixed order; settings gives the
-    // outputs switched on and the access of each group. None before the pass has ended: a
-    // pass that stopped part-way has not seen what the areas hold.
-    std::vector<std::string> Lines(const config::ConfigBlock& settings) const;
-    // The directory a relative path is found from, for its warning; set by the run.
-    void StartedIn(std::string directory) { startDirectory_ = std::move(directory); }
+    // The warnings, each of its kind (convert/warning_kinds.h) with a code page 437 text of
+    // one line, in a fixed order; settings gives the outputs switched on and the access of
+    // each group. None before the pass has ended: a pass that stopped part-way has not seen
+    // what the areas hold.
+    std::vector<Warning> List(const config::ConfigBlock& settings) const;
+
+    // The warnings that --strict counts: those of List and the host warnings of the kinds it
+    // counts, but none of the kinds ignored.
+    size_t CountedForStrict(const config::ConfigBlock& settings, const IgnoredWarnings& ignored) const;
+
+    struct HostWarning {
+        WarningKind kind;
+        std::string text;  // host text, not yet made visible
+
+        // The text and the name in brackets.
+        std::string Shown() const { return text + " [" + std::string(NameOf(kind)) + "]"; }
+    };
+    // A warning of the machine, told whether or not the pass ends.
+    void AddHostWarning(WarningKind kind, std::string text);
+    const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
+    // The relative-path warnings of the settings as the run will use them, relative paths
+    // being found from directory; called once the settings are final (after the setup).
+    void NoteRelativePaths(const config::ConfigBlock& settings, const std::string& directory);
 
     size_t AreasSeen() const { return areas_; }
 
@@ -87,12 +100,12 @@ class AreaWarnings {
 
     size_t areas_ = 0;
     bool passEnded_ = false;
-    std::string startDirectory_;
     BoardUse boards_[Boards];
     GroupUse groups_[256];
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
     std::vector<uint64_t> suspects_;   // hashes met twice, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order
+    std::vector<HostWarning> hostWarnings_;
 };
 
 }  // namespace convert

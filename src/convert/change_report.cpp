@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/strings.h"
+#include "base/visible_text.h"
 #include "convert/outputs.h"
 #include "host/files/dos_file.h"
 #include "host/files/dos_path.h"
@@ -13,7 +14,8 @@
 namespace convert {
 
 std::string Heading(const char* name, const std::string& dosPath) {
-    return "  " + std::string(name) + " (" + host::ShownPath(host::ResolveDosPath(dosPath)) + "): ";
+    return "  " + std::string(name) + " (" +
+           base::VisibleHost(host::ShownPath(host::ResolveDosPath(dosPath))) + "): ";
 }
 
 const ReportWords Foreseen = {true,
@@ -42,12 +44,14 @@ std::string OthersStay(const ReportWords& w, size_t n, const std::string& thing)
 }
 
 std::string BoardsLine(const ReportWords& w, const char* name, const std::string& dosPath,
-                       const std::vector<int>& changed, size_t fileSize, bool& differs) {
+                       const std::vector<int>& changed, size_t fileSize, OutputChange& change) {
     std::string line = Heading(name, dosPath);
     const std::optional<uint64_t> oldSize = host::DosFileSize(dosPath);
     const size_t others = static_cast<size_t>(HighestBoard) - changed.size();
     const std::string boards = (changed.size() == 1 ? "board " : "boards ") + base::NumberRanges(changed);
-    differs = !(oldSize && changed.empty() && *oldSize == fileSize);
+    const bool differs = !(oldSize && changed.empty() && *oldSize == fileSize);
+    change.differs = differs;
+    change.changed = changed;
     if (!oldSize && changed.empty()) return line + w.created + ", every board empty";
     if (!oldSize) {
         line += std::string(w.created) + "; " + boards + " filled";
@@ -63,13 +67,16 @@ std::string BoardsLine(const ReportWords& w, const char* name, const std::string
 }
 
 ChangeReport ReportChanges(Conversion& run, const BoardTables& loaded, const ReportWords& words) {
-    ChangeReport report{words.heading, false};
+    ChangeReport report{words.heading, false, {}};
     const size_t heading = report.text.size();
     for (const Output& output : Outputs()) {
         if (!output.On(run.Settings)) continue;
-        bool differs = false;
-        report.text += output.report(run, loaded, output, words, differs) + "\n";
-        report.changes |= differs;
+        OutputChange change;
+        change.name = output.name;
+        change.path = host::ResolveDosPath(output.Path(run.Settings));
+        report.text += output.report(run, loaded, output, words, change) + "\n";
+        report.changes |= change.differs;
+        report.outputs.push_back(std::move(change));
     }
     if (report.text.size() == heading) report.text += "  nothing: every output is switched off\n";
     return report;

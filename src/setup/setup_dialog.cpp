@@ -8,8 +8,8 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
-#include "convert/area_warnings.h"
 #include "convert/outputs.h"
+#include "convert/warning_kinds.h"
 #include "host/console/text_console.h"
 #include "host/files/trusted_walk.h"
 #include "setup/group_editor.h"
@@ -155,8 +155,12 @@ void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
         // A sysop level of 0, which every group gets next, is said while the screen still shows it.
         if (&kind == &kinds[2] && cfg.DefaultSysopSecurity.Get() == 0)
             ui::AskOnBottomRow(toolkit,
-                               convert::Named(convert::SysopZeroWarning,
-                                              "Sysop level 0 makes every caller a sysop (press a key)"));
+                               convert::Warning{
+                                   convert::WarningKind::SysopZero,
+                                   "Sysop level 0 makes every caller a sysop",
+                                   {},
+                                   {}}.Shown() +
+                                   " (press a key)");
         // Rows 9 to 20 for the next kind; after the last, rows 3 to 20.
         ui::ClearRows(toolkit, &kind == &kinds[2] ? 2 : 8, 19);
     }

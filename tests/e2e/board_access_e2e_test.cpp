@@ -49,7 +49,8 @@ struct AccessCase {
 const std::vector<testing_support::TestArea> Areas = {
     {"FIDO.ONE", "", 1, 'A'}, {"FIDO.TWO", "", 2, 'A'}, {"LOCAL.B", "", 3, 'B'}, {"ODD.GROUP", "", 4, '#'}};
 const char* const OddGroup =
-    "group \"#\" (23h) is not a letter from A to Z: 1 area (the first ODD.GROUP) gets the default access";
+    "group \"#\" (23h) is not a letter from A to Z: 1 area (the first ODD.GROUP) gets the default access "
+    "[odd-group]";
 
 TEST(SysopZero, EachAccessGivesItsWarningsOrNoneInARunAndInKeelswapConfig) {
     const std::vector<std::string> real = {
@@ -63,29 +64,29 @@ TEST(SysopZero, EachAccessGivesItsWarningsOrNoneInARunAndInKeelswapConfig) {
         {"real levels everywhere", real, {OddGroup}, {}},
         {"all zero, as Enter through the setup leaves them",
          {"--groups-from-default"},
-         {OddGroup, "[sysop-zero] sysop level 0 (group A) makes every caller a sysop of boards 1-2",
-          "[sysop-zero] sysop level 0 (group B) makes every caller a sysop of board 3",
-          "[sysop-zero] sysop level 0 (the default access, for groups outside A to Z) makes every caller a "
-          "sysop of board 4"},
-         {"[sysop-zero] sysop level 0 (groups A-Z and the default access) makes every caller a sysop of the "
-          "boards that take that access"}},
+         {OddGroup, "sysop level 0 (group A) makes every caller a sysop of boards 1-2 [sysop-zero]",
+          "sysop level 0 (group B) makes every caller a sysop of board 3 [sysop-zero]",
+          "sysop level 0 (the default access, for groups outside A to Z) makes every "
+          "caller a sysop of board 4 [sysop-zero]"},
+         {"sysop level 0 (groups A-Z and the default access) makes every caller a sysop of the boards that "
+          "take that access [sysop-zero]"}},
         {"one group at 0, write level 0 too",
          with({"--group", "B:sysop=0", "--group", "B:write=0"}),
-         {OddGroup, "[sysop-zero] sysop level 0 (group B) makes every caller a sysop of board 3"},
-         {"[sysop-zero] sysop level 0 (group B) makes every caller a sysop of the boards that take that "
-          "access"}},
+         {OddGroup, "sysop level 0 (group B) makes every caller a sysop of board 3 [sysop-zero]"},
+         {"sysop level 0 (group B) makes every caller a sysop of the boards that take that access "
+          "[sysop-zero]"}},
         {"an unused group at 0: only keelswap-config, which sees no areas, names it",
          with({"--group", "Q:sysop=0"}),
          {OddGroup},
-         {"[sysop-zero] sysop level 0 (group Q) makes every caller a sysop of the boards that take that "
-          "access"}},
+         {"sysop level 0 (group Q) makes every caller a sysop of the boards that take that access "
+          "[sysop-zero]"}},
         {"the default at 0, the groups not",
          with({"--default", "sysop=0"}),
          {OddGroup,
-          "[sysop-zero] sysop level 0 (the default access, for groups outside A to Z) makes every "
-          "caller a sysop of board 4"},
-         {"[sysop-zero] sysop level 0 (the default access) makes every caller a sysop of the boards that "
-          "take that access"}},
+          "sysop level 0 (the default access, for groups outside A to Z) makes every "
+          "caller a sysop of board 4 [sysop-zero]"},
+         {"sysop level 0 (the default access) makes every caller a sysop of the boards that take that access "
+          "[sysop-zero]"}},
         {"all zero, but no output that takes access",
          {"--groups-from-default", "--messages-ra", "off", "--areas-bbs", "on"},
          {OddGroup},
@@ -130,28 +131,27 @@ TEST(RelativePath, ACopyStartedElsewhereWarnsAndStrictWritesNothingThere) {
     ASSERT_EQ(configured.exitCode, 0) << configured.err;
     EXPECT_EQ(
         WarningLines(configured.err, "keelswap-config"),
-        std::vector<std::string>{"[relative-path] --messages-ra is still on as shipped, with the path "
+        std::vector<std::string>{"--messages-ra is still on as shipped, with the path "
                                  "MESSAGES.RA, found where keelswap is started: give --messages-ra-path a "
-                                 "full path, or --messages-ra off"})
+                                 "full path, or --messages-ra off [relative-path]"})
         << configured.err;
 
     const auto strict = testing_support::Run({copy, "--strict"}, elsewhere.Path());
     EXPECT_EQ(strict.exitCode, 65) << strict.err;
     EXPECT_EQ(testing_support::ListDir(elsewhere.Path()), std::vector<std::string>{});
-    EXPECT_NE(
-        strict.err.find("keelswap: warning: [relative-path] MESSAGES.RA's path MESSAGES.RA is relative: it "
-                        "was found from " +
-                        elsewhere.Path() + ", the directory keelswap was started in\n"),
-        std::string::npos)
+    EXPECT_NE(strict.err.find("keelswap: warning: MESSAGES.RA's path MESSAGES.RA is relative: it "
+                              "was found from " +
+                              elsewhere.Path() + ", the directory keelswap was started in [relative-path]\n"),
+              std::string::npos)
         << strict.err;
 
     const auto run = testing_support::Run({copy}, elsewhere.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(
-        WarningLines(run.err, "keelswap"),
-        std::vector<std::string>{"[relative-path] MESSAGES.RA's path MESSAGES.RA is relative: it was found "
-                                 "from " +
-                                 elsewhere.Path() + ", the directory keelswap was started in"})
+    EXPECT_EQ(WarningLines(run.err, "keelswap"),
+              std::vector<std::string>{"MESSAGES.RA's path MESSAGES.RA is relative: it was found "
+                                       "from " +
+                                       elsewhere.Path() +
+                                       ", the directory keelswap was started in [relative-path]"})
         << run.err;
     EXPECT_EQ(testing_support::ListDir(elsewhere.Path()), std::vector<std::string>{"MESSAGES.RA"});
 
@@ -160,8 +160,7 @@ TEST(RelativePath, ACopyStartedElsewhereWarnsAndStrictWritesNothingThere) {
     const auto failed = testing_support::Run({copy}, elsewhere.Path());
     EXPECT_EQ(failed.exitCode, 100) << failed.err;
     EXPECT_EQ(failed.err.rfind("Runtime error 100 at ", 0), 0u) << failed.err;
-    const std::string warning =
-        "keelswap: warning: [relative-path] MESSAGES.RA's path MESSAGES.RA is relative";
+    const std::string warning = "keelswap: warning: MESSAGES.RA's path MESSAGES.RA is relative";
     EXPECT_NE(failed.err.find("\n" + warning), std::string::npos) << failed.err;
     ASSERT_EQ(::unlink(elsewhere.File("MESSAGES.RA").c_str()), 0);
 

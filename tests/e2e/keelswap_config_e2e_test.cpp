@@ -100,13 +100,12 @@ TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
                                           "--folder-sys", "oN", "--messages-ra-path",
                                           dir.File("no/MESSAGES.RA"), "--imail-ar", dir.File("IMAIL.AR")});
     EXPECT_EQ(on.exitCode, 0) << on.err;
-    EXPECT_EQ(on.err,
-              "keelswap-config: warning: --messages-ra-path: cannot find " + dir.File("no/MESSAGES.RA") +
-                  ": the directory " + dir.File("no") +
-                  " does not exist\n"
-                  "keelswap-config: warning: [relative-path] --folder-sys-path FOLDER.SYS is relative: "
-                  "keelswap finds it from the directory it is started in (under cron, the home "
-                  "directory); give a full path\n");
+    EXPECT_EQ(on.err, "keelswap-config: warning: --messages-ra-path: cannot find " +
+                          dir.File("no/MESSAGES.RA") + ": the directory " + dir.File("no") +
+                          " does not exist\n"
+                          "keelswap-config: warning: --folder-sys-path FOLDER.SYS is relative: "
+                          "keelswap finds it from the directory it is started in (under cron, the home "
+                          "directory); give a full path [relative-path]\n");
     const std::string shown = testing_support::Run({KEELSWAP_CONFIG_EXE, copy}).out;
     EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=" + dir.File("no/MESSAGES.RA") + "\n"),
               std::string::npos)

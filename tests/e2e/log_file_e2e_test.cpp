@@ -151,12 +151,18 @@ TEST_F(LogFile, ADescriptionsControlBytesAreShownEscaped) {
     EXPECT_NE(r.out.find("Evil\n! 25 Dec"), std::string::npos) << r.out;
 }
 
-// A log file that cannot be written is exit 73 before anything else: no output, no heading.
+// A log file that cannot be written, or that is a second name of another file, is exit 73
+// before anything else: no output, no heading, the other file unchanged.
 TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
     testing_support::WriteText(dir_.File("readonly.log"), "old\n");
     ::chmod(dir_.File("readonly.log").c_str(), 0444);
     ::mkdir(dir_.File("adir").c_str(), 0755);
     ::mkfifo(dir_.File("fifo.log").c_str(), 0644);
+    // A second name of another file, as a user could make it in a directory that others may
+    // write where the kernel's protected_hardlinks is off (root makes it here).
+    testing_support::WriteText(dir_.File("other"), "another file\n");
+    ::chmod(dir_.File("other").c_str(), 0600);
+    ASSERT_EQ(::link(dir_.File("other").c_str(), dir_.File("linked.log").c_str()), 0);
     const std::vector<uint8_t> program = ReadBytes(exe_);
     const std::vector<std::string> before = ListDir(dir_.Path());
     struct Case {
@@ -167,6 +173,7 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
         {"fifo.log", "(a FIFO)"},
         {"/dev/null", "(a character device)"},
         {"missing/keelswap.log", "does not exist"},
+        {"linked.log", "the log file has 2 names (a hard link to another file); a log file has one name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
@@ -177,6 +184,7 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(ListDir(dir_.Path()), before);
         EXPECT_EQ(ReadText(dir_.File("readonly.log")), "old\n");
+        EXPECT_EQ(ReadText(dir_.File("other")), "another file\n");
         EXPECT_EQ(ReadBytes(exe_), program);
     }
 }
@@ -278,17 +286,19 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
                                           {"FIDO.SYSOP", "the same tag again", 8, 'A'},
                                       });
     const std::vector<std::string> expected = {
-        "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times",
-        "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas",
-        "tags LOCAL.Files and local.files differ only in case; they make two areas",
+        "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times "
+        "[shared-board]",
+        "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas [case-twins]",
+        "tags LOCAL.Files and local.files differ only in case; they make two areas [case-twins]",
         "board 250 is above 200: 1 area (the last FAR.AWAY) goes to AREAS.BBS only, not to MESSAGES.RA, "
-        "CONFIG.BBS or FOLDER.SYS",
+        "CONFIG.BBS or FOLDER.SYS [board-over-200]",
         "board 251 is above 200: 2 areas (the last FAR.TWO) go to AREAS.BBS only, not to MESSAGES.RA, "
-        "CONFIG.BBS or FOLDER.SYS",
-        "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
+        "CONFIG.BBS or FOLDER.SYS [board-over-200]",
+        "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access "
+        "[odd-group]",
         "group \"@\" (40h) is not a letter from A to Z: 1 area (the first LONE.GROUP) gets the default "
-        "access",
-        "[sysop-zero] sysop level 0 (group C) makes every caller a sysop of board 7",
+        "access [odd-group]",
+        "sysop level 0 (group C) makes every caller a sysop of board 7 [sysop-zero]",
     };
     const auto run = Keelswap({"--log", "keelswap.log"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

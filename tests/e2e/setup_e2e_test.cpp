@@ -59,7 +59,7 @@ Screen WaitText(const TmuxPane& pane, const std::string& text) {
 #define ASSERT_ROW(screen, row, text) \
     ASSERT_TRUE(Begins(screen, row, text)) << "row " << row << DumpScreen(screen)
 
-const std::string SysopZeroRow = "[sysop-zero] Sysop level 0 makes every caller a sysop (press a key)";
+const std::string SysopZeroRow = "Sysop level 0 makes every caller a sysop [sysop-zero] (press a key)";
 
 const std::string Fill = "\u00B7";  // "·", the field's empty cells as the terminal shows them
 std::string Field(const std::string& text, size_t length) {
@@ -271,7 +271,7 @@ TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupR
         s = WaitText(pane, "EXIT=");
         EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
         // The run's warnings of the sysop level 0 that was kept, below the frame.
-        EXPECT_TRUE(Shows(s, "keelswap: warning: [sysop-zero] sysop level 0 (group ")) << DumpScreen(s);
+        EXPECT_TRUE(Shows(s, "keelswap: warning: sysop level 0 (group ")) << DumpScreen(s);
     }
     EXPECT_NE(Show().find("--configured=1\n"), std::string::npos);
     const auto plain = testing_support::Run({exe_}, dir_.Path());
@@ -384,7 +384,7 @@ TEST_F(SetupInTerminal, TwentyFourRowsShowTheTwentyFiveRowScreensWithoutTheirBla
     const Screen& end25 = full.back();
     const Screen& end24 = short24.back();
     // Below the frame the run's warnings of the sysop level 0, then the shell's answer.
-    EXPECT_TRUE(Shows(end25, "keelswap: warning: [sysop-zero] sysop level 0 (group ")) << DumpScreen(end25);
+    EXPECT_TRUE(Shows(end25, "keelswap: warning: sysop level 0 (group ")) << DumpScreen(end25);
     EXPECT_ROW(end25, 25, "EXIT=0");
     for (size_t row = 0; row < 23; ++row)
         EXPECT_EQ(same(end24[row]), end25[row + 1]) << "row " << row + 1 << DumpScreen(end24);

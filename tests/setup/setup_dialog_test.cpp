@@ -42,7 +42,7 @@ const Keys PathsEnter = Times(Word::Enter, 6);
 // The default access screen with Enter in all 15 entries, and a key for its [sysop-zero]
 // warning.
 const Keys DefaultsEnter = Times(Word::Enter, 16);
-const std::string SysopZeroRow = "[sysop-zero] Sysop level 0 makes every caller a sysop (press a key)";
+const std::string SysopZeroRow = "Sysop level 0 makes every caller a sysop [sysop-zero] (press a key)";
 
 class SetupDialog : public SetupScreenTest {
   protected:

@@ -76,6 +76,26 @@ struct TestArea {
 // IMAIL.AR at path holding these areas in this order.
 void WriteAreas(const std::string& path, const std::vector<TestArea>& areas);
 
+// An exclusive flock on a file, held by a child process until the object goes: taken before
+// the constructor returns, so a run started afterwards always meets it. The child can carry a
+// process name of the test's choosing (at most 15 bytes, as the system keeps it) and run as
+// the user of RunAsNonOwner. The programs a test starts meanwhile do not inherit its pipes, so
+// the lock goes with the object.
+class HeldFlock {
+  public:
+    HeldFlock(const std::string& path, const std::string& processName = "", bool asNonOwner = false);
+    ~HeldFlock();
+    HeldFlock(const HeldFlock&) = delete;
+    HeldFlock& operator=(const HeldFlock&) = delete;
+    bool Held() const { return held_; }
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;  // the child holds the lock until this pipe's end is closed
+    bool held_ = false;
+};
+
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path. With fullPaths
 // every path is made full first, as the README's recipe gives them: a relative one given is
@@ -84,8 +104,9 @@ void WriteAreas(const std::string& path, const std::vector<TestArea>& areas);
 enum class Paths { Full, AsGiven };
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options,
                            Paths paths = Paths::Full);
-// Writes a generated IMAIL.AR of n areas.
-void MakeSampleAreas(const std::string& path, int n, int seed = 1993);
+// Writes a generated IMAIL.AR of n areas; shared: with the boards that two or more areas name
+// (make-sample-areas --shared), the file the tests were written against.
+void MakeSampleAreas(const std::string& path, int n, int seed = 1993, bool shared = true);
 
 // Binds the run's console to a fresh headless backend and returns it.
 testing_support::HeadlessBackend& UseHeadlessConsole(int rows = 25, bool mouse = false);

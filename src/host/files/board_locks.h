@@ -20,8 +20,11 @@
 // a run go without it. A directory in which no file can be made gets no lock: nothing can be
 // replaced in it either, and the save then fails where it always did.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,10 @@ constexpr int DefaultLockWaitSeconds = 60;
 std::string ProgramLockPath(const std::string& programHostPath);
 // The lock file of the outputs in a directory.
 std::string DirectoryLockPath(const std::string& directory);
+
+struct LockHolderFound;
+// Told once when a wait for a lock has lasted a second: the holder where the system tells.
+using LockWaitNotice = std::function<void(const std::optional<LockHolderFound>& holder)>;
 
 // The locks one run holds, let go when the object goes.
 class BoardLocks {
@@ -53,8 +60,9 @@ class BoardLocks {
     // Takes every added lock, in the order of (device, inode), waiting up to waitSeconds in
     // all for another holder to let go. Empty when all are held; otherwise the line that says
     // which lock file is held and, where the system can tell, by which process, with every
-    // lock taken so far let go again.
-    std::string Take(int waitSeconds);
+    // lock taken so far let go again. After a second of waiting, waiting (when given) is told
+    // once, with the holder where the system tells.
+    std::string Take(int waitSeconds, const LockWaitNotice& waiting = {});
 
     // Lets every lock go.
     void Release();
@@ -70,13 +78,34 @@ class BoardLocks {
     std::vector<Held> locks_;
 };
 
-// Waits up to waitSeconds for a flock on the open fd; true once it is held.
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds);
-// The process that holds a lock on the file (device, inode), as "process 123 (keelswap)",
-// read from /proc/locks; empty when the system does not tell.
+// Waits up to waitSeconds for a flock on the open fd; true once it is held. giveUp, where
+// given, is asked after each try that found the lock held, and true ends the wait at once.
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp = {});
+
+// The process that holds a lock, as the system tells of it (/proc/locks, /proc/PID).
+struct LockHolderFound {
+    std::string pid;
+    std::string process;        // its name as its user chose it; empty when not told
+    std::optional<uid_t> user;  // its effective user; nothing when not told (hidepid, another
+                                // PID namespace, a process already gone)
+    std::vector<gid_t> groups;  // its effective group and its supplementary groups
+
+    // "process 123 (keelswap) of user bbs (uid 1000)", as much of it as is known.
+    std::string Words() const;
+    // Whether it is a stranger to a run on the file st: neither the run's user, root, nor the
+    // file's owner or a member of its group. A holder whose user is not told is none.
+    bool StrangerTo(const struct stat& st) const;
+};
+// The holder of a lock on the file (device, inode), read from /proc/locks; nothing when the
+// system does not tell.
+std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode);
+// The same in words; empty when the system does not tell.
 std::string LockHolder(dev_t device, ino_t inode);
-// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap);
-// waited 5 s".
+// The line that says so, host text (names as the system has them): "Waiting for the board's
+// lock (held by 123, bbs: keelswap)…".
+std::string WaitingLine(const std::optional<LockHolderFound>& holder);
+// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap) of
+// user bbs (uid 1000); waited 5 s".
 std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds);
 
 }  // namespace host

@@ -5,6 +5,7 @@
 // directory has it at ../share/keelswap/installed is the installed copy, whatever the prefix.
 // A copy made anywhere else has no marker beside it.
 
+#include <array>
 #include <string>
 
 namespace host {
@@ -16,8 +17,8 @@ constexpr const char* InstalledMarker = "../share/keelswap/installed";
 bool IsInstalledCopy(const std::string& hostPath);
 
 // The refusal of the installed program at program, as every program that refuses it says it:
-// one sentence a line, then the command that makes the board's own copy and, after "&& ",
-// setUp, which sets that copy up (it names the copy BBSDIR/keelswap).
-std::string InstalledCopyRefusal(const std::string& program, const std::string& setUp);
+// its lines, one sentence each, then the command that makes the board's own copy and, after
+// "&& ", setUp, which sets that copy up (it names the copy BBSDIR/keelswap).
+std::array<std::string, 3> InstalledCopyRefusal(const std::string& program, const std::string& setUp);
 
 }  // namespace host
