@@ -41,7 +41,7 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
                                          "share/man/man1/keelswap-config.1.gz",
                                          "share/man/man1/keelswap.1.gz"};
     // The operator's documents; docs/layout.md is the developers'.
-    for (const char* doc : {"outputs.md", "setup.md", "terminals.md"})
+    for (const char* doc : {"outputs.md", "report.schema.json", "setup.md", "terminals.md"})
         expected.push_back(std::string("share/doc/keelswap/docs/") + doc);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesBelow(prefix.Path()), expected);
