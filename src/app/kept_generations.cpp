@@ -7,6 +7,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/generations.h"
 #include "host/files/replacing_file.h"
+#include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
 namespace app {
@@ -85,7 +86,9 @@ std::string UndoNewestGeneration(const std::string& program, convert::LogSink& l
         base::CheckDos(file->Finish(), UndoPlace);
         set.Add(std::move(file), o.name, UndoPlace);
     }
+    set.JournalAt(host::JournalPath(program));
     const host::ReplacementSet::Outcome committed = set.Commit();
+    if (committed.signal != 0) host::EndBySignal(committed.signal);
     if (committed.result.Failed())
         throw base::RunStop{committed.result.code, committed.place, committed.result.note};
     host::RemoveGeneration(program, newest);

@@ -14,7 +14,9 @@
 #include "convert/convert_areas.h"
 #include "convert/outputs.h"
 #include "host/console/text_console.h"
+#include "host/files/commit_journal.h"
 #include "host/files/dos_file.h"
+#include "host/system/signals.h"
 #include "setup/setup_dialog.h"
 #include "ui/leave_question.h"
 #include "ui/screen_placement.h"
@@ -71,7 +73,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         // The newest generation's outputs are locked with the board's.
         LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
                   NewestGenerationDirectories(run.programFile));
-        outcome.notes = RecoverInterruptedRun(cfg);
+        outcome.notes = RecoverInterruptedRun(run.programFile, false);
         outcome.report = UndoNewestGeneration(run.programFile, run.log);
         outcome.changed = true;
         WriteFinito(run);
@@ -83,7 +85,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         lockBoard();
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
-    if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
+    outcome.notes = RecoverInterruptedRun(run.programFile, args.dryRun);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
@@ -108,15 +110,24 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
             if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
         }
         // Every new output is complete: now they go into place, as one set. With --backups,
-        // the old files of the outputs it replaces are kept as one generation.
+        // the old files of the outputs it replaces are kept as one generation. A terminating
+        // signal waits until then.
+        host::HeldTerminatingSignals held;
+        if (!run.programFile.empty()) conversion.Replacements.JournalAt(host::JournalPath(run.programFile));
         const host::ReplacementSet::Outcome committed =
             conversion.Replacements.Commit(args.backups.has_value());
+        // Before the first rename: nothing changed.
+        if (committed.signal != 0) host::EndBySignal(committed.signal);
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
         if (args.backups) KeepThisRun(conversion.Replacements, run.programFile, *args.backups);
         outcome.changed = conversion.Replacements.AnyChanged();
         for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())
             if (entry.file->Changed()) ++run.outputsChanged;
+        if (const int sig = host::TakeHeldSignal(); sig != 0)
+            throw base::RunStop{
+                128 + sig, "",
+                std::string("the new set is in place; ended by ") + host::TerminatingSignalName(sig), sig};
     }
     WriteFinito(run);
     return 0;

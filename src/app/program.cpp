@@ -23,6 +23,7 @@
 #include "host/files/installed_copy.h"
 #include "host/files/replacing_file.h"
 #include "host/system/program_env.h"
+#include "host/system/signals.h"
 #include "host/terminal/terminal_backend.h"
 #include "host/terminal/terminal_probe.h"
 
@@ -192,6 +193,7 @@ struct RunSummary {
     int outputsChanged = 0;
     bool dryRun = false;
     int changedExit = 0;  // the code --changed-exit asks for after a change, else 0
+    int signal = 0;       // the terminating signal that ends the run once its end is written
 };
 
 // The run's last line in the log file: its exit code and what it did.
@@ -268,6 +270,7 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         return 0;
     } catch (const base::RunStop& stop) {
         summarize();
+        did.signal = stop.signal;
         const int code = EndWith(run, stop, log);
         printNotes();
         return code;
@@ -306,7 +309,10 @@ int ProgramMain(int argc, char** argv) {
     did.dryRun = args.dryRun;
     int outputError = 0;
     const int code = Convert(args, stored, log, outputError, did);
-    return Finish(code, outputError, did, log);
+    const int finished = Finish(code, outputError, did, log);
+    // A signal held while the set went into place ends the run now, its end written.
+    if (did.signal != 0) host::EndBySignal(did.signal);
+    return finished;
 }
 
 }  // namespace app

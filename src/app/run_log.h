@@ -11,15 +11,18 @@
 //     25 Dec 04:01:17 [4711] exit 5: 312 areas read, no output changed
 //
 // the mark before the time blank for information, "?" for a warning and "!" for an error.
-// No line holds a control byte (app/visible_text.h). The file is opened as host::AppendFile
-// opens it: through the trusted walk, a regular file of the run's user or root with a write
+// No line holds a control byte (app/visible_text.h). A terminating signal writes out the
+// lines held back so far and a last one that names it ("! ... ended by SIGTERM"). The file is opened as
+// host::AppendFile opens it: through the trusted walk, a regular file of the run's user or root with a write
 // bit, new ones 0640.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
 #include "base/dos_result.h"
 #include "host/files/append_file.h"
+#include "host/system/clock.h"
 
 namespace app {
 
@@ -41,15 +44,22 @@ class RunLog {
     base::DosResult Close();
 
   private:
+    // Room for a line of at most most bytes without moving what is held back: what the
+    // signal's clean-up may be writing out stays where it is.
+    void MakeRoom(size_t most);
     void BeginLine(Mark mark);
     void EndLine();
     void Write();
+    // The clean-up of a terminating signal (host/system/signals.h) for the open log.
+    static void WriteOutOnSignal(int sig);
 
     host::AppendFile file_;
     std::string pending_;
     base::DosResult failed_;
     long stampSecond_ = -1;  // the second that stamp_ shows
     std::string stamp_;      // "25 Dec 04:01:17 [4711] "
+    host::LocalTime stampTime_{};
+    std::atomic<size_t> whole_{0};  // the bytes of pending_ that are whole lines
 };
 
 }  // namespace app

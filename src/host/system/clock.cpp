@@ -25,6 +25,12 @@ LocalTime LocalNow() {
             tm.tm_hour,        tm.tm_min,     tm.tm_sec,  static_cast<long>(now)};
 }
 
+long EpochSecondsNow() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long>(ts.tv_sec);
+}
+
 void SleepMs(int ms, const std::function<void()>& interrupted) {
     timespec left{ms / 1000, (ms % 1000) * 1000000L};
     while (System().Nanosleep(&left, &left) != 0 && errno == EINTR) {

@@ -17,6 +17,8 @@ struct LocalTime {
     long epochSeconds;  // the same moment in seconds since 1970
 };
 LocalTime LocalNow();
+// The wall clock in seconds since 1970; async-signal-safe.
+long EpochSecondsNow();
 
 // Sleeps ms milliseconds. A signal that interrupts the sleep calls interrupted (when given),
 // then the rest is slept.
