@@ -17,6 +17,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/clock.h"
+#include "host/system/stop_point.h"
 #include "host/system/system_calls.h"
 
 namespace host {
@@ -121,9 +122,10 @@ std::string BoardLocks::Take(int waitSeconds) {
 bool WaitForFlock(int fd, bool exclusive, int waitSeconds) {
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const long deadline = MonotonicMs() + 1000L * waitSeconds;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (::flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (first) StopPoint("lock-wait");
         if (MonotonicMs() >= deadline) return false;
         SleepMs(RetryMs);
     }
