@@ -47,7 +47,6 @@ using Set = std::map<std::string, std::vector<uint8_t>>;
 class CommitRun : public testing::Test {
   protected:
     void SetUp() override {
-        if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
         exe_ = testing_support::ConfiguredCopy(dir_.Path(), Settings);
         testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 30, 1);
         ASSERT_EQ(testing_support::Run({exe_}, dir_.Path()).exitCode, 0);
@@ -92,6 +91,7 @@ class CommitRun : public testing::Test {
 const std::vector<std::string> CommitSteps = {"commit", "rename:1", "rename:2", "rename:3", "rename:4"};
 
 TEST_F(CommitRun, ASignalAtAnyStepOfTheCommitLeavesTheSetWholeAndTheRunDiesOfIt) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     for (const std::string& step : CommitSteps) {
         for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             SCOPED_TRACE(testing::Message() << step << ", signal " << sig);
@@ -127,6 +127,7 @@ TEST_F(CommitRun, ASignalAtAnyStepOfTheCommitLeavesTheSetWholeAndTheRunDiesOfIt)
 }
 
 TEST_F(CommitRun, AKillAtAnyStepOfTheCommitIsPutBackByTheNextRunOrUndo) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     for (const bool undo : {false, true}) {
         for (const std::string& step : CommitSteps) {
             SCOPED_TRACE(testing::Message() << step << (undo ? ", then --undo" : ", then a run"));
@@ -159,6 +160,7 @@ TEST_F(CommitRun, AKillAtAnyStepOfTheCommitIsPutBackByTheNextRunOrUndo) {
 }
 
 TEST_F(CommitRun, ADryRunLeavesTheJournalAloneAndSaysARunWouldRepairIt) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     {
         RunAtStopPoint run({exe_}, dir_.Path(), "rename:2");
         ASSERT_TRUE(run.Stopped());
@@ -269,6 +271,7 @@ TEST_F(CommitRun, NamesPlantedBesideTheOutputsAreNeverPutBack) {
     ASSERT_EQ(::chmod(logs_.Path().c_str(), 0755), 0);
     for (const bool journal : {false, true}) {
         SCOPED_TRACE(journal ? "with a journal" : "without a journal");
+        if (journal && !testing_support::StopPointsBuilt()) continue;  // made by a run killed at one
         PutOldSetBack();
         if (journal) {
             RunAtStopPoint run({exe_}, dir_.Path(), "rename:2");
@@ -326,6 +329,7 @@ class CommitLockWait : public CommitRun {
 };
 
 TEST_F(CommitLockWait, ASignalAtTheLockWaitLeavesTheLogsHeadingAndASignalLine) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     HoldBoardLock();
     const std::string log = logs_.File("keelswap.log");
     RunAtStopPoint run({exe_, "--wait", "30", "--log", log}, dir_.Path(), "lock-wait");
@@ -344,6 +348,7 @@ TEST_F(CommitLockWait, ASignalAtTheLockWaitLeavesTheLogsHeadingAndASignalLine) {
 }
 
 TEST_F(CommitLockWait, NohupsHangUpStaysIgnoredWhileTheRunWaits) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     HoldBoardLock();
     RunAtStopPoint run({exe_, "--wait", "10"}, dir_.Path(), "lock-wait", {},
                        RunAtStopPoint::Start::IgnoringHangUp);
