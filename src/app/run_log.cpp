@@ -22,9 +22,6 @@ constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* Weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// The open log, for the clean-up of a terminating signal.
-std::atomic<RunLog*> signalLog{nullptr};
-
 // n as two digits at out.
 char* TwoDigits(char* out, int n) {
     *out++ = static_cast<char>('0' + n / 10 % 10);
@@ -39,6 +36,10 @@ char* Copy(char* out, const char* text) {
 }
 
 }  // namespace
+
+RunLog::~RunLog() {
+    host::RemoveTerminatingCleanUp(WriteOutOnSignal, this);
+}
 
 base::DosResult RunLog::Open(const std::string& hostPath, std::string_view version,
                              const std::string& program) {
@@ -60,14 +61,13 @@ base::DosResult RunLog::Open(const std::string& hostPath, std::string_view versi
     AppendVisibleHost(pending_, program);
     pending_ += '\n';
     whole_.store(pending_.size());
-    signalLog.store(this);
-    host::AddTerminatingCleanUp(WriteOutOnSignal);
+    host::AddTerminatingCleanUp(WriteOutOnSignal, this);
     return {};
 }
 
-void RunLog::WriteOutOnSignal(int sig) {
-    RunLog* log = signalLog.load();
-    if (log == nullptr || !log->file_.IsOpen()) return;
+void RunLog::WriteOutOnSignal(int sig, void* context) {
+    const RunLog* log = static_cast<const RunLog*>(context);
+    if (!log->file_.IsOpen()) return;
     log->file_.AppendInHandler(log->pending_.data(), log->whole_.load());
     // The last stamp's time of day moved on to now (no time zone is read here); a day
     // changed meanwhile keeps the last stamp's time.
@@ -161,7 +161,7 @@ void RunLog::Write() {
 base::DosResult RunLog::Close() {
     if (!IsOpen()) return std::move(failed_);
     Write();
-    signalLog.store(nullptr);
+    host::RemoveTerminatingCleanUp(WriteOutOnSignal, this);
     base::DosResult closed = file_.Close();
     if (closed.Failed()) closed.note = "the log file: " + closed.note;
     if (!failed_.Failed()) failed_ = std::move(closed);

@@ -33,6 +33,11 @@ class RunLog {
   public:
     enum class Mark : char { Information = ' ', Warning = '?', Error = '!' };
 
+    RunLog() = default;
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
     // Opens the file and writes the run's heading.
     base::DosResult Open(const std::string& hostPath, std::string_view version, const std::string& program);
     bool IsOpen() const { return file_.IsOpen(); }
@@ -50,8 +55,9 @@ class RunLog {
     void BeginLine(Mark mark);
     void EndLine();
     void Write();
-    // The clean-up of a terminating signal (host/system/signals.h) for the open log.
-    static void WriteOutOnSignal(int sig);
+    // The clean-up of a terminating signal (host/system/signals.h) for the open log: the
+    // lines held back, then one that names the signal.
+    static void WriteOutOnSignal(int sig, void* context);
 
     host::AppendFile file_;
     std::string pending_;

@@ -83,7 +83,7 @@ size_t PendingTempFileCount() {
 }
 
 void RemoveTempFilesOnTerminatingSignals() {
-    AddTerminatingCleanUp([](int) { RemovePendingTempFiles(); });
+    AddTerminatingCleanUp([](int, void*) { RemovePendingTempFiles(); });
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -13,7 +13,11 @@ constexpr int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int SignalCount = sizeof TerminatingSignals / sizeof TerminatingSignals[0];
 
 // The registered clean-ups, for the handler, which only reads them.
-std::vector<CleanUp> cleanUps;
+struct Registered {
+    CleanUp cleanUp;
+    void* context;
+};
+std::vector<Registered> cleanUps;
 // Per terminating signal: whether the run found it ignored and so leaves it ignored; known
 // from the first installation on.
 bool looked = false;
@@ -41,7 +45,7 @@ void Install(int sig, void (*handler)(int), int flags) {
     const sigset_t held = TerminatingSet();
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
     for (size_t i = cleanUps.size(); i-- > 0;)
-        cleanUps[i](sig);
+        cleanUps[i].cleanUp(sig, cleanUps[i].context);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -61,13 +65,13 @@ void OnTerminatingSignal(int sig) {
 
 }  // namespace
 
-void AddTerminatingCleanUp(CleanUp cleanUp) {
+void AddTerminatingCleanUp(CleanUp cleanUp, void* context) {
     {
         HeldTerminatingSignals held;
         bool known = false;
-        for (CleanUp each : cleanUps)
-            known = known || each == cleanUp;
-        if (!known) cleanUps.push_back(cleanUp);
+        for (const Registered& each : cleanUps)
+            known = known || (each.cleanUp == cleanUp && each.context == context);
+        if (!known) cleanUps.push_back({cleanUp, context});
     }
     if (!looked) {
         for (int i = 0; i < SignalCount; ++i) {
@@ -81,6 +85,12 @@ void AddTerminatingCleanUp(CleanUp cleanUp) {
     for (int i = 0; i < SignalCount; ++i) {
         if (!ignoredAtStart[i]) Install(TerminatingSignals[i], OnTerminatingSignal, 0);
     }
+}
+
+void RemoveTerminatingCleanUp(CleanUp cleanUp, void* context) {
+    HeldTerminatingSignals held;
+    std::erase_if(cleanUps,
+                  [&](const Registered& each) { return each.cleanUp == cleanUp && each.context == context; });
 }
 
 void EndBySignal(int sig) {

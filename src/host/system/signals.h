@@ -19,12 +19,14 @@
 
 namespace host {
 
-// A step of the way out, given the signal. It runs inside the signal handler, so it makes
-// async-signal-safe calls only.
-using CleanUp = void (*)(int sig);
-// Registers a clean-up (once: a second registration of the same one adds nothing) and puts
-// the one terminating-signal handler in place.
-void AddTerminatingCleanUp(CleanUp cleanUp);
+// A step of the way out, given the signal and the context it was registered with. It runs
+// inside the signal handler, so it makes async-signal-safe calls only.
+using CleanUp = void (*)(int sig, void* context);
+// Registers a clean-up with its context (once: a second registration of the same pair adds
+// nothing) and puts the one terminating-signal handler in place.
+void AddTerminatingCleanUp(CleanUp cleanUp, void* context = nullptr);
+// Takes a registered clean-up off the list (its context is going away).
+void RemoveTerminatingCleanUp(CleanUp cleanUp, void* context = nullptr);
 
 // Ends the run by the signal sig from the run's own flow, as the handler would: the
 // clean-ups, then the default action, raised.

@@ -18,7 +18,7 @@ namespace {
 int reportFd = -1;  // the child's end of the pipe the clean-ups write their names into
 
 template <char Name>
-void CleanUp(int) {
+void CleanUp(int, void*) {
     const char name = Name;
     (void)::write(reportFd, &name, 1);
 }
