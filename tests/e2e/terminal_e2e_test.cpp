@@ -55,15 +55,16 @@ const std::string Rule = [] {
 }();
 
 // An IMAIL.AR long enough that a run is caught in the middle of its pass: 40 sample areas,
-// then a million empty records (a sparse file, no disk taken), which the pass takes a good
-// second or more to go through.
+// then four million empty records (a sparse file, no disk taken), which the pass takes some
+// seconds to go through (one million took 1.3 s on an idle machine, too short a window for a
+// loaded one where the build has no stop points).
 class LongImailAr {
   public:
     explicit LongImailAr(const testing_support::TempDir& dir) : dir_(dir) {
         testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 40);
         const int fd = ::open(dir.File("IMAIL.AR").c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
-            ok_ = ::ftruncate(fd, 674 * (40 + 1000000)) == 0;
+            ok_ = ::ftruncate(fd, 674L * (40 + 4000000)) == 0;
             ::close(fd);
         }
     }
@@ -282,7 +283,7 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
         TmuxPane pane(dir_.Path(), 25);
-        pane.Type("stty -g > before; " + HoldMidPass::Prefix() + "./keelswap; echo EXIT=$?");
+        pane.Type("ulimit -c 0; stty -g > before; " + HoldMidPass::Prefix() + "./keelswap; echo EXIT=$?");
         const HoldMidPass held(pane, imailAr);
         const pid_t pid = held.pid;
         ASSERT_GT(pid, 0);
