@@ -218,17 +218,22 @@ base::DosResult RepairFromJournal(const std::string& journalPath, const FoundJou
     };
     for (const JournalEntry& e : journal.entries) {
         const std::string targetPath = e.directory + "/" + e.target;
+        const std::string leftAlone = "an earlier run was interrupted between its renames; " +
+                                      ShownPath(targetPath) + " is left as it is: ";
         FilePlace place;
         // The directory walked to again, and only where it is the one recorded.
-        if (WalkToPlace(targetPath, PathStyle::Host, "put back", place).Failed()) continue;
         struct stat dirSt;
-        if (System().Fstat(place.dir.Get(), &dirSt) != 0 || !Is(dirSt, e.dirDevice, e.dirInode) ||
-            place.name != e.target)
+        if (WalkToPlace(targetPath, PathStyle::Host, "put back", place).Failed() ||
+            System().Fstat(place.dir.Get(), &dirSt) != 0 || !Is(dirSt, e.dirDevice, e.dirInode) ||
+            place.name != e.target) {
+            notes.push_back(leftAlone + "its directory is not the one that run's journal recorded");
             continue;
+        }
         const int dir = place.dir.Get();
         struct stat now;
         const bool targetThere = System().Fstatat(dir, e.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
         const bool targetNew = targetThere && S_ISREG(now.st_mode) && Is(now, e.newDevice, e.newInode);
+        const bool targetOld = targetThere && S_ISREG(now.st_mode) && Is(now, e.oldDevice, e.oldInode);
         const auto ours = [&](const std::string& link) {
             struct stat st;
             return !link.empty() && System().Fstatat(dir, link.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -240,9 +245,14 @@ base::DosResult RepairFromJournal(const std::string& journalPath, const FoundJou
                 if (System().Renameat(dir, e.oldLink.c_str(), dir, e.target.c_str()) != 0)
                     return failed(targetPath, errno);
                 putBack = true;
-            } else if (targetThere && Is(now, e.oldDevice, e.oldInode)) {
+            } else if (targetOld) {
                 // Not renamed yet: the old file is still in place.
                 System().Unlinkat(dir, e.oldLink.c_str(), 0);
+            } else {
+                notes.push_back(leftAlone +
+                                "it is neither the old nor the new file of that run, and the old file "
+                                "stays as " +
+                                ShownPath(e.directory + "/" + e.oldLink));
             }
         } else if (e.oldLink.empty() && targetNew) {
             // A new output where there was none before.

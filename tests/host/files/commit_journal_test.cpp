@@ -248,6 +248,31 @@ TEST(CommitJournal, SiblingNamesThatNoJournalRecordsAreLeftAlone) {
     EXPECT_FALSE(host::LookForJournal(journalPath).present);
 }
 
+// An output that is neither the interrupted run's old nor its new file (another put it
+// there since) is left as it is, and so is the link to the old file; the run says so.
+TEST(CommitJournal, AnOutputChangedSinceTheCrashIsLeftAsItIsAndNamed) {
+    CrashBoard b;
+    const int status = b.CommitKilledAt(3, false);  // after the first output's rename
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const std::string first = b.outputs[0].path;
+    WriteText(b.board + "/third", "a third file");
+    ASSERT_EQ(::rename((b.board + "/third").c_str(), first.c_str()), 0);
+    const std::string journalPath = host::JournalPath(b.program);
+    std::vector<std::string> notes;
+    ASSERT_FALSE(host::RepairFromJournal(journalPath, host::LookForJournal(journalPath), notes).Failed());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(
+        notes[0].rfind("an earlier run was interrupted between its renames; " + first +
+                           " is left as it is: it is neither the old nor the new file of that run, and the "
+                           "old file stays as " +
+                           b.board + "/",
+                       0),
+        0u)
+        << notes[0];
+    EXPECT_EQ(ReadText(first), "a third file");
+    EXPECT_FALSE(testing_support::PathExists(journalPath));
+}
+
 // The temporary files of as many outputs as a run has: a terminating signal removes all.
 TEST(CommitJournal, ASignalRemovesEveryPendingTemporaryFileHoweverMany) {
     TempDir dir;
