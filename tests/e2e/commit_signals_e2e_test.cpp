@@ -159,6 +159,40 @@ TEST_F(CommitRun, AKillAtAnyStepOfTheCommitIsPutBackByTheNextRunOrUndo) {
     }
 }
 
+// MESSAGES.RA and CONFIG.BBS as the operator's links to two files whose names share their
+// first 250 bytes, so that every name made beside them is cut: killed between every pair of
+// renames and repaired, each holds its own old bytes, never the other's.
+TEST_F(CommitRun, TwoOutputsWhoseNamesShare250BytesKeepTheirOwnFilesThroughACrash) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
+    const std::string shared(250, 'L');
+    const std::map<std::string, std::string> longNames = {{"MESSAGES.RA", shared + "1"},
+                                                          {"CONFIG.BBS", shared + "2"}};
+    for (const auto& [output, longName] : longNames) {
+        ASSERT_EQ(::rename(dir_.File(output).c_str(), dir_.File(longName).c_str()), 0);
+        ASSERT_EQ(::symlink(longName.c_str(), dir_.File(output).c_str()), 0);
+    }
+    for (const std::string& step : {"rename:1", "rename:2", "rename:3", "rename:4"}) {
+        SCOPED_TRACE(step);
+        PutOldSetBack();
+        {
+            RunAtStopPoint run({exe_}, dir_.Path(), step);
+            ASSERT_TRUE(run.Stopped());
+            ::kill(run.Pid(), SIGKILL);
+            run.Continue();
+        }
+        ASSERT_EQ(::rename(dir_.File("IMAIL.AR").c_str(), logs_.File("IMAIL.AR").c_str()), 0);
+        const auto r = testing_support::Run({exe_}, dir_.Path());
+        ASSERT_EQ(::rename(logs_.File("IMAIL.AR").c_str(), dir_.File("IMAIL.AR").c_str()), 0);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(Outputs_(), old_);
+        for (const auto& [output, longName] : longNames)
+            EXPECT_EQ(ReadBytes(dir_.File(longName)), old_[output]) << output;
+    }
+    const auto r = testing_support::Run({exe_}, dir_.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Outputs_(), new_);
+}
+
 TEST_F(CommitRun, ADryRunLeavesTheJournalAloneAndSaysARunWouldRepairIt) {
     if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     {
@@ -264,53 +298,62 @@ TEST_F(CommitRun, AJournalThatIsNotTheRunsOwnStopsItWith5AndIsLeftAlone) {
 TEST_F(CommitRun, NamesPlantedBesideTheOutputsAreNeverPutBack) {
     if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root and nobody";
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 01777), 0);
-    const std::string victim = logs_.File("root-owned");
-    const std::vector<uint8_t> victimBytes(25600, 0x5A);
-    WriteBytes(victim, victimBytes);
-    ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(logs_.Path().c_str(), 0755), 0);
-    for (const bool journal : {false, true}) {
-        SCOPED_TRACE(journal ? "with a journal" : "without a journal");
-        if (journal && !testing_support::StopPointsBuilt()) continue;  // made by a run killed at one
-        PutOldSetBack();
-        if (journal) {
-            RunAtStopPoint run({exe_}, dir_.Path(), "rename:2");
-            ASSERT_TRUE(run.Stopped());
-            ::kill(run.Pid(), SIGKILL);
-            run.Continue();
-        }
-        std::vector<std::string> planted;
-        for (const std::string& name : Outputs)
-            for (const char* kind : {"old", "bak", "tmp"})
-                planted.push_back(name + ".keelswap-0123456789abcdef." + kind);
-        planted.push_back("keelswap.journal.keelswap-0123456789abcdef.tmp");
-        for (const std::string& name : planted) {
-            const auto ln = testing_support::RunAsNonOwner({"/bin/ln", victim, name}, dir_.Path());
-            if (ln.exitCode != 0) GTEST_SKIP() << "the kernel refuses nobody's link: " << ln.err;
-        }
-        for (int pass = 0; pass < 2; ++pass) {
-            const auto r = testing_support::Run({exe_}, dir_.Path());
-            EXPECT_EQ(r.exitCode, 0) << r.err;
-            EXPECT_EQ(Outputs_(), new_);
-            EXPECT_EQ(ReadBytes(victim), victimBytes);
-            struct stat st;
-            ASSERT_EQ(::stat(victim.c_str(), &st), 0);
-            EXPECT_EQ(st.st_uid, 0u);
-            for (const std::string& name : Outputs) {
-                struct stat out;
-                ASSERT_EQ(::stat(dir_.File(name).c_str(), &out), 0);
-                EXPECT_NE(out.st_ino, st.st_ino) << name;
+    const std::vector<uint8_t> victimBytes(25600, 0x5A);
+    std::vector<std::string> planted;
+    for (const std::string& name : Outputs)
+        for (const char* kind : {"old", "bak", "tmp"})
+            planted.push_back(name + ".keelswap-0123456789abcdef." + kind);
+    planted.push_back("keelswap.journal.keelswap-0123456789abcdef.tmp");
+    // A 0666 file nobody may link to; for the other modes the test makes the same links as root.
+    for (const mode_t mode : {0666, 0644, 0600}) {
+        for (const bool journal : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode << (journal ? ", a journal" : ""));
+            if (journal && !testing_support::StopPointsBuilt()) continue;  // made by a run killed at one
+            const std::string victim = logs_.File("root-owned");
+            WriteBytes(victim, victimBytes);
+            ASSERT_EQ(::chmod(victim.c_str(), mode), 0);
+            PutOldSetBack();
+            if (journal) {
+                RunAtStopPoint run({exe_}, dir_.Path(), "rename:2");
+                ASSERT_TRUE(run.Stopped());
+                ::kill(run.Pid(), SIGKILL);
+                run.Continue();
             }
-            // Never put back, never removed but by the temporary files' own rule.
             for (const std::string& name : planted) {
-                if (!name.ends_with(".tmp")) {
-                    EXPECT_TRUE(testing_support::PathExists(dir_.File(name))) << name;
+                if (mode == 0666) {
+                    const auto ln = testing_support::RunAsNonOwner({"/bin/ln", victim, name}, dir_.Path());
+                    if (ln.exitCode != 0) GTEST_SKIP() << "the kernel refuses nobody's link: " << ln.err;
+                } else {
+                    ASSERT_EQ(::link(victim.c_str(), dir_.File(name).c_str()), 0);
                 }
             }
+            for (int pass = 0; pass < 2; ++pass) {
+                const auto r = testing_support::Run({exe_}, dir_.Path());
+                EXPECT_EQ(r.exitCode, 0) << r.err;
+                EXPECT_EQ(Outputs_(), new_);
+                EXPECT_EQ(ReadBytes(victim), victimBytes);
+                struct stat st;
+                ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, 0u);
+                EXPECT_EQ(st.st_mode & 07777, mode);
+                for (const std::string& name : Outputs) {
+                    struct stat out;
+                    ASSERT_EQ(::stat(dir_.File(name).c_str(), &out), 0);
+                    EXPECT_NE(out.st_ino, st.st_ino) << name;
+                }
+                // Never put back, never removed but by the temporary files' own rule.
+                for (const std::string& name : planted) {
+                    if (!name.ends_with(".tmp")) {
+                        EXPECT_TRUE(testing_support::PathExists(dir_.File(name))) << name;
+                    }
+                }
+            }
+            EXPECT_FALSE(testing_support::PathExists(dir_.File("keelswap.journal")));
+            for (const std::string& name : planted)
+                ::unlink(dir_.File(name).c_str());
+            ::unlink(victim.c_str());
         }
-        EXPECT_FALSE(testing_support::PathExists(dir_.File("keelswap.journal")));
-        for (const std::string& name : planted)
-            ::unlink(dir_.File(name).c_str());
     }
 }
 
