@@ -362,10 +362,12 @@ TEST(BoardCommit, AFailingCloseAtAnyPointLeavesTheSetAllOldOrAllNew) {
         }
         EXPECT_TRUE(renewed == 0 || renewed == board.outputs.size()) << renewed;
         if (code != 0 && renewed != 0) {
-            EXPECT_NE(board.run.detail.find("the new set is in place"), std::string::npos) << board.run.detail;
+            EXPECT_NE(board.run.detail.find("the new set is in place"), std::string::npos)
+                << board.run.detail;
         }
         if (code != 0 && renewed == 0) {
-            EXPECT_EQ(board.run.detail.find("the new set is in place"), std::string::npos) << board.run.detail;
+            EXPECT_EQ(board.run.detail.find("the new set is in place"), std::string::npos)
+                << board.run.detail;
         }
     }
 }

@@ -85,7 +85,7 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Openat, 5, EACCES}, host::DosAccessDenied, "flush the directory of", true},
     {{Call::Fsync, 2, EIO}, host::DosWriteFault, "flush the directory of", true},
     {{Call::Fsync, 2, EINVAL}, 0, "", true},  // a file system that cannot flush directories
-    {{Call::Close, 3, EIO}, 0, "", true},  // the lock's descriptor, let go after the rename
+    {{Call::Close, 3, EIO}, 0, "", true},     // the lock's descriptor, let go after the rename
 };
 
 // Makes dir the current directory while it lives, so that a file is named by its name alone
