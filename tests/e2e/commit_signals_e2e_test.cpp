@@ -171,7 +171,7 @@ TEST_F(CommitRun, TwoOutputsWhoseNamesShare250BytesKeepTheirOwnFilesThroughACras
         ASSERT_EQ(::rename(dir_.File(output).c_str(), dir_.File(longName).c_str()), 0);
         ASSERT_EQ(::symlink(longName.c_str(), dir_.File(output).c_str()), 0);
     }
-    for (const std::string& step : {"rename:1", "rename:2", "rename:3", "rename:4"}) {
+    for (const std::string step : {"rename:1", "rename:2", "rename:3", "rename:4"}) {
         SCOPED_TRACE(step);
         PutOldSetBack();
         {
