@@ -10,7 +10,6 @@ namespace host {
 namespace {
 
 constexpr int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int SignalCount = sizeof TerminatingSignals / sizeof TerminatingSignals[0];
 
 // The registered clean-ups, for the handler, which only reads them.
 struct Registered {
@@ -18,10 +17,6 @@ struct Registered {
     void* context;
 };
 std::vector<Registered> cleanUps;
-// Per terminating signal: whether the run found it ignored and so leaves it ignored; known
-// from the first installation on.
-bool looked = false;
-bool ignoredAtStart[SignalCount] = {};
 
 sigset_t TerminatingSet() {
     sigset_t set;
@@ -73,17 +68,13 @@ void AddTerminatingCleanUp(CleanUp cleanUp, void* context) {
             known = known || (each.cleanUp == cleanUp && each.context == context);
         if (!known) cleanUps.push_back({cleanUp, context});
     }
-    if (!looked) {
-        for (int i = 0; i < SignalCount; ++i) {
-            struct sigaction was {};
-            ::sigaction(TerminatingSignals[i], nullptr, &was);
-            ignoredAtStart[i] = was.sa_handler == SIG_IGN;
-        }
-        looked = true;
-    }
     // Again on each registration: the same handler, in case a test has put the default back.
-    for (int i = 0; i < SignalCount; ++i) {
-        if (!ignoredAtStart[i]) Install(TerminatingSignals[i], OnTerminatingSignal, 0);
+    // A signal that is ignored stays so: the program ignores none of these itself, so it was
+    // ignored when the run started (nohup, a background job).
+    for (int sig : TerminatingSignals) {
+        struct sigaction was {};
+        if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        Install(sig, OnTerminatingSignal, 0);
     }
 }
 
