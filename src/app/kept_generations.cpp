@@ -86,12 +86,18 @@ std::string UndoNewestGeneration(const std::string& program, convert::LogSink& l
         base::CheckDos(file->Finish(), UndoPlace);
         set.Add(std::move(file), o.name, UndoPlace);
     }
+    // A terminating signal waits until the generation is put back and gone.
+    host::HeldTerminatingSignals held;
     set.JournalAt(host::JournalPath(program));
     const host::ReplacementSet::Outcome committed = set.Commit();
     if (committed.signal != 0) host::EndBySignal(committed.signal);
     if (committed.result.Failed())
         throw base::RunStop{committed.result.code, committed.place, committed.result.note};
     host::RemoveGeneration(program, newest);
+    if (const int sig = host::TakeHeldSignal(); sig != 0)
+        throw base::RunStop{
+            128 + sig, "",
+            std::string("the new set is in place; ended by ") + host::TerminatingSignalName(sig), sig};
     std::string report = "Undo: put back what the run of " + newest.when + " replaced:\n";
     for (const host::KeptOutput& o : newest.outputs)
         report += "  " + o.name + " (" + o.target + "): as it was before that run\n";

@@ -126,6 +126,25 @@ TEST_F(CommitRun, ASignalAtAnyStepOfTheCommitLeavesTheSetWholeAndTheRunDiesOfIt)
     }
 }
 
+// An undo puts a kept generation back as a set too: a signal after its first rename waits
+// until the old set is back and the generation gone.
+TEST_F(CommitRun, ASignalDuringAnUndoWaitsUntilTheKeptSetIsBack) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
+    ASSERT_EQ(testing_support::Run({exe_, "--backups", "2"}, dir_.Path()).exitCode, 0);
+    ASSERT_EQ(Outputs_(), new_);
+    RunAtStopPoint run({exe_, "--undo"}, dir_.Path(), "rename:1");
+    ASSERT_TRUE(run.Stopped());
+    ::kill(run.Pid(), SIGTERM);
+    const testing_support::RunResult& r = run.Continue();
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status << r.err;
+    EXPECT_EQ(WTERMSIG(r.status), SIGTERM);
+    EXPECT_NE(r.err.find("keelswap: the new set is in place; ended by SIGTERM\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Outputs_(), old_);
+    EXPECT_EQ(ListDir(dir_.Path()), Clean());
+    EXPECT_EQ(testing_support::Run({exe_, "--undo"}, dir_.Path()).exitCode, 66);
+}
+
 TEST_F(CommitRun, AKillAtAnyStepOfTheCommitIsPutBackByTheNextRunOrUndo) {
     if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     for (const bool undo : {false, true}) {
