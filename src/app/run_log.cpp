@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/visible_text.h"
+#include "base/visible_text.h"
 #include "host/system/clock.h"
 #include "host/system/program_env.h"
 #include "host/system/signals.h"
@@ -58,10 +59,11 @@ base::DosResult RunLog::Open(const std::string& hostPath, std::string_view versi
     pending_ += ", KEELSWAP ";
     pending_ += version;
     pending_ += ", ";
-    AppendVisibleHost(pending_, program);
+    base::AppendVisibleHost(pending_, program);
     pending_ += '\n';
     whole_.store(pending_.size());
     host::AddTerminatingCleanUp(WriteOutOnSignal, this);
+    Write();
     return {};
 }
 
@@ -143,8 +145,12 @@ void RunLog::HostLine(Mark mark, std::string_view text) {
     if (!IsOpen()) return;
     MakeRoom(LineRoom(text));
     BeginLine(mark);
-    AppendVisibleHost(pending_, text);
+    base::AppendVisibleHost(pending_, text);
     EndLine();
+}
+
+void RunLog::Flush() {
+    if (IsOpen()) Write();
 }
 
 void RunLog::Write() {

@@ -11,10 +11,12 @@
 //     25 Dec 04:01:17 [4711] exit 5: 312 areas read, no output changed
 //
 // the mark before the time blank for information, "?" for a warning and "!" for an error.
-// No line holds a control byte (app/visible_text.h). A terminating signal writes out the
-// lines held back so far and a last one that names it ("! ... ended by SIGTERM"). The file is opened as
-// host::AppendFile opens it: through the trusted walk, a regular file of the run's user or root with a write
-// bit, new ones 0640.
+// No line holds a control byte (app/visible_text.h). The file is opened as host::AppendFile
+// opens it: through the trusted walk, a regular file of the run's user or root with a write
+// bit with one name, new ones 0640. The lines are kept and written in blocks of 64 KiB, and
+// written out at each step of the run (Flush); the heading is written as the file is opened.
+// A terminating signal writes out the lines held back so far and a last one that names it
+// ("! ... ended by SIGTERM").
 
 #include <atomic>
 #include <string>
@@ -45,6 +47,9 @@ class RunLog {
     void Cp437Line(Mark mark, std::string_view text);
     // A line of the program's own (messages and paths as the system has them).
     void HostLine(Mark mark, std::string_view text);
+    // Writes out the lines kept so far: before every wait (a lock, the setup) and after each
+    // step of the run, so that the file tells how far a run got that waits or is ended.
+    void Flush();
     // Writes what is left and closes; the first failure of any write or of the close.
     base::DosResult Close();
 
