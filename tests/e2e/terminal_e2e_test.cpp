@@ -55,16 +55,17 @@ const std::string Rule = [] {
 }();
 
 // An IMAIL.AR long enough that a run is caught in the middle of its pass: 40 sample areas,
-// then four million empty records (a sparse file, no disk taken), which the pass takes some
-// seconds to go through (one million took 1.3 s on an idle machine, too short a window for a
-// loaded one where the build has no stop points).
+// then a million empty records (a sparse file, no disk taken), or four million where the
+// build has no stop points and the test must catch the run mid-pass by itself (a million
+// took 1.3 s on an idle machine, too short a window for a loaded one).
 class LongImailAr {
   public:
     explicit LongImailAr(const testing_support::TempDir& dir) : dir_(dir) {
         testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 40);
         const int fd = ::open(dir.File("IMAIL.AR").c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
-            ok_ = ::ftruncate(fd, 674L * (40 + 4000000)) == 0;
+            const long empty = testing_support::StopPointsBuilt() ? 1000000 : 4000000;
+            ok_ = ::ftruncate(fd, 674L * (40 + empty)) == 0;
             ::close(fd);
         }
     }
@@ -263,7 +264,11 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
     // The keys wait in the terminal until the run reads them.
     pane.Keys({"C-c", "Up", "Up", "Down", "Left", "Right", "C-c", "Up", "Down", "Escape", "a"});
     ::kill(held.pid, SIGCONT);
-    const auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    // The exit code, and the shell's prompt after it.
+    const auto screen = pane.WaitFor([](const auto& s) {
+        return std::any_of(s.begin(), s.end(),
+                           [](const std::string& l) { return l.rfind("EXIT=", 0) == 0 && l.ends_with("$"); });
+    });
     EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
     EXPECT_EQ(Row(screen, 20), " \u25A0 Finito!");
     // All areas are in AREAS.BBS, and the keys went nowhere near the shell.
