@@ -3,6 +3,7 @@
 // The run's one clock and one sleep, through System().
 
 #include <functional>
+#include <string>
 
 namespace host {
 
@@ -19,6 +20,9 @@ struct LocalTime {
 LocalTime LocalNow();
 // The wall clock in seconds since 1970; async-signal-safe.
 long EpochSecondsNow();
+// A moment written in UTC as "2024-05-01T03:00:00Z", in the local time zone with its offset
+// from UTC, as "2024-05-01 05:00:00 +0200"; the text as it is when it is no such moment.
+std::string LocalTimeOf(const std::string& utc);
 
 // Sleeps ms milliseconds. A signal that interrupts the sleep calls interrupted (when given),
 // then the rest is slept.
