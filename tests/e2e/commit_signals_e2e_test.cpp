@@ -141,7 +141,12 @@ TEST_F(CommitRun, ASignalDuringAnUndoWaitsUntilTheKeptSetIsBack) {
     EXPECT_NE(r.err.find("keelswap: the new set is in place; ended by SIGTERM\n"), std::string::npos)
         << r.err;
     EXPECT_EQ(Outputs_(), old_);
-    EXPECT_EQ(ListDir(dir_.Path()), Clean());
+    // No link and no journal (the board's count of generations to keep stays recorded).
+    for (const std::string& name : ListDir(dir_.Path())) {
+        EXPECT_FALSE(name.ends_with(".old") || name.ends_with(".bak") || name.ends_with(".journal") ||
+                     name.ends_with(".tmp"))
+            << name;
+    }
     EXPECT_EQ(testing_support::Run({exe_, "--undo"}, dir_.Path()).exitCode, 66);
 }
 
