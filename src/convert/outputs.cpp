@@ -7,7 +7,6 @@
 #include "convert/areas_bbs.h"
 #include "convert/board_file.h"
 #include "convert/folder_sys.h"
-#include "host/files/replacing_file.h"
 
 namespace convert {
 namespace {
@@ -89,8 +88,8 @@ constexpr std::array<Output, OutputCount> Table{{
      .pathHelp = "where AREAS.BBS goes"},
 }};
 
-// Held when the table is built: every question with its path's field above the footer, a
-// place of its own for each, and room for every output's temporary file at once.
+// Held when the table is built: every question with its path's field above the footer, and a
+// place of its own for each.
 constexpr bool QuestionsFit() {
     for (const Output& output : Table) {
         if (output.setupPlace < 0 || output.setupPlace >= OutputCount) return false;
@@ -103,8 +102,6 @@ constexpr bool QuestionsFit() {
 }
 static_assert(QuestionsFit(),
               "the setup screen's questions of the outputs do not fit above its footer at 24 rows");
-static_assert(Table.size() <= host::MaxReplacingAtOnce,
-              "the outputs need more temporary files at once than host/files/replacing_file.h has room for");
 
 }  // namespace
 

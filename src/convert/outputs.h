@@ -89,7 +89,7 @@ struct Output {
 };
 
 // How many entries the table holds; outputs.cpp holds the table to it, and to what the setup
-// screen and the replacement have room for.
+// screen has room for.
 constexpr int OutputCount = 4;
 // The last row of the setup screen's working window (1-based): the footer takes rows 21 to
 // 24, on a terminal of 24 rows too (the 25th, blank, is not shown there).

@@ -316,6 +316,7 @@ base::DosResult Walk::FollowLink(const std::string& name, const struct stat& st,
     const ssize_t n = System().Readlinkat(dir_.Get(), name.c_str(), text, sizeof text);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof text) return Failed(name, n < 0 ? errno : ENAMETOOLONG);
     const std::string points(text, static_cast<size_t>(n));
+    if (last && !place_.finalIsLink) place_.finalLinkOwner = st.st_uid;
     if (last) place_.finalIsLink = true;
     std::deque<Step> leadsTo;
     if (points[0] == '/') leadsTo.push_back({Step::Root});

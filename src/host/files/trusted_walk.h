@@ -83,6 +83,7 @@ struct FilePlace {
     bool byOthersLink = false;
     // The final name of the path as given is a symbolic link (followed to name).
     bool finalIsLink = false;
+    uid_t finalLinkOwner = 0;  // with finalIsLink: the owner of the link at the path's own name
 
     // The path of the final name, for messages.
     std::string Path() const;
