@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "base/strings.h"
+#include "convert/board_fields.h"
 #include "convert/imail_area.h"
+#include "convert/messages_ra.h"
 
 namespace convert {
 namespace {
@@ -20,7 +22,7 @@ uint64_t FoldedHash(std::string_view tag) {
     return h;
 }
 
-void CopyTag(char (&to)[ImailArea::TagSize + 1], std::string_view tag) {
+void CopyTag(char (&to)[LongestTag + 1], std::string_view tag) {
     std::memcpy(to, tag.data(), tag.size());
     to[tag.size()] = '\0';
 }
@@ -37,6 +39,24 @@ std::string GroupName(uint8_t group) {
     return "group \"" + std::string(1, static_cast<char>(group)) + "\" (" + Hex(group) + ")";
 }
 
+// A character that AREAS.BBS readers take for the end of a field, a comment or the origin
+// line: a blank, ';', '!' or a control character.
+bool CutsTheLine(std::string_view text) {
+    for (char ch : text) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c <= ' ' || c == 0x7F || c == ';' || c == '!') return true;
+    }
+    return false;
+}
+
+// A line beginning that the most common reader skips, or takes for another kind of base.
+bool MisreadStart(std::string_view path) {
+    if (path.empty()) return false;
+    const char c = path[0];
+    return (c >= '0' && c <= '9') || c == '#' || c == '%' || c == '-' || c == '@' || c == '$' || c == '!' ||
+           path.starts_with("P ");
+}
+
 bool SysopBelowWrite(const config::GroupAccess& access) {
     return static_cast<int16_t>(access.Sysop.Security) == 0 &&
            static_cast<int16_t>(access.Write.Security) > 0;
@@ -44,17 +64,47 @@ bool SysopBelowWrite(const config::GroupAccess& access) {
 
 }  // namespace
 
+const char* WarningName(WarningKind kind) {
+    switch (kind) {
+        case WarningKind::EmptyName:
+            return "empty-name";
+        case WarningKind::TagChars:
+            return "tag-chars";
+        case WarningKind::LongLine:
+            return "long-line";
+        case WarningKind::BadBoard:
+            return "bad-board";
+    }
+    return "";
+}
+
+void AreaWarnings::KindUse::Note(std::string_view tag, size_t value) {
+    if (areas++ > 0) return;
+    CopyTag(firstTag, tag);
+    firstValue = value;
+}
+
 void AreaWarnings::Expect(size_t expectedAreas) {
     tagHashes_.reserve(expectedAreas);
 }
 
-void AreaWarnings::Area(const ImailArea& area) {
+void AreaWarnings::Area(const convert::Area& area) {
     ++areas_;
     const std::string_view tag = TextUpToZero(area.Tag());
-    BoardUse& board = boards_[area.Board()];
-    ++board.areas;
-    board.lastGroup = area.Group();
-    CopyTag(board.lastTag, tag);
+    if (area.Board() != NoBoard) {
+        BoardUse& board = boards_[area.Board()];
+        ++board.areas;
+        board.lastGroup = area.Group();
+        board.lastNameEmpty = BoardName(area, RaNameCapacity).empty();
+        CopyTag(board.lastTag, tag);
+    }
+    if (area.BadBoard()) badBoards_.Note(tag, area.BoardByte());
+    const convert::Area::Listed listed = area.InAreasBbs();
+    if (listed != convert::Area::Listed::No &&
+        (CutsTheLine(tag) ||
+         (listed == convert::Area::Listed::ByPath &&
+          (CutsTheLine(area.BasePath()) || (area.PathMark() == '\0' && MisreadStart(area.BasePath()))))))
+        tagChars_.Note(tag, 0);
     GroupUse& group = groups_[area.Group()];
     if (group.areas++ == 0) CopyTag(group.firstTag, tag);
     if (!tag.empty()) tagHashes_.push_back(FoldedHash(tag));
@@ -70,7 +120,11 @@ void AreaWarnings::EndPass() {
     tagHashes_ = {};
 }
 
-void AreaWarnings::Recheck(const ImailArea& area) {
+void AreaWarnings::LongLine(const convert::Area& area, size_t length) {
+    longLines_.Note(TextUpToZero(area.Tag()), length);
+}
+
+void AreaWarnings::Recheck(const convert::Area& area) {
     const std::string_view tag = TextUpToZero(area.Tag());
     if (tag.empty()) return;
     const uint64_t hash = FoldedHash(tag);
@@ -114,6 +168,35 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
         lines.push_back(GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
                         std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
                         use.firstTag + (use.areas == 1 ? ") gets" : ") get") + " the default access");
+    }
+    const auto areasWord = [](uint32_t n) { return std::to_string(n) + (n == 1 ? " area" : " areas"); };
+    if (badBoards_.areas > 0) {
+        lines.push_back(areasWord(badBoards_.areas) + " (the first " + badBoards_.firstTag + ", on board " +
+                        std::to_string(badBoards_.firstValue) +
+                        ") of a Hudson base on a board outside 1 to 200: " +
+                        (badBoards_.areas == 1 ? "it gets" : "they get") +
+                        " no board, no folder and no AREAS.BBS line either");
+    }
+    if (settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0 || settings.MakeFolderSys != 0) {
+        std::vector<int> unnamed;
+        for (int n = 0; n <= HighestBoard; ++n)
+            if (boards_[n].areas > 0 && boards_[n].lastNameEmpty) unnamed.push_back(n);
+        if (!unnamed.empty())
+            lines.push_back((unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
+                            " get an empty name (a description of blanks only, or no description and no "
+                            "tag): the readers of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board");
+    }
+    if (settings.MakeAreasBbs != 0 && tagChars_.areas > 0) {
+        lines.push_back(areasWord(tagChars_.areas) + " (the first " + tagChars_.firstTag +
+                        ") with a blank, \";\", \"!\" or a control character in the tag or base path, or a "
+                        "*.MSG path that begins as a comment or another base does: AREAS.BBS readers cut, "
+                        "skip or misread such a line");
+    }
+    if (settings.MakeAreasBbs != 0 && longLines_.areas > 0) {
+        lines.push_back(std::to_string(longLines_.areas) + " AREAS.BBS " +
+                        (longLines_.areas == 1 ? "line is" : "lines are") +
+                        " longer than 254 characters (the first, " + longLines_.firstTag + ", " +
+                        std::to_string(longLines_.firstValue) + "): common readers cut lines there");
     }
     if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.

@@ -9,7 +9,12 @@
 // - areas on boards above 200, which only AREAS.BBS holds, one line per board number;
 // - group letters outside A to Z (such areas get the default access), one line per letter;
 // - boards whose sysop level is 0 under a higher write level (every caller who may write
-//   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written.
+//   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written;
+// and, one line per kind, where the board's other programs would misread what is written:
+// - empty-name: boards whose name comes out empty, which the board files' readers skip;
+// - tag-chars: AREAS.BBS lines whose tag or base path its readers cut, skip or misread;
+// - long-line: AREAS.BBS lines longer than its common readers take;
+// - bad-board: Hudson areas of the later layouts on board 0 or above 200.
 //
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
@@ -25,18 +30,25 @@
 
 namespace convert {
 
+// The warnings that an operator knows by a short name, stable from release to release.
+enum class WarningKind { EmptyName, TagChars, LongLine, BadBoard };
+// "empty-name", "tag-chars", "long-line", "bad-board".
+const char* WarningName(WarningKind kind);
+
 class AreaWarnings {
   public:
     // Ready for a pass of about expectedAreas areas.
     void Expect(size_t expectedAreas);
-    // One area as the pass meets it, in file order.
-    void Area(const ImailArea& area);
+    // One area as the pass meets it, in file order (skipped areas are not met).
+    void Area(const convert::Area& area);
+    // An AREAS.BBS line of length characters (its line end not counted) that is too long.
+    void LongLine(const convert::Area& area, size_t length);
     // True when the tags need a second look: some tags are equal but for case, or hash alike.
     bool NeedsRecheck() const { return !suspects_.empty(); }
     // Sorts the hashes and finds the ones met twice; called once after the pass.
     void EndPass();
     // The second look, every area again in file order.
-    void Recheck(const ImailArea& area);
+    void Recheck(const convert::Area& area);
     // The warnings, code page 437 text one line each, in a fixed order; settings gives the
     // outputs switched on and the access of each group. None before the pass has ended: a
     // pass that stopped part-way has not seen what the areas hold.
@@ -49,11 +61,19 @@ class AreaWarnings {
     struct BoardUse {
         uint32_t areas = 0;
         uint8_t lastGroup = 0;
-        char lastTag[ImailArea::TagSize + 1] = {};  // the area that wins the board
+        bool lastNameEmpty = false;
+        char lastTag[LongestTag + 1] = {};  // the area that wins the board
     };
     struct GroupUse {
         uint32_t areas = 0;
-        char firstTag[ImailArea::TagSize + 1] = {};
+        char firstTag[LongestTag + 1] = {};
+    };
+    // The areas of one of the named kinds, and the first of them.
+    struct KindUse {
+        uint32_t areas = 0;
+        char firstTag[LongestTag + 1] = {};
+        size_t firstValue = 0;  // its line's length (long-line), its board (bad-board)
+        void Note(std::string_view tag, size_t value);
     };
     struct Spelling {
         uint64_t hash;
@@ -64,6 +84,7 @@ class AreaWarnings {
     bool passEnded_ = false;
     BoardUse boards_[Boards];
     GroupUse groups_[256];
+    KindUse tagChars_, longLines_, badBoards_;
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
     std::vector<uint64_t> suspects_;   // hashes met twice, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order

@@ -105,7 +105,9 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         {"IMAIL.AR cut short", AreasCutShort, "D/IMAIL.AR", "D/MESSAGES.RA", 100,
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 100 at ConvertAreas.\n"
-         "keelswap: D/IMAIL.AR ends in the middle of a record (byte 1,348 of 674-byte records)\n"},
+         "keelswap: D/IMAIL.AR ends in the middle of a record (byte 1,348 of 674-byte records)"
+         "; its size is a multiple of none of 674, 2,194 and 2,228 bytes, the records of IMAIL's layouts: an "
+         "IMAIL.CF beside it tells which it has\n"},
         {"read-only output", ReadOnlyOutput, "D/IMAIL.AR", "D/MESSAGES.RA", 5,
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 005 at SaveMessagesRa.\n"
@@ -225,7 +227,9 @@ TEST(PlainRun, IncompleteLastRecordLogsTheCompleteOnesThenStopsWithError100) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines.back().rfind(" ■ Processing", 0), 0u);
     EXPECT_EQ(r.err, "Runtime error 100 at ConvertAreas.\nkeelswap: " + dir.File("IMAIL.AR") +
-                         " ends in the middle of a record (byte 2,022 of 674-byte records)\n");
+                         " ends in the middle of a record (byte 2,022 of 674-byte records)"
+                         "; its size is a multiple of none of 674, 2,194 and 2,228 bytes, the records of "
+                         "IMAIL's layouts: an IMAIL.CF beside it tells which it has\n");
 }
 
 TEST(PlainRun, FirstRunWithoutTerminalStopsAtOnceTouchingNothing) {
