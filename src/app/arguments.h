@@ -22,6 +22,9 @@ struct Arguments {
     bool undo = false;     // take the newest kept generation off instead of converting
     bool strict = false;   // a warning stops the run before anything is written
     std::string logFile;   // --log FILE: the run appended to FILE; empty for none
+    // --imail-format: the layout IMAIL.AR is read in ("674", "1.60", "1.70", "1.75", "1.80");
+    // empty: IMAIL.CF or the records tell.
+    std::string imailFormat;
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
     // Keep the old files of the last this many runs that changed something.

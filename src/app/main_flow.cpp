@@ -12,6 +12,7 @@
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
+#include "convert/imail_layout.h"
 #include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
@@ -83,6 +84,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         lockBoard();
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
+    if (!args.imailFormat.empty()) conversion.ImailFormat = convert::ImailFormatNamed(args.imailFormat);
     if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {

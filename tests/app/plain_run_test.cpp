@@ -442,24 +442,28 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run", "/C"},
          64,
          UsageError,
-         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and --wait only"},
+         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and --wait and "
+         "--imail-format only"},
         {{"/c", "--report"},
          64,
          UsageError,
-         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --wait only"},
+         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --wait and "
+         "--imail-format only"},
         {{"/C", "--changed-exit", "10"},
          64,
          UsageError,
-         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and --wait "
-         "only"},
+         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and --wait and "
+         "--imail-format only"},
         {{"/C", "--backups", "1"},
          64,
          UsageError,
-         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and --wait only"},
+         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and --wait and "
+         "--imail-format only"},
         {{"--undo", "/C"},
          64,
          UsageError,
-         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --wait only"},
+         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --wait and "
+         "--imail-format only"},
         {{"--undo", "--dry-run"},
          64,
          UsageError,
@@ -509,6 +513,23 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
         {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
         {{"--dry-run=1"}, 64, UsageError, "keelswap: --dry-run takes no value; \"--dry-run=1\" gives one"},
+        // The layout of IMAIL.AR: with /C and every run option but --undo.
+        {{"--imail-format", "674"}, 0, Converts, ""},
+        {{"--imail-format=674", "--dry-run", "--strict"}, 0, DryRun, ""},
+        {{"--imail-format", "674", "/C"}, 1, NeedsTerminal, ""},
+        {{"--imail-format", "1.65"},
+         64,
+         UsageError,
+         "keelswap: --imail-format takes one of 674, 1.60, 1.70, 1.75 and 1.80; \"1.65\" is not one"},
+        {{"--imail-format"}, 64, UsageError, "keelswap: --imail-format needs its F"},
+        {{"--imail-format", "1.80", "--imail-format", "1.70"},
+         64,
+         UsageError,
+         "keelswap: --imail-format is given twice"},
+        {{"--undo", "--imail-format", "1.60"},
+         64,
+         UsageError,
+         "keelswap: --undo and --imail-format do not go together: an undo reads no IMAIL.AR"},
     };
     for (const Case& c : cases) {
         std::string shown = "(none)";
