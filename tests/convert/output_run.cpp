@@ -95,6 +95,8 @@ int OutputRun::Convert(std::string* changeReport) {
     int code = -1;
     app::Arguments args;
     args.dryRun = changeReport != nullptr;
+    args.imailFormat = imailFormat;
+    run.conversion.Strict = strict;
     app::RunOutcome outcome;
     try {
         code = app::RunConversion(run, args, outcome);
@@ -106,6 +108,7 @@ int OutputRun::Convert(std::string* changeReport) {
         if (changeReport != nullptr) *changeReport = outcome.report;
     }
     log = backend.lines;
+    warnings = run.warnings.Lines(run.settings);
     toolkit = run.toolkit;
     return code;
 }

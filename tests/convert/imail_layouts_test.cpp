@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: MIT
+// IMAIL.AR in its three layouts: one table of areas read in each layout that can hold them,
+// with every output's bytes; the layout told by IMAIL.CF or by the records, where sizes meet
+// too; the refusals; and the 674-byte files of the early IMAILs read as ever.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/output_run.h"
+#include "host/system/system_calls.h"
+#include "support/imail_fixtures.h"
+
+namespace {
+
+using convert::ImailLayout;
+using output_test::OutputRun;
+using output_test::Pattern;
+using testing_support::FixtureArea;
+using testing_support::FixtureLink;
+using testing_support::ImailAr;
+using testing_support::ImailCf;
+using testing_support::ImailCfFor;
+using testing_support::ListDir;
+using testing_support::ReadBytes;
+using testing_support::ReadText;
+using testing_support::WriteBytes;
+namespace fx = testing_support;
+
+constexpr unsigned AllOutputs =
+    output_test::MessagesRa | output_test::ConfigBbs | output_test::FolderSys | output_test::AreasBbs;
+constexpr size_t RaRecord = 128, QbbsRecord = 39, QbbsBoards = 1911, FolderRecord = 122;
+const std::string Head = "\r\n; This AREAS.BBS was automatically created by KEELSWAP  by Brenvald \r\n";
+const ImailLayout Every[] = {ImailLayout::Record674, ImailLayout::Revision4, ImailLayout::Revision5};
+const ImailLayout Later[] = {ImailLayout::Revision4, ImailLayout::Revision5};
+
+const char* Name(ImailLayout layout) {
+    return convert::InfoOf(layout).name;
+}
+
+std::string Blanks(size_t n) {
+    return std::string(n, ' ');
+}
+
+// "zone:net/node.point " for each link.
+std::string LinkText(const std::vector<FixtureLink>& links) {
+    std::string text;
+    for (const FixtureLink& l : links)
+        text += std::to_string(l.zone) + ":" + std::to_string(l.net) + "/" + std::to_string(l.node) + "." +
+                std::to_string(l.point) + " ";
+    return text;
+}
+
+std::vector<FixtureLink> Links(int from, int count) {
+    std::vector<FixtureLink> links;
+    for (int i = 0; i < count; ++i)
+        links.push_back({2, 250, static_cast<uint16_t>(from + i), 0});
+    return links;
+}
+
+// The area every run of the table holds after the one under test, on board 150.
+FixtureArea Companion() {
+    FixtureArea a;
+    a.tag = "COMPANION";
+    a.description = "The companion";
+    a.board = 150;
+    a.links = {{1, 1, 1, 1}};
+    return a;
+}
+const std::string CompanionLine = "150  COMPANION            1:1/1.1 ";
+
+// An old FOLDER.SYS: one of the operator's folders, then a board folder of board 7.
+std::vector<uint8_t> OldFolders() {
+    std::vector<uint8_t> own = Pattern(FolderRecord, 3), board7 = Pattern(FolderRecord, 9);
+    own[0] = 'C';
+    board7[0] = 0;
+    board7[120] = 7;
+    board7[121] = 0;
+    own.insert(own.end(), board7.begin(), board7.end());
+    return own;
+}
+
+// The board numbers of the board folders of a FOLDER.SYS, in file order, after its first
+// record (the operator's, checked to come first).
+std::vector<int> FolderBoards(const std::vector<uint8_t>& file) {
+    std::vector<int> boards;
+    EXPECT_GE(file.size(), FolderRecord);
+    EXPECT_EQ(file.size() % FolderRecord, 0u);
+    if (file.size() < FolderRecord) return boards;
+    EXPECT_EQ(file[0], 'C');
+    for (size_t at = FolderRecord; at + FolderRecord <= file.size(); at += FolderRecord) {
+        EXPECT_EQ(file[at], 0);
+        boards.push_back(file[at + 120] | file[at + 121] << 8);
+    }
+    return boards;
+}
+
+std::string CountedText(const std::vector<uint8_t>& bytes, size_t at) {
+    return std::string(bytes.begin() + static_cast<long>(at) + 1,
+                       bytes.begin() + static_cast<long>(at) + 1 + bytes[at]);
+}
+
+struct Expected {
+    int board;         // the MESSAGES.RA and CONFIG.BBS board filled; 0 none
+    int slot;          // the folder slot filled; -1 none
+    uint8_t raType;    // MESSAGES.RA's type of that board
+    std::string line;  // its AREAS.BBS line without the line end; empty: none
+    bool skipped = false;
+};
+
+TEST(ImailLayouts, TableOfAreasGivesEveryOutputInEachLayout) {
+    FixtureArea base;
+    base.tag = "FIDO.SYSOP";
+    base.description = "Sysops of the net, and their long talk";
+    base.origin = "The origin of it";
+    base.group = 'B';
+    base.keepDays = 30;
+    base.keepMessages = 500;
+    base.links = {{1, 2, 3, 0}};
+    const auto with = [&](const std::function<void(FixtureArea&)>& change) {
+        FixtureArea a = base;
+        change(a);
+        return a;
+    };
+    const auto type = [](uint8_t baseType, const std::string& path = "") {
+        return [=](FixtureArea& a) {
+            a.baseType = baseType;
+            a.path = path;
+        };
+    };
+    const std::string sysop = "FIDO.SYSOP" + Blanks(11) + "1:2/3.0 ";
+    const std::string tag50(50, 'T');
+    std::vector<FixtureLink> split = Links(1, 100);
+    split.push_back({0, 9, 9, 9});
+    const std::vector<FixtureLink> after = Links(500, 99);
+    split.insert(split.end(), after.begin(), after.end());
+    std::vector<FixtureLink> split60 = Links(1, 30);
+    split60.push_back({0, 9, 9, 9});
+    const std::vector<FixtureLink> after60 = Links(500, 29);
+    split60.insert(split60.end(), after60.begin(), after60.end());
+    const std::vector<FixtureLink> denied = {{1, 2, 3, 0}, {1, 2, 4, 0, 0x08}, {1, 2, 5, 0, 0x01}};
+
+    const struct Case {
+        const char* what;
+        std::vector<ImailLayout> layouts;
+        FixtureArea area;
+        Expected expected;
+    } cases[] = {
+        {"Hudson board 1", {Every, Every + 3}, base, {1, 1, 2, "1    " + sysop}},
+        {"Hudson board 200",
+         {Every, Every + 3},
+         with([](FixtureArea& a) { a.board = 200; }),
+         {200, 200, 2, "200  " + sysop}},
+        {"674-byte board 0: folder slot 0 and P",
+         {ImailLayout::Record674},
+         with([](FixtureArea& a) { a.board = 0; }),
+         {0, 0, 2, "P    " + sysop}},
+        {"Hudson board 0: nothing",
+         {Later, Later + 2},
+         with([](FixtureArea& a) { a.board = 0; }),
+         {0, -1, 0, ""}},
+        {"674-byte board 201: AREAS.BBS only",
+         {ImailLayout::Record674},
+         with([](FixtureArea& a) { a.board = 201; }),
+         {0, -1, 2, "201  " + sysop}},
+        {"Hudson board 201: nothing",
+         {Later, Later + 2},
+         with([](FixtureArea& a) { a.board = 201; }),
+         {0, -1, 0, ""}},
+        {"*.MSG",
+         {Later, Later + 2},
+         with(type(fx::MsgBase | fx::Echomail, "C:\\MSG\\NET")),
+         {0, -1, 0, "C:\\MSG\\NET " + sysop}},
+        {"Squish",
+         {Later, Later + 2},
+         with(type(fx::SquishBase | fx::Echomail, "D:\\SQ\\ECHO")),
+         {0, -1, 0, "$D:\\SQ\\ECHO " + sysop}},
+        {"JAM",
+         {Later, Later + 2},
+         with(type(fx::JamBase | fx::Echomail, "J:\\JAM\\BASE")),
+         {0, -1, 0, "!J:\\JAM\\BASE " + sysop}},
+        {"passthrough",
+         {Later, Later + 2},
+         with(type(fx::Passthrough | fx::Echomail)),
+         {0, -1, 0, "P    " + sysop}},
+        {"local Hudson area: its board, type 0, no line",
+         {Later, Later + 2},
+         with([&](FixtureArea& a) { type(fx::HudsonBase | fx::Local)(a), a.board = 3; }),
+         {3, 3, 0, ""}},
+        {"netmail Hudson area: type 1, no line",
+         {Later, Later + 2},
+         with([&](FixtureArea& a) { type(fx::HudsonBase | fx::Netmail)(a), a.board = 4; }),
+         {4, 4, 1, ""}},
+        {"local *.MSG area: nothing",
+         {Later, Later + 2},
+         with(type(fx::MsgBase | fx::Local, "C:\\L")),
+         {0, -1, 0, ""}},
+        {"inactive",
+         {Later, Later + 2},
+         with([](FixtureArea& a) { a.active = false; }),
+         {0, -1, 0, "", true}},
+        {"deleted", {Later, Later + 2}, with([](FixtureArea& a) { a.deleted = true; }), {0, -1, 0, "", true}},
+        {"51-byte tag, written whole",
+         {Later, Later + 2},
+         with([&](FixtureArea& a) { a.tag = tag50, a.board = 5; }),
+         {5, 5, 2, "5    " + tag50 + " 1:2/3.0 "}},
+        {"base path of 4",
+         {Later, Later + 2},
+         with(type(fx::MsgBase | fx::Echomail, "ABCD")),
+         {0, -1, 0, "ABCD " + sysop}},
+        {"base path of 5",
+         {Later, Later + 2},
+         with(type(fx::MsgBase | fx::Echomail, "ABCDE")),
+         {0, -1, 0, "ABCDE " + sysop}},
+        {"base path of 6",
+         {Later, Later + 2},
+         with(type(fx::MsgBase | fx::Echomail, "ABCDEF")),
+         {0, -1, 0, "ABCDEF " + sysop}},
+        {"Squish base of 4",
+         {Later, Later + 2},
+         with(type(fx::SquishBase | fx::Echomail, "ABC")),
+         {0, -1, 0, "$ABC " + sysop}},
+        {"200 links, a zero zone after 100",
+         {Later, Later + 2},
+         with([&](FixtureArea& a) { a.links = split; }),
+         {1, 1, 2, "1    FIDO.SYSOP           " + LinkText(Links(1, 100))}},
+        {"200 links, none zero",
+         {Later, Later + 2},
+         with([&](FixtureArea& a) { a.links = Links(1, 200); }),
+         {1, 1, 2, "1    FIDO.SYSOP           " + LinkText(Links(1, 200))}},
+        {"60 links, a zero zone after 30",
+         {ImailLayout::Record674},
+         with([&](FixtureArea& a) { a.links = split60; }),
+         {1, 1, 2, "1    FIDO.SYSOP           " + LinkText(Links(1, 30))}},
+        {"a denied link left out",
+         {ImailLayout::Revision5},
+         with([&](FixtureArea& a) { a.links = denied; }),
+         {1, 1, 2, "1    FIDO.SYSOP           1:2/3.0 1:2/5.0 "}},
+        {"revision 4 has no denied links",
+         {ImailLayout::Revision4},
+         with([&](FixtureArea& a) { a.links = denied; }),
+         {1, 1, 2, "1    FIDO.SYSOP           1:2/3.0 1:2/4.0 1:2/5.0 "}},
+    };
+    for (const Case& c : cases) {
+        for (ImailLayout layout : c.layouts) {
+            SCOPED_TRACE(std::string(c.what) + ", layout " + Name(layout));
+            const Expected& e = c.expected;
+            OutputRun run(AllOutputs);
+            WriteBytes(run.File("IMAIL.AR"), ImailAr(layout, {c.area, Companion()}));
+            const std::vector<uint8_t> oldRa = Pattern(25600, 1), oldQbbs = Pattern(9711, 2);
+            WriteBytes(run.File("MESSAGES.RA"), oldRa);
+            WriteBytes(run.File("CONFIG.BBS"), oldQbbs);
+            WriteBytes(run.File("FOLDER.SYS"), OldFolders());
+            ASSERT_EQ(run.Run(), 0) << run.detail;
+
+            const std::vector<uint8_t> ra = ReadBytes(run.File("MESSAGES.RA"));
+            const std::vector<uint8_t> qbbs = ReadBytes(run.File("CONFIG.BBS"));
+            ASSERT_EQ(ra.size(), 25600u);
+            ASSERT_EQ(qbbs.size(), 9711u);
+            for (int n = 1; n <= 200; ++n) {
+                const size_t r = RaRecord * (n - 1), q = QbbsBoards + QbbsRecord * (n - 1);
+                if (n == e.board) {
+                    EXPECT_EQ(CountedText(ra, r), "Sysops of the net, and their long talk");
+                    EXPECT_EQ(ra[r + 41], e.raType);
+                    EXPECT_EQ(ra[r + 44], 30);
+                    EXPECT_EQ(ra[r + 45], 30);
+                    EXPECT_EQ(ra[r + 46] | ra[r + 47] << 8, 500);
+                    EXPECT_EQ(ra[r + 48] | ra[r + 49] << 8, 200);  // group B's read level
+                    EXPECT_EQ(CountedText(ra, r + 66), "The origin of it");
+                    EXPECT_EQ(ra[r + 127], 0);
+                    EXPECT_EQ(CountedText(qbbs, q), "Sysops of the ne");
+                    EXPECT_EQ(qbbs[q + 17], 3);  // as the 674-byte layout writes it
+                } else if (n == 150) {
+                    EXPECT_EQ(CountedText(ra, r), "The companion");
+                } else {
+                    EXPECT_TRUE(std::equal(ra.begin() + static_cast<long>(r),
+                                           ra.begin() + static_cast<long>(r + RaRecord),
+                                           oldRa.begin() + static_cast<long>(r)))
+                        << "board " << n;
+                    EXPECT_TRUE(std::equal(qbbs.begin() + static_cast<long>(q),
+                                           qbbs.begin() + static_cast<long>(q + QbbsRecord),
+                                           oldQbbs.begin() + static_cast<long>(q)))
+                        << "board " << n;
+                }
+            }
+            std::set<int> slots = {7, 150};
+            if (e.slot >= 0) slots.insert(e.slot);
+            EXPECT_EQ(FolderBoards(ReadBytes(run.File("FOLDER.SYS"))),
+                      std::vector<int>(slots.begin(), slots.end()));
+            EXPECT_EQ(ReadText(run.File("AREAS.BBS")),
+                      Head + (e.line.empty() ? "" : e.line + "\r\n") + CompanionLine + "\r\n");
+            // The log: the layout's line after the heading for the later layouts, the skipped area
+            // counted, and no line of it as processed.
+            ASSERT_GE(run.log.size(), 2u);
+            const bool named = std::find(run.log.begin(), run.log.end(),
+                                         std::string(" \xFE IMAIL.AR: ") +
+                                             convert::InfoOf(layout).longName) != run.log.end();
+            EXPECT_EQ(named, layout != ImailLayout::Record674);
+            const bool counted = std::find(run.log.begin(), run.log.end(),
+                                           " \xFE 1 area skipped: inactive or deleted") != run.log.end();
+            EXPECT_EQ(counted, e.skipped);
+            size_t processed = 0;
+            for (const std::string& line : run.log)
+                processed += line.rfind(" \xFE Processing ", 0) == 0;
+            EXPECT_EQ(processed, e.skipped ? 1u : 2u);
+        }
+    }
+}
+
+}  // namespace
