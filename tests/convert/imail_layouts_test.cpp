@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/output_run.h"
+#include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
 #include "support/imail_fixtures.h"
 
@@ -309,6 +310,293 @@ TEST(ImailLayouts, TableOfAreasGivesEveryOutputInEachLayout) {
                 processed += line.rfind(" \xFE Processing ", 0) == 0;
             EXPECT_EQ(processed, e.skipped ? 1u : 2u);
         }
+    }
+}
+
+// n Hudson echomail areas "AREA.i" on boards 1 + i % 200, with a link or two.
+std::vector<FixtureArea> NumberedAreas(int n) {
+    std::vector<FixtureArea> areas;
+    for (int i = 0; i < n; ++i) {
+        FixtureArea a;
+        a.tag = "AREA." + std::to_string(i);
+        a.description = "Area number " + std::to_string(i);
+        a.board = static_cast<uint8_t>(1 + i % 200);
+        a.links = Links(i, 1 + i % 2);
+        areas.push_back(a);
+    }
+    return areas;
+}
+
+std::string NumberedAreasBbs(const std::vector<FixtureArea>& areas) {
+    std::string text = Head;
+    for (const FixtureArea& a : areas) {
+        const std::string board = std::to_string(a.board);
+        text +=
+            board + Blanks(5 - board.size()) + a.tag + Blanks(21 - a.tag.size()) + LinkText(a.links) + "\r\n";
+    }
+    return text;
+}
+
+// Sizes that two layouts divide: read as the layout they have, with IMAIL.CF or by the
+// records, never as the other.
+TEST(ImailLayouts, SizesThatLayoutsShareAreReadInTheirOwnLayout) {
+    const struct {
+        ImailLayout layout;
+        int areas;
+        size_t size;
+    } cases[] = {
+        {ImailLayout::Revision4, 337, 739378},    // also 1,097 of 674 bytes
+        {ImailLayout::Revision5, 337, 750836},    // also 1,114 of 674 bytes
+        {ImailLayout::Revision4, 1114, 2444116},  // also 1,097 of revision 5
+        {ImailLayout::Revision5, 1097, 2444116},  // also 1,114 of revision 4
+    };
+    for (const auto& c : cases) {
+        for (bool withCf : {true, false}) {
+            SCOPED_TRACE(std::string(Name(c.layout)) + " of " + std::to_string(c.areas) + " areas, " +
+                         (withCf ? "with" : "without") + " IMAIL.CF");
+            OutputRun run(output_test::AreasBbs | output_test::MessagesRa);
+            const std::vector<FixtureArea> areas = NumberedAreas(c.areas);
+            const std::vector<uint8_t> file = ImailAr(c.layout, areas);
+            ASSERT_EQ(file.size(), c.size);
+            WriteBytes(run.File("IMAIL.AR"), file);
+            if (withCf) WriteBytes(run.File("imail.cf"), ImailCfFor(c.layout));
+            ASSERT_EQ(run.Run(), 0) << run.detail;
+            EXPECT_EQ(ReadText(run.File("AREAS.BBS")), NumberedAreasBbs(areas));
+            const std::vector<uint8_t> ra = ReadBytes(run.File("MESSAGES.RA"));
+            for (int board = 1; board <= 200; ++board) {
+                // The last area of each board wins it.
+                int last = board - 1;
+                while (last + 200 < c.areas)
+                    last += 200;
+                EXPECT_EQ(CountedText(ra, RaRecord * (board - 1)), "Area number " + std::to_string(last));
+            }
+        }
+    }
+}
+
+// Passes every call on, and replaces IMAIL.CF at the first read of IMAIL.AR, which is the
+// pass's.
+class ReplaceCfAtFirstRead : public host::SystemCalls {
+  public:
+    explicit ReplaceCfAtFirstRead(std::string dir) : dir_(std::move(dir)) { host::UseSystemCalls(this); }
+    ~ReplaceCfAtFirstRead() override { host::UseSystemCalls(nullptr); }
+    int Openat(int dirFd, const char* name, int flags, mode_t mode) override {
+        const int fd = SystemCalls::Openat(dirFd, name, flags, mode);
+        if (std::string(name) == "IMAIL.AR") ar_ = fd;
+        return fd;
+    }
+    ssize_t Read(int fd, void* data, size_t size) override {
+        if (fd == ar_ && !replaced_) {
+            replaced_ = true;
+            WriteBytes(dir_ + "/NEW.CF", ImailCf(1, 60, 4));
+            EXPECT_EQ(::rename((dir_ + "/NEW.CF").c_str(), (dir_ + "/IMAIL.CF").c_str()), 0);
+        }
+        return SystemCalls::Read(fd, data, size);
+    }
+    bool Replaced() const { return replaced_; }
+
+  private:
+    std::string dir_;
+    int ar_ = -1;
+    bool replaced_ = false;
+};
+
+// What cannot be read is refused before anything is written: the old files stay, and no
+// file is added.
+TEST(ImailLayouts, RefusalsWriteNothing) {
+    std::vector<uint8_t> garbage(739378, 0xFF);
+    const struct Case {
+        const char* what;
+        std::vector<uint8_t> ar;
+        std::vector<uint8_t> cf;  // none when empty
+        std::string format;
+        int code;
+        std::string detail;  // what it says, or a part of it
+        std::function<void(const std::string& cf)> prepare = nullptr;
+    } cases[] = {
+        {"IMAIL.CF of revision 6", ImailAr(ImailLayout::Revision5, NumberedAreas(3)), ImailCf(1, 85, 6, 1),
+         "", 65,
+         "IMAIL.CF gives IMAIL 1.85, structure revision 6.1: this program knows IMAIL.AR's layouts of "
+         "revisions 4 "
+         "and 5 and the 674-byte one before them; nothing written"},
+        {"IMAIL.CF of revision 6 under --imail-format 1.70",
+         ImailAr(ImailLayout::Revision5, NumberedAreas(3)), ImailCf(1, 85, 6), "1.70", 65,
+         "gives IMAIL 1.85, structure revision 6.0"},
+        {"IMAIL.CF of major version 2", ImailAr(ImailLayout::Revision5, NumberedAreas(3)), ImailCf(2, 0, 5),
+         "", 65, "gives IMAIL 2.00, structure revision 5.0"},
+        {"IMAIL.CF of 3 bytes", ImailAr(ImailLayout::Revision4, NumberedAreas(3)), ImailCf(1, 60, 4, 0, 3),
+         "", 65,
+         "IMAIL.CF is 3 bytes long, too short to give IMAIL's version: the layout of IMAIL.AR cannot be "
+         "told; "
+         "nothing written"},
+        {"no layout's records in a size that two divide",
+         garbage,
+         {},
+         "",
+         65,
+         "the size of IMAIL.AR, 739,378 bytes, is a whole number of 674-byte records and IMAIL 1.60 "
+         "(structure "
+         "revision 4, 2,194-byte records), and its records look like none of them; an IMAIL.CF beside it, or "
+         "--imail-format, tells its layout; nothing written"},
+        {"a later layout's size whose records are none of its",
+         std::vector<uint8_t>(2228 * 3, 0xFF),
+         {},
+         "",
+         65,
+         "is a whole number of IMAIL 1.70 to 1.80 (structure revision 5, 2,228-byte records), but its "
+         "records do "
+         "not look like them"},
+        {"--imail-format 1.60 for records of revision 5",
+         ImailAr(ImailLayout::Revision5, NumberedAreas(1097)),
+         {},
+         "1.60",
+         65,
+         "the records of IMAIL.AR do not look like those of IMAIL 1.60 (structure revision 4, 2,194-byte "
+         "records), "
+         "which --imail-format 1.60 gives; nothing written"},
+        {"IMAIL.CF of revision 3 over records of revision 4",
+         ImailAr(ImailLayout::Revision4, NumberedAreas(337)), ImailCfFor(ImailLayout::Record674), "", 65,
+         "(IMAIL 1.50, structure revision 3.0) gives IMAIL.AR 674-byte records, but its records look like "
+         "those of "
+         "IMAIL 1.60 (structure revision 4, 2,194-byte records); nothing written"},
+        {"every area inactive", ImailAr(ImailLayout::Revision4, {[] {
+                                            FixtureArea a;
+                                            a.tag = "GONE";
+                                            a.active = false;
+                                            return a;
+                                        }()}),
+         ImailCfFor(ImailLayout::Revision4), "", 66, "IMAIL.AR holds no active areas; nothing written"},
+        {"IMAIL.CF others may write", ImailAr(ImailLayout::Revision4, NumberedAreas(3)),
+         ImailCfFor(ImailLayout::Revision4), "", 5, "IMAIL.CF: others may write it",
+         [](const std::string& cf) { ASSERT_EQ(::chmod(cf.c_str(), 0646), 0); }},
+        {"IMAIL.CF of two links", ImailAr(ImailLayout::Revision4, NumberedAreas(3)),
+         ImailCfFor(ImailLayout::Revision4), "", 5, "IMAIL.CF: it has 2 hard links; one is wanted",
+         [](const std::string& cf) { ASSERT_EQ(::link(cf.c_str(), (cf + ".2").c_str()), 0); }},
+        {"IMAIL.CF a FIFO",
+         ImailAr(ImailLayout::Revision4, NumberedAreas(3)),
+         {},
+         "",
+         5,
+         "not a regular file: ",
+         [](const std::string& cf) { ASSERT_EQ(::mkfifo(cf.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputRun run(AllOutputs);
+        run.imailFormat = c.format;
+        WriteBytes(run.File("IMAIL.AR"), c.ar);
+        const std::string cf = run.File("IMAIL.CF");
+        if (!c.cf.empty()) WriteBytes(cf, c.cf);
+        if (c.prepare) c.prepare(cf);
+        const std::vector<uint8_t> oldRa = Pattern(25600, 1);
+        WriteBytes(run.File("MESSAGES.RA"), oldRa);
+        testing_support::WriteText(run.File("AREAS.BBS"), "old\r\n");
+        const std::vector<std::string> before = ListDir(run.Dir());
+        EXPECT_EQ(run.Run(), c.code);
+        EXPECT_NE(run.detail.find(c.detail), std::string::npos) << run.detail;
+        EXPECT_EQ(ReadBytes(run.File("MESSAGES.RA")), oldRa);
+        EXPECT_EQ(ReadText(run.File("AREAS.BBS")), "old\r\n");
+        EXPECT_EQ(ListDir(run.Dir()), before);
+    }
+}
+
+TEST(ImailLayouts, AnotherUsersImailCfIsRefusedAndTheImailArOwnersTaken) {
+    if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root to give files away";
+    for (bool arOwnersToo : {false, true}) {
+        SCOPED_TRACE(arOwnersToo ? "IMAIL.AR of the same user" : "IMAIL.AR of the run's user");
+        OutputRun run(output_test::AreasBbs);
+        WriteBytes(run.File("IMAIL.AR"), ImailAr(ImailLayout::Revision4, NumberedAreas(3)));
+        WriteBytes(run.File("IMAIL.CF"), ImailCfFor(ImailLayout::Revision4));
+        ASSERT_EQ(::chown(run.File("IMAIL.CF").c_str(), 65534, 65534), 0);
+        if (arOwnersToo) {
+            ASSERT_EQ(::chown(run.File("IMAIL.AR").c_str(), 65534, 65534), 0);
+        }
+        EXPECT_EQ(run.Run(), arOwnersToo ? 0 : 5) << run.detail;
+        if (!arOwnersToo) {
+            EXPECT_NE(run.detail.find(
+                          "IMAIL.CF: it belongs to nobody (uid 65534), neither the run's user, root nor "
+                          "the owner of "),
+                      std::string::npos)
+                << run.detail;
+            EXPECT_FALSE(testing_support::PathExists(run.File("AREAS.BBS")));
+        }
+    }
+}
+
+TEST(ImailLayouts, AnImailCfReplacedDuringTheReadStopsWith75) {
+    OutputRun run(output_test::AreasBbs | output_test::MessagesRa);
+    WriteBytes(run.File("IMAIL.AR"), ImailAr(ImailLayout::Revision4, NumberedAreas(5)));
+    WriteBytes(run.File("IMAIL.CF"), ImailCfFor(ImailLayout::Revision4));
+    int code = -1;
+    {
+        ReplaceCfAtFirstRead stub(run.Dir());
+        code = run.Run();
+        EXPECT_TRUE(stub.Replaced());
+    }
+    EXPECT_EQ(code, 75);
+    EXPECT_EQ(run.detail, "IMAIL.CF changed while IMAIL.AR was read; nothing written; run again");
+    EXPECT_EQ(ListDir(run.Dir()), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF"}));
+}
+
+// The files of the early IMAILs: odd group bytes, empty tags and a partial last record give
+// the same outputs, log and end with an IMAIL.CF of revision 3 as without one.
+TEST(ImailLayouts, The674ByteFilesReadAsEverBesideAnImailCfOfRevision3) {
+    std::vector<uint8_t> file;
+    {
+        testing_support::TempDir dir;
+        testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 40, 4242);
+        file = ReadBytes(dir.File("IMAIL.AR"));
+    }
+    file[0] = 0;             // an empty tag in the first record
+    file[674 * 39] = 0;      // and in the last
+    file[674 * 2 + 83] = 7;  // a group byte outside A to Z
+    for (bool partial : {false, true}) {
+        std::vector<uint8_t> input = file;
+        if (partial) input.resize(input.size() - 300);
+        struct Seen {
+            int code;
+            std::vector<std::string> log;
+            std::vector<uint8_t> ra, qbbs, folders, areas;
+            std::vector<std::string> warnings;
+        };
+        std::vector<Seen> seen;
+        for (bool withCf : {false, true}) {
+            SCOPED_TRACE(std::string(partial ? "partial last record, " : "") + (withCf ? "with" : "without") +
+                         " IMAIL.CF");
+            OutputRun run(AllOutputs);
+            WriteBytes(run.File("IMAIL.AR"), input);
+            if (withCf) WriteBytes(run.File("IMAIL.CF"), ImailCfFor(ImailLayout::Record674));
+            WriteBytes(run.File("FOLDER.SYS"), OldFolders());
+            const int code = run.Run();
+            EXPECT_EQ(code, partial ? 100 : 0) << run.detail;
+            if (partial) {
+                const std::string clause =
+                    "; its size is a multiple of none of 674, 2,194 and 2,228 bytes, the records of IMAIL's "
+                    "layouts: "
+                    "an IMAIL.CF beside it tells which it has";
+                EXPECT_EQ(run.detail,
+                          host::ShownPath(run.File("IMAIL.AR")) +
+                              " ends in the middle of a record (byte 26,286 of 674-byte records)" +
+                              (withCf ? "" : clause));
+            }
+            std::vector<std::string> log = run.log;
+            for (std::string& line : log)
+                if (const size_t at = line.find(run.Dir()); at != std::string::npos)
+                    line.replace(at, run.Dir().size(), "DIR");
+            seen.push_back({code, log, ReadBytes(run.File("MESSAGES.RA")), ReadBytes(run.File("CONFIG.BBS")),
+                            ReadBytes(run.File("FOLDER.SYS")), ReadBytes(run.File("AREAS.BBS")),
+                            run.warnings});
+        }
+        EXPECT_EQ(seen[0].log, seen[1].log);
+        EXPECT_EQ(seen[0].ra, seen[1].ra);
+        EXPECT_EQ(seen[0].qbbs, seen[1].qbbs);
+        EXPECT_EQ(seen[0].folders, seen[1].folders);
+        EXPECT_EQ(seen[0].areas, seen[1].areas);
+        EXPECT_EQ(seen[0].warnings, seen[1].warnings);
+        const auto processed =
+            std::count_if(seen[0].log.begin(), seen[0].log.end(),
+                          [](const std::string& line) { return line.rfind(" \xFE Processing ", 0) == 0; });
+        EXPECT_EQ(processed, partial ? 39 : 40);
     }
 }
 
