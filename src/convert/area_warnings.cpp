@@ -183,7 +183,8 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
             if (boards_[n].areas > 0 && boards_[n].lastNameEmpty) unnamed.push_back(n);
         if (!unnamed.empty())
             lines.push_back((unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
-                            " get an empty name (a description of blanks only, or no description and no "
+                            (unnamed.size() == 1 ? " gets" : " get") +
+                            " an empty name (a description of blanks only, or no description and no "
                             "tag): the readers of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board");
     }
     if (settings.MakeAreasBbs != 0 && tagChars_.areas > 0) {
