@@ -78,7 +78,7 @@ std::vector<uint8_t> ImailAr(convert::ImailLayout layout, const std::vector<Fixt
 
 std::vector<uint8_t> ImailCf(uint8_t major, uint8_t minor, uint8_t revision, uint8_t revisionMinor,
                              size_t size) {
-    std::vector<uint8_t> file(std::max<size_t>(size, 4), 0);
+    std::vector<uint8_t> file(std::max<size_t>(size, 41), 0);
     file[0] = major;
     file[1] = minor;
     file[2] = revision;
