@@ -95,7 +95,7 @@ void AreaWarnings::Area(const convert::Area& area) {
         BoardUse& board = boards_[area.Board()];
         ++board.areas;
         board.lastGroup = area.Group();
-        board.lastNameEmpty = BoardName(area, RaNameCapacity).empty();
+        board.lastNameEmpty = BoardNameEmpty(area, RaNameCapacity);
         CopyTag(board.lastTag, tag);
     }
     if (area.BadBoard()) badBoards_.Note(tag, area.BoardByte());

@@ -32,6 +32,12 @@ std::string BoardName(const Area& area, size_t capacity) {
     return name;
 }
 
+bool BoardNameEmpty(const Area& area, size_t capacity) {
+    // Capitalising changes no blank, and the name loses only its trailing blanks.
+    const std::string_view from = area.Description()[0] != '\0' ? area.Description() : area.Tag();
+    return TextUpToZero(from, capacity).find_first_not_of(' ') == std::string_view::npos;
+}
+
 config::GroupAccess AreaAccess(const config::ConfigBlock& block, const Area& area) {
     const uint8_t letter = area.Group();
     if (letter >= 'A' && letter <= 'Z') return config::GroupAccessOf(block, letter - 64);

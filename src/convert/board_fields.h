@@ -34,6 +34,10 @@ BoardAccess MakeBoardAccess(const config::GroupAccess& access);
 // without trailing blanks.
 std::string BoardName(const Area& area, size_t capacity);
 
+// Whether BoardName (area, capacity) is empty, without making it: the text it is made of is
+// blanks only, or nothing.
+bool BoardNameEmpty(const Area& area, size_t capacity);
+
 // The access of the area's group; the default access when its letter is not "A" to "Z".
 config::GroupAccess AreaAccess(const config::ConfigBlock& block, const Area& area);
 

@@ -48,15 +48,13 @@ void LogArea(LogSink& log, const Area& area) {
     log.Line(std::string_view(line, sizeof line));
 }
 
-// The longest record of any layout.
-constexpr size_t LongestRecord = 2228;
-
 // The last area that names each board 0 to 200, of which the board records and folders are
 // made once the pass is over: the last area of a board sets every byte that the earlier ones
 // would have set. A fixed table, whatever the number of areas: of each board the bytes of its
-// last record that the boards are made of.
+// last record that the boards are made of, in a row that ends where the longest layout's
+// links begin.
 struct LastAreaOfBoard {
-    uint8_t record[HighestBoard + 1][LongestRecord];
+    uint8_t record[HighestBoard + 1][LongestBoardFields];
     bool named[HighestBoard + 1] = {};
 
     void Note(int board, const uint8_t* bytes, const LayoutInfo& layout) {

@@ -34,6 +34,10 @@ constexpr LayoutInfo Table[3] = {
      LaterKeepMessagesOffset + Revision5Shift + 2},
 };
 
+static_assert(Table[2].recordSize == LongestRecord);
+static_assert(LaterLinksOffset + Revision5Shift == LongestBoardFields &&
+              ImailArea::LinksOffset < LongestBoardFields);
+
 }  // namespace
 
 Area::Area(const ImailArea& record)

@@ -107,6 +107,10 @@ enum class AreaKind : uint8_t { Unknown = 0, Echomail = 0x80, Local = 0x90, Netm
 constexpr size_t LongestTag = 51;
 constexpr size_t MostLinks = 200;
 constexpr size_t LongestBasePath = 80;
+constexpr size_t LongestRecord = 2228;
+// The bytes before the links of the longest layout: every field a board is made of lies in
+// them, in each layout.
+constexpr size_t LongestBoardFields = 428;
 
 // The board number of an area that names no board (a base other than Hudson, or a Hudson
 // area whose board is 0 or above 200).
@@ -117,8 +121,9 @@ constexpr int NoBoard = -1;
 // area's texts up to their zero, as the fields of every layout are zero-ended.
 class Area {
   public:
-    // The 674-byte record (a record of that layout read in place, or one made by a test).
-    Area(const ImailArea& record);  // NOLINT(google-explicit-constructor): the record is an area
+    // The 674-byte record (a record of that layout read in place, or one made by a test); not
+    // explicit: such a record is an area wherever one is taken.
+    Area(const ImailArea& record);
     // The record of this layout at bytes.
     static Area Read(ImailLayout layout, const uint8_t* bytes);
 
