@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/area_warnings.h"
 #include "convert/output_run.h"
 #include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
@@ -598,6 +599,86 @@ TEST(ImailLayouts, The674ByteFilesReadAsEverBesideAnImailCfOfRevision3) {
                           [](const std::string& line) { return line.rfind(" \xFE Processing ", 0) == 0; });
         EXPECT_EQ(processed, partial ? 39 : 40);
     }
+}
+
+// Each way a reader would misread an output is one warning of its kind, and under --strict
+// the run stops with 65 before anything is written; a clean area gives none.
+TEST(ImailLayouts, EachMisreadingIsOneWarningOfItsKind) {
+    const std::string emptyName = "an empty name", tagChars = "AREAS.BBS readers cut, skip or misread",
+                      longLine = "longer than 254 characters",
+                      badBoard = "of a Hudson base on a board outside";
+    const auto area = [](std::string tag, std::string description, uint8_t board = 1) {
+        FixtureArea a;
+        a.tag = std::move(tag);
+        a.description = std::move(description);
+        a.board = board;
+        return a;
+    };
+    const auto msg = [&](std::string path, uint8_t base = fx::MsgBase) {
+        FixtureArea a = area("PATH.AREA", "A base by its path");
+        a.baseType = static_cast<uint8_t>(base | fx::Echomail);
+        a.path = std::move(path);
+        return a;
+    };
+    FixtureArea manyLinks = area("MANY", "Twenty links");
+    manyLinks.links = Links(1000, 20);
+    const struct Case {
+        const char* what;
+        ImailLayout layout;
+        FixtureArea area;
+        std::string kind;  // a part of its warning; empty: none
+    } cases[] = {
+        {"a description of blanks", ImailLayout::Record674, area("BLANK.NAME", "    "), emptyName},
+        {"no description and no tag", ImailLayout::Record674, area("", ""), emptyName},
+        {"no description and no tag, revision 4", ImailLayout::Revision4, area("", ""), emptyName},
+        {"a ! in the tag", ImailLayout::Record674, area("BANG!", "Bang"), tagChars},
+        {"a ; in the tag", ImailLayout::Revision5, area("SEMI;", "Semicolon"), tagChars},
+        {"a blank in the tag", ImailLayout::Record674, area("TWO WORDS", "Blank"), tagChars},
+        {"a control character in the tag", ImailLayout::Record674, area("TAB\tBED", "Control"), tagChars},
+        {"a *.MSG path from a digit", ImailLayout::Revision4, msg("1ST"), tagChars},
+        {"a *.MSG path from #", ImailLayout::Revision4, msg("#MSG"), tagChars},
+        {"a *.MSG path from %", ImailLayout::Revision4, msg("%MSG"), tagChars},
+        {"a *.MSG path from -", ImailLayout::Revision4, msg("-MSG"), tagChars},
+        {"a *.MSG path from @", ImailLayout::Revision4, msg("@MSG"), tagChars},
+        {"a *.MSG path from $", ImailLayout::Revision4, msg("$MSG"), tagChars},
+        {"a *.MSG path from !", ImailLayout::Revision5, msg("!MSG"), tagChars},
+        {"a *.MSG path from P and a blank", ImailLayout::Revision5, msg("P MSG"), tagChars},
+        {"a ; in a Squish path", ImailLayout::Revision5, msg("C:\\SQ;X", fx::SquishBase), tagChars},
+        {"a Squish path from a digit: its own mark first", ImailLayout::Revision4, msg("1ST", fx::SquishBase),
+         ""},
+        {"a line of 286 characters", ImailLayout::Record674, manyLinks, longLine},
+        {"a Hudson area on board 201", ImailLayout::Revision5, area("HIGH.HUDSON", "High", 201), badBoard},
+        {"a clean area", ImailLayout::Revision5, area("CLEAN.AREA", "Clean"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", layout " + Name(c.layout));
+        for (bool strict : {false, true}) {
+            OutputRun run(AllOutputs);
+            run.strict = strict;
+            WriteBytes(run.File("IMAIL.AR"), ImailAr(c.layout, {c.area, Companion()}));
+            if (c.layout != ImailLayout::Record674) WriteBytes(run.File("IMAIL.CF"), ImailCfFor(c.layout));
+            const std::vector<std::string> before = ListDir(run.Dir());
+            const int code = run.Run();
+            ASSERT_EQ(run.warnings.size(), c.kind.empty() ? 0u : 1u) << testing::PrintToString(run.warnings);
+            if (!c.kind.empty()) {
+                EXPECT_NE(run.warnings[0].find(c.kind), std::string::npos) << run.warnings[0];
+            }
+            if (strict && !c.kind.empty()) {
+                EXPECT_EQ(code, 65);
+                EXPECT_EQ(ListDir(run.Dir()), before);
+            } else {
+                EXPECT_EQ(code, 0) << run.detail;
+            }
+        }
+    }
+}
+
+// The short names that an operator knows the warnings by stay as they are.
+TEST(ImailLayouts, TheWarningsShortNames) {
+    EXPECT_STREQ(convert::WarningName(convert::WarningKind::EmptyName), "empty-name");
+    EXPECT_STREQ(convert::WarningName(convert::WarningKind::TagChars), "tag-chars");
+    EXPECT_STREQ(convert::WarningName(convert::WarningKind::LongLine), "long-line");
+    EXPECT_STREQ(convert::WarningName(convert::WarningKind::BadBoard), "bad-board");
 }
 
 }  // namespace
