@@ -473,6 +473,12 @@ TEST(ImailLayouts, RefusalsWriteNothing) {
         {"IMAIL.CF of two links", ImailAr(ImailLayout::Revision4, NumberedAreas(3)),
          ImailCfFor(ImailLayout::Revision4), "", 5, "IMAIL.CF: it has 2 hard links; one is wanted",
          [](const std::string& cf) { ASSERT_EQ(::link(cf.c_str(), (cf + ".2").c_str()), 0); }},
+        {"twin names of IMAIL.CF", ImailAr(ImailLayout::Revision4, NumberedAreas(3)),
+         ImailCfFor(ImailLayout::Revision4), "", 5,
+         "holds more than one name for IMAIL.CF (IMAIL.CF, imail.cf)",
+         [](const std::string& cf) {
+             WriteBytes(cf.substr(0, cf.size() - 8) + "imail.cf", ImailCf(1, 75, 5));
+         }},
         {"IMAIL.CF a FIFO",
          ImailAr(ImailLayout::Revision4, NumberedAreas(3)),
          {},
@@ -522,6 +528,36 @@ TEST(ImailLayouts, AnotherUsersImailCfIsRefusedAndTheImailArOwnersTaken) {
             EXPECT_FALSE(testing_support::PathExists(run.File("AREAS.BBS")));
         }
     }
+}
+
+// IMAIL.CF lies beside IMAIL.AR's final file: where IMAIL.AR is a link, in the directory the
+// link leads to, not beside the link.
+TEST(ImailLayouts, ImailCfIsLookedForBesideTheFileALinkLeadsTo) {
+    for (bool besideTheLink : {true, false}) {
+        SCOPED_TRACE(besideTheLink ? "IMAIL.CF beside the link" : "IMAIL.CF beside the file");
+        OutputRun run(output_test::AreasBbs);
+        const std::string real = run.File("real");
+        ASSERT_EQ(::mkdir(real.c_str(), 0755), 0);
+        WriteBytes(real + "/IMAIL.AR", ImailAr(ImailLayout::Revision4, NumberedAreas(3)));
+        ASSERT_EQ(::symlink("real/IMAIL.AR", run.File("IMAIL.AR").c_str()), 0);
+        WriteBytes(besideTheLink ? run.File("IMAIL.CF") : real + "/IMAIL.CF", ImailCf(1, 85, 6));
+        EXPECT_EQ(run.Run(), besideTheLink ? 0 : 65) << run.detail;
+    }
+}
+
+// A link that another user plants at IMAIL.CF, to a file of the run's, is not followed.
+TEST(ImailLayouts, AnotherUsersLinkAtImailCfIsRefused) {
+    if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root to give files away";
+    OutputRun run(output_test::AreasBbs);
+    WriteBytes(run.File("IMAIL.AR"), ImailAr(ImailLayout::Revision4, NumberedAreas(3)));
+    WriteBytes(run.File("ROOTS.CF"), ImailCfFor(ImailLayout::Revision4));
+    ASSERT_EQ(::symlink("ROOTS.CF", run.File("IMAIL.CF").c_str()), 0);
+    ASSERT_EQ(::lchown(run.File("IMAIL.CF").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(run.Run(), 5);
+    EXPECT_NE(run.detail.find("the symbolic link " + host::ShownPath(run.File("IMAIL.CF")) + " of nobody"),
+              std::string::npos)
+        << run.detail;
+    EXPECT_FALSE(testing_support::PathExists(run.File("AREAS.BBS")));
 }
 
 TEST(ImailLayouts, AnImailCfReplacedDuringTheReadStopsWith75) {
