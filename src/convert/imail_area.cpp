@@ -68,6 +68,7 @@ Area Area::Read(ImailLayout layout, const uint8_t* bytes) {
     a.titleInstead_ = a.tag_.substr(0, 41);
     a.group_ = bytes[LaterGroupOffset];
     const uint8_t type = bytes[BaseTypeOffset + shift];
+    a.baseType_ = type;
     const auto base = static_cast<MessageBase>(type & 0x0F);
     const auto kind = static_cast<AreaKind>(type & 0xF0);
     a.boardByte_ = bytes[HudsonBoardOffset + shift];

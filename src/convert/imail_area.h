@@ -92,16 +92,9 @@ constexpr int HighestBoard = 200;
 enum class ImailLayout : uint8_t { Record674, Revision4, Revision5 };
 
 // The message base of an area of the later layouts (the base type's low four bits).
-enum class MessageBase : uint8_t {
-    None = 0,
-    Msg = 0x01,
-    Squish = 0x02,
-    Hudson = 0x03,
-    Jam = 0x04,
-    Passthrough = 0x0F
-};
+enum class MessageBase : uint8_t { Msg = 0x01, Squish = 0x02, Hudson = 0x03, Jam = 0x04, Passthrough = 0x0F };
 // Its kind (the high four bits).
-enum class AreaKind : uint8_t { Unknown = 0, Echomail = 0x80, Local = 0x90, Netmail = 0xA0 };
+enum class AreaKind : uint8_t { Echomail = 0x80, Local = 0x90, Netmail = 0xA0 };
 
 // The longest tag of any layout, and the most links.
 constexpr size_t LongestTag = 51;
@@ -117,8 +110,9 @@ constexpr size_t LongestBoardFields = 428;
 constexpr int NoBoard = -1;
 
 // One area as the pass sees it: views into one record's bytes, which must stay while the
-// area is used, and the values that the layout's reader took from them. The outputs take an
-// area's texts up to their zero, as the fields of every layout are zero-ended.
+// area is used, and the values that the layout's reader took from them. The outputs take the
+// texts from the fields as they do for the 674-byte record: up to their zero, except the
+// folder's title, which takes the description's bytes as they stand.
 class Area {
   public:
     // The 674-byte record (a record of that layout read in place, or one made by a test); not
@@ -142,7 +136,10 @@ class Area {
     // A Hudson area of the later layouts whose board is 0 or above 200: an error of the area,
     // which fills no board and gets no AREAS.BBS line.
     bool BadBoard() const { return badBoard_; }
+    // The board byte as the record holds it, whatever the base.
     uint8_t BoardByte() const { return boardByte_; }
+    // The later layouts' message base type byte (0 in the 674-byte record, which has none).
+    uint8_t BaseType() const { return baseType_; }
     uint8_t Group() const { return group_; }
     uint8_t KeepDays() const { return keepDays_; }
     uint16_t KeepMessages() const { return keepMessages_; }
@@ -178,7 +175,7 @@ class Area {
     std::string_view tag_, description_, origin_, titleInstead_, basePath_;
     int board_ = NoBoard;
     bool badBoard_ = false, skipped_ = false;
-    uint8_t boardByte_ = 0, group_ = 0, keepDays_ = 0, raType_ = 0, deniedBit_ = 0;
+    uint8_t boardByte_ = 0, baseType_ = 0, group_ = 0, keepDays_ = 0, raType_ = 0, deniedBit_ = 0;
     uint16_t keepMessages_ = 0;
     Listed listed_ = Listed::No;
     char pathMark_ = 0;

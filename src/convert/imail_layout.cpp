@@ -14,9 +14,12 @@ namespace {
 constexpr uint64_t CheckedAtEachEnd = 3;
 
 bool KnownBaseAndKind(uint8_t type) {
-    const uint8_t base = type & 0x0F, kind = type & 0xF0;
-    const bool knownBase = base == 0x01 || base == 0x02 || base == 0x03 || base == 0x04 || base == 0x0F;
-    return knownBase && (kind == 0x80 || kind == 0x90 || kind == 0xA0);
+    const auto base = static_cast<MessageBase>(type & 0x0F);
+    const auto kind = static_cast<AreaKind>(type & 0xF0);
+    const bool knownBase = base == MessageBase::Msg || base == MessageBase::Squish ||
+                           base == MessageBase::Hudson || base == MessageBase::Jam ||
+                           base == MessageBase::Passthrough;
+    return knownBase && (kind == AreaKind::Echomail || kind == AreaKind::Local || kind == AreaKind::Netmail);
 }
 
 bool RecordLooksRight(ImailLayout layout, const uint8_t* bytes) {
@@ -28,9 +31,7 @@ bool RecordLooksRight(ImailLayout layout, const uint8_t* bytes) {
         const auto c = static_cast<uint8_t>(tag[i]);
         if (c < 0x20 || c == 0x7F || c == 0xFF) return false;
     }
-    if (layout == ImailLayout::Record674) return true;
-    const size_t typeAt = layout == ImailLayout::Revision4 ? 194 : 228;
-    return KnownBaseAndKind(bytes[typeAt]);
+    return layout == ImailLayout::Record674 || KnownBaseAndKind(area.BaseType());
 }
 
 std::string Version(const ImailCf& cf) {
