@@ -247,7 +247,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 std::string UsageText() {
     std::string text =
         "Usage: keelswap [/C] [--log FILE] [--strict] [--wait S]\n"
-        "                [--imail-format 674|1.60|1.70|1.75|1.80]\n"
+        "                [--imail-format F]\n"
         "       keelswap [--dry-run | --report] [--changed-exit N] [--backups N] [--log FILE] [--strict]\n"
         "                [--wait S] [--imail-format F]\n"
         "       keelswap --undo [--changed-exit N] [--log FILE] [--wait S]\n"
