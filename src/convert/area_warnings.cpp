@@ -2,6 +2,7 @@
 #include "convert/area_warnings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/strings.h"
@@ -39,13 +40,19 @@ std::string GroupName(uint8_t group) {
     return "group \"" + std::string(1, static_cast<char>(group)) + "\" (" + Hex(group) + ")";
 }
 
-// A character that AREAS.BBS readers take for the end of a field, a comment or the origin
-// line: a blank, ';', '!' or a control character.
+// The characters that AREAS.BBS readers take for the end of a field, a comment or the origin
+// line: a blank, ';', '!' and the control characters.
+constexpr auto Cutting = [] {
+    std::array<bool, 256> cuts{};
+    for (int c = 0; c <= ' '; ++c)
+        cuts[c] = true;
+    cuts[0x7F] = cuts[';'] = cuts['!'] = true;
+    return cuts;
+}();
+
 bool CutsTheLine(std::string_view text) {
-    for (char ch : text) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (c <= ' ' || c == 0x7F || c == ';' || c == '!') return true;
-    }
+    for (char c : text)
+        if (Cutting[static_cast<uint8_t>(c)]) return true;
     return false;
 }
 

@@ -120,9 +120,10 @@ char* FormatAreasLine(const Area& area, char* out) {
     }
     padTo(BoardFieldWidth);
     const auto tagAt = static_cast<size_t>(out - start);
-    // The whole field goes over in one fixed-size copy; what follows the tag's end is
+    // The longest tag's bytes go over in one fixed-size copy (every layout's record holds them
+    // from its tag on, the description after a shorter tag); what follows the tag's end is
     // written over.
-    std::memcpy(out, area.Tag().data(), area.Tag().size());
+    std::memcpy(out, area.Tag().data(), LongestTag);
     out += TagLength(area);
     if (area.Layout() == ImailLayout::Record674) {
         padTo(BoardFieldWidth + TagFieldWidth);
@@ -132,11 +133,12 @@ char* FormatAreasLine(const Area& area, char* out) {
         padTo(tagAt + TagFieldWidth);
         if (out[-1] != ' ') *out++ = ' ';
     }
-    const size_t links = area.LinksInUse();
-    if (links > 0 && out[-1] != ' ') *out++ = ' ';
-    for (size_t i = 0; i < links; ++i) {
-        if (area.LinkDenied(i)) continue;
-        const NodeAddress a = area.Link(i);
+    // A copy of its own, which the line's bytes written through out cannot alias.
+    const LinkList links = area.Links();
+    if (links.count > 0 && out[-1] != ' ') *out++ = ' ';
+    for (size_t i = 0; i < links.count; ++i) {
+        if (links.Denied(i)) continue;
+        const NodeAddress a = links[i];
         out = PutNumber(out, a.Zone);
         *out++ = ':';
         out = PutNumber(out, a.Net);

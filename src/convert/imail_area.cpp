@@ -105,11 +105,11 @@ Area Area::Read(ImailLayout layout, const uint8_t* bytes) {
     return a;
 }
 
-size_t Area::LinksInUse() const {
-    size_t n = 0;
-    while (n < linkSlots_ && Link(n).Zone != 0)
-        ++n;
-    return n;
+LinkList Area::Links() const {
+    LinkList list{links_, 0, linkSize_, deniedBit_};
+    while (list.count < linkSlots_ && list[list.count].Zone != 0)
+        ++list.count;
+    return list;
 }
 
 size_t ImailArea::LinksInUse() const {

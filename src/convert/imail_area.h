@@ -109,6 +109,21 @@ constexpr size_t LongestBoardFields = 428;
 // area whose board is 0 or above 200).
 constexpr int NoBoard = -1;
 
+// The links of an area, a small value to be copied out of it: the entries up to the first
+// whose zone is 0 (at most 60 or 200), those marked "access denied" among them.
+struct LinkList {
+    const uint8_t* first;
+    size_t count;
+    uint8_t entrySize;
+    uint8_t deniedBit;  // of an entry's flag byte; 0 where the layout has none
+
+    NodeAddress operator[](size_t i) const {
+        const uint8_t* p = first + entrySize * i;
+        return {base::LoadLe16(p), base::LoadLe16(p + 2), base::LoadLe16(p + 4), base::LoadLe16(p + 6)};
+    }
+    bool Denied(size_t i) const { return deniedBit != 0 && (first[entrySize * i + 8] & deniedBit) != 0; }
+};
+
 // One area as the pass sees it: views into one record's bytes, which must stay while the
 // area is used, and the values that the layout's reader took from them. The outputs take the
 // texts from the fields as they do for the 674-byte record: up to their zero, except the
@@ -158,16 +173,7 @@ class Area {
     char PathMark() const { return pathMark_; }
     std::string_view BasePath() const { return basePath_; }
 
-    // The link entries up to the first whose zone is 0 (at most 60 or 200), those marked
-    // "access denied" among them.
-    size_t LinksInUse() const;
-    NodeAddress Link(size_t i) const {
-        const uint8_t* p = links_ + linkSize_ * i;
-        return {base::LoadLe16(p), base::LoadLe16(p + 2), base::LoadLe16(p + 4), base::LoadLe16(p + 6)};
-    }
-    bool LinkDenied(size_t i) const {
-        return deniedBit_ != 0 && (links_[linkSize_ * i + 8] & deniedBit_) != 0;
-    }
+    LinkList Links() const;
 
   private:
     Area() = default;
