@@ -292,8 +292,23 @@ TEST(ImailLayouts, TableOfAreasGivesEveryOutputInEachLayout) {
             }
             std::set<int> slots = {7, 150};
             if (e.slot >= 0) slots.insert(e.slot);
-            EXPECT_EQ(FolderBoards(ReadBytes(run.File("FOLDER.SYS"))),
-                      std::vector<int>(slots.begin(), slots.end()));
+            const std::vector<uint8_t> folders = ReadBytes(run.File("FOLDER.SYS"));
+            EXPECT_EQ(FolderBoards(folders), std::vector<int>(slots.begin(), slots.end()));
+            // The area's folder: its title the description's first 41 bytes, an echomail board.
+            for (size_t at = FolderRecord; e.slot >= 0 && at + FolderRecord <= folders.size();
+                 at += FolderRecord) {
+                if ((folders[at + 120] | folders[at + 121] << 8) != e.slot) continue;
+                std::string title(41, '\0');
+                std::memcpy(title.data(), c.area.description.data(),
+                            std::min<size_t>(41, c.area.description.size()));
+                EXPECT_EQ(std::string(folders.begin() + static_cast<long>(at) + 65,
+                                      folders.begin() + static_cast<long>(at) + 106),
+                          title);
+                EXPECT_EQ(
+                    std::vector<uint8_t>(folders.begin() + static_cast<long>(at) + 106,
+                                         folders.begin() + static_cast<long>(at) + 120),
+                    (std::vector<uint8_t>{0, 0x06, 0, 0, 0x90, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0x04, 0, 0, 0}));
+            }
             EXPECT_EQ(ReadText(run.File("AREAS.BBS")),
                       Head + (e.line.empty() ? "" : e.line + "\r\n") + CompanionLine + "\r\n");
             // The log: the layout's line after the heading for the later layouts, the skipped area
