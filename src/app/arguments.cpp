@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "convert/imail_layout.h"
 
 namespace app {
 namespace {
@@ -80,7 +81,7 @@ constexpr Option Options[] = {
     {.spellings = {"--imail-format"},
      .text = &Arguments::imailFormat,
      .valueName = "F",
-     .choices = "674|1.60|1.70|1.75|1.80",
+     .choices = convert::ImailFormatChoices,
      .company = Company::WithSetup,
      .help = "read IMAIL.AR as 674-byte, 1.60 or 1.70 (1.75, 1.80) records"},
     {.spellings = {"--help", "-h", "/?", "/H"},

@@ -80,14 +80,12 @@ void Confirm674(uint64_t size, const RecordAt& recordAt, const std::string& give
 }  // namespace
 
 std::optional<ImailLayout> ImailFormatNamed(const std::string& name) {
-    if (name == "674") return ImailLayout::Record674;
-    if (name == "1.60") return ImailLayout::Revision4;
-    if (name == "1.70" || name == "1.75" || name == "1.80") return ImailLayout::Revision5;
+    // The later releases that write revision 5.
+    if (name == "1.75" || name == "1.80") return ImailLayout::Revision5;
+    for (const LayoutInfo& info : Layouts()) {
+        if (name == info.name) return info.layout;
+    }
     return std::nullopt;
-}
-
-const char* ImailFormatNames() {
-    return "674|1.60|1.70|1.75|1.80";
 }
 
 bool RecordsLookRight(ImailLayout layout, uint64_t size, const RecordAt& recordAt) {
@@ -124,7 +122,7 @@ ImailLayout ChooseLayout(uint64_t size, const std::optional<ImailCf>& cf, std::o
             ": this program knows IMAIL.AR's layouts of revisions 4 and 5 and the 674-byte one before them");
     }
     if (option) {
-        const std::string givenBy = std::string("--imail-format ") + InfoOf(*option).name;
+        const std::string givenBy = "--imail-format";
         if (*option == ImailLayout::Record674) {
             Confirm674(size, recordAt, givenBy);
         } else if (!RecordsLookRight(*option, size, recordAt)) {

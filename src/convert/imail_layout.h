@@ -30,11 +30,10 @@ struct ImailCf {
     uint8_t major = 0, minor = 0, revision = 0, revisionMinor = 0;
 };
 
-// The layout --imail-format names ("674", "1.60", "1.70", "1.75", "1.80"); nothing for
-// another text.
+// The names --imail-format takes: each layout's, and 1.75 and 1.80 for revision 5 too.
+inline constexpr const char* ImailFormatChoices = "674|1.60|1.70|1.75|1.80";
+// The layout --imail-format names; nothing for another text.
 std::optional<ImailLayout> ImailFormatNamed(const std::string& name);
-// The names --imail-format takes, for its help: "674|1.60|1.70|1.75|1.80".
-const char* ImailFormatNames();
 
 // Reads the record of this size at this number (0 first) into bytes; false when it cannot.
 using RecordAt = std::function<bool(size_t recordSize, uint64_t number, uint8_t* bytes)>;

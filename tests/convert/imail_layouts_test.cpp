@@ -469,7 +469,7 @@ TEST(ImailLayouts, RefusalsWriteNothing) {
          65,
          "the records of IMAIL.AR do not look like those of IMAIL 1.60 (structure revision 4, 2,194-byte "
          "records), "
-         "which --imail-format 1.60 gives; nothing written"},
+         "which --imail-format gives; nothing written"},
         {"IMAIL.CF of revision 3 over records of revision 4",
          ImailAr(ImailLayout::Revision4, NumberedAreas(337)), ImailCfFor(ImailLayout::Record674), "", 65,
          "(IMAIL 1.50, structure revision 3.0) gives IMAIL.AR 674-byte records, but its records look like "
