@@ -68,9 +68,9 @@ std::vector<ImailLayout> LaterLookalikes(uint64_t size, const RecordAt& recordAt
 }
 
 // The 674-byte layout as IMAIL.CF or the option gives it: refused when its records do not
-// look right and those of a later layout do.
+// look right (or the size is none of theirs) and those of a later layout do.
 void Confirm674(uint64_t size, const RecordAt& recordAt, const std::string& givenBy) {
-    if (size % ImailArea::RecordSize != 0 || RecordsLookRight(ImailLayout::Record674, size, recordAt)) return;
+    if (size % ImailArea::RecordSize == 0 && RecordsLookRight(ImailLayout::Record674, size, recordAt)) return;
     const std::vector<ImailLayout> later = LaterLookalikes(size, recordAt);
     if (later.empty()) return;
     Refuse(givenBy + " gives IMAIL.AR 674-byte records, but its records look like those of " +

@@ -475,6 +475,15 @@ TEST(ImailLayouts, RefusalsWriteNothing) {
          "(IMAIL 1.50, structure revision 3.0) gives IMAIL.AR 674-byte records, but its records look like "
          "those of "
          "IMAIL 1.60 (structure revision 4, 2,194-byte records); nothing written"},
+        {"IMAIL.CF of revision 3 over records of revision 5 that 674 does not divide",
+         ImailAr(ImailLayout::Revision5, NumberedAreas(3)), ImailCfFor(ImailLayout::Record674), "", 65,
+         "gives IMAIL.AR 674-byte records, but its records look like those of IMAIL 1.70 to 1.80"},
+        {"--imail-format 674 over records of revision 4",
+         ImailAr(ImailLayout::Revision4, NumberedAreas(337)),
+         {},
+         "674",
+         65,
+         "--imail-format gives IMAIL.AR 674-byte records, but its records look like those of IMAIL 1.60"},
         {"every area inactive", ImailAr(ImailLayout::Revision4, {[] {
                                             FixtureArea a;
                                             a.tag = "GONE";
