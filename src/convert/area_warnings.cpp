@@ -71,20 +71,6 @@ bool SysopBelowWrite(const config::GroupAccess& access) {
 
 }  // namespace
 
-const char* WarningName(WarningKind kind) {
-    switch (kind) {
-        case WarningKind::EmptyName:
-            return "empty-name";
-        case WarningKind::TagChars:
-            return "tag-chars";
-        case WarningKind::LongLine:
-            return "long-line";
-        case WarningKind::BadBoard:
-            return "bad-board";
-    }
-    return "";
-}
-
 void AreaWarnings::KindUse::Note(std::string_view tag, size_t value) {
     if (areas++ > 0) return;
     CopyTag(firstTag, tag);
@@ -127,7 +113,7 @@ void AreaWarnings::EndPass() {
     tagHashes_ = {};
 }
 
-void AreaWarnings::LongLine(const convert::Area& area, size_t length) {
+void AreaWarnings::LongAreasLine(const convert::Area& area, size_t length) {
     longLines_.Note(TextUpToZero(area.Tag()), length);
 }
 
@@ -231,6 +217,17 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
                         ", so every caller who may write there has sysop access");
     }
     return lines;
+}
+
+size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings) const {
+    size_t count = Lines(settings).size();
+    for (const HostWarning& warning : hostWarnings_)
+        if (warning.kind->countsForStrict) ++count;
+    return count;
+}
+
+void AreaWarnings::AddHostWarning(const WarningKind& kind, std::string text) {
+    hostWarnings_.push_back({&kind, std::move(text)});
 }
 
 }  // namespace convert

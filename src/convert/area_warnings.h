@@ -16,6 +16,10 @@
 // - long-line: AREAS.BBS lines longer than its common readers take;
 // - bad-board: Hudson areas of the later layouts on board 0 or above 200.
 //
+// Besides these, warnings that tell of the machine rather than of the areas, in host text (names
+// as the system has them), each of a kind (WarningKind):
+// - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
+//
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
 // that two different tags share gives no false warning.
@@ -23,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_block.h"
@@ -30,10 +35,20 @@
 
 namespace convert {
 
-// The warnings that an operator knows by a short name, stable from release to release.
-enum class WarningKind { EmptyName, TagChars, LongLine, BadBoard };
-// "empty-name", "tag-chars", "long-line", "bad-board".
-const char* WarningName(WarningKind kind);
+// A kind of warning: its stable short name, and whether --strict counts it.
+struct WarningKind {
+    std::string_view name;
+    bool countsForStrict;
+};
+// IMAIL.AR locked by a process of a stranger, read without waiting for it (the check that
+// the file did not change while it was read still holds). Not counted: it tells of the
+// machine, not of the areas, and a stranger must not be able to stop a strict run.
+inline constexpr WarningKind StrangerLock{"stranger-lock", false};
+// Where the board's other programs would misread what is written (see the top).
+inline constexpr WarningKind EmptyName{"empty-name", true};
+inline constexpr WarningKind TagChars{"tag-chars", true};
+inline constexpr WarningKind LongLine{"long-line", true};
+inline constexpr WarningKind BadBoard{"bad-board", true};
 
 class AreaWarnings {
   public:
@@ -42,7 +57,7 @@ class AreaWarnings {
     // One area as the pass meets it, in file order (skipped areas are not met).
     void Area(const convert::Area& area);
     // An AREAS.BBS line of length characters (its line end not counted) that is too long.
-    void LongLine(const convert::Area& area, size_t length);
+    void LongAreasLine(const convert::Area& area, size_t length);
     // True when the tags need a second look: some tags are equal but for case, or hash alike.
     bool NeedsRecheck() const { return !suspects_.empty(); }
     // Sorts the hashes and finds the ones met twice; called once after the pass.
@@ -53,6 +68,18 @@ class AreaWarnings {
     // outputs switched on and the access of each group. None before the pass has ended: a
     // pass that stopped part-way has not seen what the areas hold.
     std::vector<std::string> Lines(const config::ConfigBlock& settings) const;
+
+    // The warnings that --strict counts: every line of Lines and the host warnings of the
+    // kinds it counts.
+    size_t CountedForStrict(const config::ConfigBlock& settings) const;
+
+    struct HostWarning {
+        const WarningKind* kind;
+        std::string text;  // host text, not yet made visible
+    };
+    // A warning of the machine, told whether or not the pass ends.
+    void AddHostWarning(const WarningKind& kind, std::string text);
+    const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
 
     size_t AreasSeen() const { return areas_; }
 
@@ -88,6 +115,7 @@ class AreaWarnings {
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
     std::vector<uint64_t> suspects_;   // hashes met twice, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order
+    std::vector<HostWarning> hostWarnings_;
 };
 
 }  // namespace convert

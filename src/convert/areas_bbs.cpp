@@ -227,7 +227,7 @@ void StartAreasBbsPass(Conversion& run, const Output& output) {
 
 void PutAreasLine(Conversion& run, const Area& area) {
     const size_t length = WriteAreasLine(run.AreasBbs, area);
-    if (length > LongestReadLine && run.Warnings != nullptr) run.Warnings->LongLine(area, length);
+    if (length > LongestReadLine && run.Warnings != nullptr) run.Warnings->LongAreasLine(area, length);
 }
 
 void FinishAreasBbsPass(Conversion& run) {

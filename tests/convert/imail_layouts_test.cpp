@@ -735,10 +735,13 @@ TEST(ImailLayouts, EachMisreadingIsOneWarningOfItsKind) {
 
 // The short names that an operator knows the warnings by stay as they are.
 TEST(ImailLayouts, TheWarningsShortNames) {
-    EXPECT_STREQ(convert::WarningName(convert::WarningKind::EmptyName), "empty-name");
-    EXPECT_STREQ(convert::WarningName(convert::WarningKind::TagChars), "tag-chars");
-    EXPECT_STREQ(convert::WarningName(convert::WarningKind::LongLine), "long-line");
-    EXPECT_STREQ(convert::WarningName(convert::WarningKind::BadBoard), "bad-board");
+    EXPECT_EQ(convert::EmptyName.name, "empty-name");
+    EXPECT_EQ(convert::TagChars.name, "tag-chars");
+    EXPECT_EQ(convert::LongLine.name, "long-line");
+    EXPECT_EQ(convert::BadBoard.name, "bad-board");
+    for (const convert::WarningKind* kind :
+         {&convert::EmptyName, &convert::TagChars, &convert::LongLine, &convert::BadBoard})
+        EXPECT_TRUE(kind->countsForStrict) << kind->name;
 }
 
 }  // namespace
