@@ -2,18 +2,23 @@
 // make-sample-areas: writes a realistic IMAIL.AR of N areas for the demo, the tests and the
 // benchmarks. The same seed always gives the same file.
 //
-//   make-sample-areas [--format 1.60|1.70] FILE N [SEED]
+//   make-sample-areas [--shared] [--format 1.60|1.70] FILE N [SEED]
 //
 // A development tool: it is not installed.
 //
-// Areas get echo tags and descriptions, boards 0 to 200 with some repeats (and a few areas
-// with no board), groups A to Z, origin lines, keep limits and 0 to 60 linked nodes. Without
-// --format the records are the 674-byte ones of the early IMAILs; --format 1.60 writes IMAIL
-// 1.60's (structure revision 4, 2,194 bytes), 1.70 those of IMAIL 1.70 to 1.80 (revision 5,
-// 2,228 bytes), each area drawn as for the 674-byte file and then given a message base
+// Areas get echo tags and descriptions, boards 1 to 200 each named once (a few areas, and
+// every area after the 200th, with no board), groups A to Z, origin lines, keep limits and 0
+// to 18 linked nodes, so that a run over it gives no warning. With --shared, boards 0 to 200
+// with some repeats and up to 60 links, which the runs warn of: the file the tests and
+// benchmarks are made of.
+//
+// Without --format the records are the 674-byte ones of the early IMAILs; --format 1.60 writes
+// IMAIL 1.60's (structure revision 4, 2,194 bytes), 1.70 those of IMAIL 1.70 to 1.80 (revision
+// 5, 2,228 bytes), each area drawn as for the 674-byte file and then given a message base
 // (mostly Hudson on its board, a passthrough area for board 0, some *.MSG, Squish and JAM
 // bases), a kind (mostly echomail), now and then a longer tag, and a few inactive areas.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +67,7 @@ std::string Phrase(Random& rng, size_t maxLength) {
     return out;
 }
 
-ImailArea MakeArea(Random& rng, uint32_t index) {
+ImailArea MakeArea(Random& rng, uint32_t index, bool shared) {
     ImailArea area{};
     // One draw after the other, the topic first: the operands of + have no order of their
     // own, and the same seed must give the same file whatever the compiler (this is the order
@@ -75,17 +80,27 @@ ImailArea MakeArea(Random& rng, uint32_t index) {
     // One area in nine has no description, so its board is named after its tag.
     if (rng.Below(9) != 0)
         PutText(area, ImailArea::DescriptionOffset, ImailArea::DescriptionSize, Phrase(rng, 60));
+    // Drawn alike either way, so that --shared changes the boards alone.
     const uint32_t pick = rng.Below(20);
-    area.bytes[ImailArea::BoardOffset] =
-        static_cast<uint8_t>(pick == 0 ? 0 : (pick == 1 ? 1 + rng.Below(10) : 1 + (index % 200)));
+    const uint32_t repeated = pick == 1 ? 1 + rng.Below(10) : 0;
+    const uint32_t board = shared ? (pick == 0 ? 0 : (pick == 1 ? repeated : 1 + (index % 200)))
+                                  : (pick == 0 || index >= 200 ? 0 : 1 + index);
+    area.bytes[ImailArea::BoardOffset] = static_cast<uint8_t>(board);
     area.bytes[ImailArea::GroupOffset] = static_cast<uint8_t>('A' + rng.Below(26));
     PutText(area, ImailArea::OriginOffset, ImailArea::OriginSize,
             "Keelswap sample board, node " + std::to_string(index));
     area.bytes[ImailArea::KeepDaysOffset] = static_cast<uint8_t>(rng.Below(120));
     base::StoreLe16(area.bytes + ImailArea::KeepMessagesOffset, static_cast<uint16_t>(50 + rng.Below(1000)));
     const uint32_t links = rng.Below(25) == 0 ? 60 : rng.Below(8);
+    // Without --shared at most the 18 links whose AREAS.BBS line stays within the 254
+    // characters its readers take; the others are drawn all the same, so that the areas
+    // after them are those of the --shared file.
+    constexpr uint32_t LinksOfAWholeLine = 18;
     for (uint32_t i = 0; i < links; ++i) {
-        uint8_t* p = area.bytes + ImailArea::LinksOffset + ImailArea::LinkSize * i;
+        uint8_t kept[ImailArea::LinkSize];
+        uint8_t* p = shared || i < LinksOfAWholeLine
+                         ? area.bytes + ImailArea::LinksOffset + ImailArea::LinkSize * i
+                         : kept;
         base::StoreLe16(p, static_cast<uint16_t>(1 + rng.Below(4)));
         base::StoreLe16(p + 2, static_cast<uint16_t>(100 + rng.Below(900)));
         base::StoreLe16(p + 4, static_cast<uint16_t>(rng.Below(1000)));
@@ -155,12 +170,14 @@ constexpr long MaxAreas = 1000000;
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
-                 "Usage: make-sample-areas FILE N [SEED]\n"
-                 "       make-sample-areas --format 1.60|1.70 FILE N [SEED]\n"
+                 "Usage: make-sample-areas [--shared] FILE N [SEED]\n"
+                 "       make-sample-areas [--shared] --format 1.60|1.70 FILE N [SEED]\n"
                  "Writes a generated IMAIL.AR of N areas (0 to %ld) into FILE; the same SEED (a\n"
                  "whole number, 1993 when left out) always gives the same file. A FILE whose\n"
-                 "name begins with '-' is given as ./NAME. The records are 674 bytes long, or\n"
-                 "those of IMAIL 1.60 (2,194 bytes) or 1.70 to 1.80 (2,228 bytes) with --format.\n",
+                 "name begins with '-' is given as ./NAME. Each board 1 to 200 is named by one\n"
+                 "area at most; --shared names some by two or more, as the runs warn of. The\n"
+                 "records are 674 bytes long, or those of IMAIL 1.60 (2,194 bytes) or 1.70 to\n"
+                 "1.80 (2,228 bytes) with --format.\n",
                  MaxAreas);
 }
 
@@ -188,11 +205,16 @@ int main(int argc, char** argv) {
         Usage(stdout);
         return 0;
     }
-    // --format and its value first; then a word that begins with '-' is an option this tool
-    // does not have, not a file to make; a minus and a digit where a number goes is a number
-    // out of range, said as such below.
+    // --shared first, then --format and its value; any other word that begins with '-' is an
+    // option this tool does not have, not a file to make; a minus and a digit where a number
+    // goes is a number out of range, said as such below.
+    const bool shared = argc > 1 && std::strcmp(argv[1], "--shared") == 0;
+    if (shared) {
+        --argc;
+        ++argv;
+    }
     const LaterLayout* later = nullptr;
-    if (argc >= 2 && std::strcmp(argv[1], "--format") == 0) {
+    if (argc > 1 && std::strcmp(argv[1], "--format") == 0) {
         if (argc < 3) UsageError("--format needs 1.60 or 1.70");
         if (std::strcmp(argv[2], "1.60") == 0)
             later = &Revision4;
@@ -219,7 +241,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (long i = 0; i < count; ++i) {
-        const ImailArea area = MakeArea(rng, static_cast<uint32_t>(i));
+        const ImailArea area = MakeArea(rng, static_cast<uint32_t>(i), shared);
         const std::vector<uint8_t> record =
             later != nullptr ? LaterRecord(area, *later, rng, static_cast<uint32_t>(i))
                              : std::vector<uint8_t>(area.bytes, area.bytes + sizeof area.bytes);

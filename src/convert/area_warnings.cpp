@@ -127,8 +127,8 @@ void AreaWarnings::Recheck(const convert::Area& area) {
     spellings_.push_back({hash, base::UpperCase(tag), std::string(tag)});
 }
 
-std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings) const {
-    std::vector<std::string> lines;
+std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) const {
+    std::vector<Warning> lines;
     if (!passEnded_) return lines;
     for (int n = 1; n <= HighestBoard; ++n) {
         const BoardUse& b = boards_[n];
@@ -137,60 +137,87 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
                            " areas; the last, " + b.lastTag + ", wins it";
         if (settings.MakeAreasBbs != 0)
             line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
-        lines.push_back(std::move(line));
+        lines.push_back({WarningKind::SharedBoard, std::move(line), {b.lastTag}, {n}});
     }
     for (size_t i = 0; i < spellings_.size(); ++i) {
         for (size_t j = 0; j < i; ++j) {
             if (spellings_[j].folded != spellings_[i].folded) continue;
-            lines.push_back("tags " + spellings_[j].tag + " and " + spellings_[i].tag +
-                            " differ only in case; they make two areas");
+            lines.push_back({WarningKind::CaseTwins,
+                             "tags " + spellings_[j].tag + " and " + spellings_[i].tag +
+                                 " differ only in case; they make two areas",
+                             {spellings_[j].tag, spellings_[i].tag},
+                             {}});
             break;  // each later spelling paired with the first one
         }
     }
     for (int n = HighestBoard + 1; n < Boards; ++n) {
         const BoardUse& b = boards_[n];
         if (b.areas == 0) continue;
-        lines.push_back("board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
-                        (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
-                        (b.areas == 1 ? ") goes" : ") go") +
-                        " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
+        lines.push_back({WarningKind::BoardOver200,
+                         "board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
+                             (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
+                             (b.areas == 1 ? ") goes" : ") go") +
+                             " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS",
+                         {b.lastTag},
+                         {n}});
     }
     for (int g = 0; g < 256; ++g) {
         const GroupUse& use = groups_[g];
         if (use.areas == 0 || (g >= 'A' && g <= 'Z')) continue;
-        lines.push_back(GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
-                        std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
-                        use.firstTag + (use.areas == 1 ? ") gets" : ") get") + " the default access");
+        lines.push_back({WarningKind::OddGroup,
+                         GroupName(static_cast<uint8_t>(g)) +
+                             " is not a letter from A to Z: " + std::to_string(use.areas) +
+                             (use.areas == 1 ? " area" : " areas") + " (the first " + use.firstTag +
+                             (use.areas == 1 ? ") gets" : ") get") + " the default access",
+                         {use.firstTag},
+                         {}});
     }
     const auto areasWord = [](uint32_t n) { return std::to_string(n) + (n == 1 ? " area" : " areas"); };
     if (badBoards_.areas > 0) {
-        lines.push_back(areasWord(badBoards_.areas) + " (the first " + badBoards_.firstTag + ", on board " +
-                        std::to_string(badBoards_.firstValue) +
-                        ") of a Hudson base on a board outside 1 to 200: " +
-                        (badBoards_.areas == 1 ? "it gets" : "they get") +
-                        " no board, no folder and no AREAS.BBS line either");
+        const int board = static_cast<int>(badBoards_.firstValue);
+        lines.push_back({WarningKind::BadBoard,
+                         areasWord(badBoards_.areas) + " (the first " + badBoards_.firstTag + ", on board " +
+                             std::to_string(board) + ") of a Hudson base on a board outside 1 to 200: " +
+                             (badBoards_.areas == 1 ? "it gets" : "they get") +
+                             " no board, no folder and no AREAS.BBS line either",
+                         {badBoards_.firstTag},
+                         {board}});
     }
     if (settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0 || settings.MakeFolderSys != 0) {
         std::vector<int> unnamed;
-        for (int n = 0; n <= HighestBoard; ++n)
-            if (boards_[n].areas > 0 && boards_[n].lastNameEmpty) unnamed.push_back(n);
+        std::vector<std::string> tags;
+        for (int n = 0; n <= HighestBoard; ++n) {
+            if (boards_[n].areas == 0 || !boards_[n].lastNameEmpty) continue;
+            unnamed.push_back(n);
+            tags.emplace_back(boards_[n].lastTag);
+        }
         if (!unnamed.empty())
-            lines.push_back((unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
-                            (unnamed.size() == 1 ? " gets" : " get") +
-                            " an empty name (a description of blanks only, or no description and no "
-                            "tag): the readers of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board");
+            lines.push_back(
+                {WarningKind::EmptyName,
+                 (unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
+                     (unnamed.size() == 1 ? " gets" : " get") +
+                     " an empty name (a description of blanks only, or no description and no "
+                     "tag): the readers of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board",
+                 std::move(tags), unnamed});
     }
     if (settings.MakeAreasBbs != 0 && tagChars_.areas > 0) {
-        lines.push_back(areasWord(tagChars_.areas) + " (the first " + tagChars_.firstTag +
-                        ") with a blank, \";\", \"!\" or a control character in the tag or base path, or a "
-                        "*.MSG path that begins as a comment or another base does: AREAS.BBS readers cut, "
-                        "skip or misread such a line");
+        lines.push_back(
+            {WarningKind::TagChars,
+             areasWord(tagChars_.areas) + " (the first " + tagChars_.firstTag +
+                 ") with a blank, \";\", \"!\" or a control character in the tag or base path, or a "
+                 "*.MSG path that begins as a comment or another base does: AREAS.BBS readers cut, "
+                 "skip or misread such a line",
+             {tagChars_.firstTag},
+             {}});
     }
     if (settings.MakeAreasBbs != 0 && longLines_.areas > 0) {
-        lines.push_back(std::to_string(longLines_.areas) + " AREAS.BBS " +
-                        (longLines_.areas == 1 ? "line is" : "lines are") +
-                        " longer than 254 characters (the first, " + longLines_.firstTag + ", " +
-                        std::to_string(longLines_.firstValue) + "): common readers cut lines there");
+        lines.push_back({WarningKind::LongLine,
+                         std::to_string(longLines_.areas) + " AREAS.BBS " +
+                             (longLines_.areas == 1 ? "line is" : "lines are") +
+                             " longer than 254 characters (the first, " + longLines_.firstTag + ", " +
+                             std::to_string(longLines_.firstValue) + "): common readers cut lines there",
+                         {longLines_.firstTag},
+                         {}});
     }
     if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.
@@ -211,23 +238,29 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
             slot == 0 ? config::DefaultAccess(settings) : config::GroupAccessOf(settings, slot);
         const std::string who = slot == 0 ? std::string("the default access")
                                           : "group " + std::string(1, static_cast<char>('A' + slot - 1));
-        lines.push_back((boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
-                        who + "): sysop level 0 under write level " +
-                        std::to_string(static_cast<int16_t>(access.Write.Security)) +
-                        ", so every caller who may write there has sysop access");
+        lines.push_back({WarningKind::SysopZero,
+                         (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
+                             who + "): sysop level 0 under write level " +
+                             std::to_string(static_cast<int16_t>(access.Write.Security)) +
+                             ", so every caller who may write there has sysop access",
+                         {},
+                         boards});
     }
     return lines;
 }
 
-size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings) const {
-    size_t count = Lines(settings).size();
+size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings,
+                                      const IgnoredWarnings& ignored) const {
+    size_t count = 0;
+    for (const Warning& warning : List(settings))
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
     for (const HostWarning& warning : hostWarnings_)
-        if (warning.kind->countsForStrict) ++count;
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
     return count;
 }
 
-void AreaWarnings::AddHostWarning(const WarningKind& kind, std::string text) {
-    hostWarnings_.push_back({&kind, std::move(text)});
+void AreaWarnings::AddHostWarning(WarningKind kind, std::string text) {
+    hostWarnings_.push_back({kind, std::move(text)});
 }
 
 }  // namespace convert

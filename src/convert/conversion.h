@@ -15,6 +15,7 @@
 #include "convert/imail_area.h"
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
+#include "convert/warning_kinds.h"
 #include "host/files/board_locks.h"
 #include "host/files/replacement_set.h"
 
@@ -43,9 +44,12 @@ struct Conversion {
     int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
     // Where the pass reports what it notices (the run's, so that the warnings outlive a stop);
     // nullptr: nothing is collected. With Strict, a warning stops the run before anything is
-    // written.
+    // written, unless the warning is of a kind in IgnoredWarnings.
     AreaWarnings* Warnings = nullptr;
     bool Strict = false;
+    IgnoredWarnings Ignored;
+    // Brief (--brief): no progress line per area, only the run's own lines.
+    bool Brief = false;
     // The layout --imail-format gives, if any; the layout the pass read, and the areas it left
     // out (inactive or deleted).
     std::optional<ImailLayout> ImailFormat;

@@ -85,7 +85,7 @@ void CheckWarnings(Conversion& run) {
     warnings.EndPass();
     if (warnings.NeedsRecheck()) ReadAgain(run, [&](const Area& area) { warnings.Recheck(area); });
     if (!run.Strict) return;
-    const size_t count = warnings.CountedForStrict(run.Settings);
+    const size_t count = warnings.CountedForStrict(run.Settings, run.Ignored);
     if (count == 0) return;
     throw base::RunStop{
         StrictExitCode, "",
@@ -157,9 +157,10 @@ void ConvertAreas(Conversion& run) {
     }
     if (!stranger.empty() && run.Warnings != nullptr) {
         run.Warnings->AddHostWarning(
-            StrangerLock, host::ShownPath(file.HostPath()) + " is locked by " + stranger +
-                              ", neither this run's user, root, nor the file's owner or group; read "
-                              "without waiting for the lock");
+            WarningKind::StrangerLock,
+            host::ShownPath(file.HostPath()) + " is locked by " + stranger +
+                ", neither this run's user, root, nor the file's owner or group; read "
+                "without waiting for the lock");
     }
     // One snapshot: what the file was at the open it must still be at the end of the read,
     // and IMAIL.CF, which gave its layout, too.
@@ -219,7 +220,7 @@ void ConvertAreas(Conversion& run) {
             continue;
         }
         ++converted;
-        LogArea(run.Log, area);
+        if (!run.Brief) LogArea(run.Log, area);
         if (run.Warnings != nullptr) run.Warnings->Area(area);
         // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
         if (area.Board() >= 0 && area.Board() <= HighestBoard) last->Note(area.Board(), record, layout);

@@ -735,13 +735,14 @@ TEST(ImailLayouts, EachMisreadingIsOneWarningOfItsKind) {
 
 // The short names that an operator knows the warnings by stay as they are.
 TEST(ImailLayouts, TheWarningsShortNames) {
-    EXPECT_EQ(convert::EmptyName.name, "empty-name");
-    EXPECT_EQ(convert::TagChars.name, "tag-chars");
-    EXPECT_EQ(convert::LongLine.name, "long-line");
-    EXPECT_EQ(convert::BadBoard.name, "bad-board");
-    for (const convert::WarningKind* kind :
-         {&convert::EmptyName, &convert::TagChars, &convert::LongLine, &convert::BadBoard})
-        EXPECT_TRUE(kind->countsForStrict) << kind->name;
+    using convert::WarningKind;
+    EXPECT_EQ(convert::NameOf(WarningKind::EmptyName), "empty-name");
+    EXPECT_EQ(convert::NameOf(WarningKind::TagChars), "tag-chars");
+    EXPECT_EQ(convert::NameOf(WarningKind::LongLine), "long-line");
+    EXPECT_EQ(convert::NameOf(WarningKind::BadBoard), "bad-board");
+    for (WarningKind kind :
+         {WarningKind::EmptyName, WarningKind::TagChars, WarningKind::LongLine, WarningKind::BadBoard})
+        EXPECT_TRUE(convert::CountsForStrict(kind)) << convert::NameOf(kind);
 }
 
 }  // namespace

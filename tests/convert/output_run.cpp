@@ -108,7 +108,9 @@ int OutputRun::Convert(std::string* changeReport) {
         if (changeReport != nullptr) *changeReport = outcome.report;
     }
     log = backend.lines;
-    warnings = run.warnings.Lines(run.settings);
+    warnings.clear();
+    for (const convert::Warning& warning : run.warnings.List(run.settings))
+        warnings.push_back(warning.Shown());
     toolkit = run.toolkit;
     return code;
 }

@@ -97,20 +97,20 @@ TEST(ImailLayoutsEndToEnd, MisreadAreasWarnOnceEachAndStrictWritesNothing) {
     EXPECT_EQ(
         warnings[0],
         "1 area (the first NO.BOARD, on board 0) of a Hudson base on a board outside 1 to 200: it gets no "
-        "board, no folder and no AREAS.BBS line either");
+        "board, no folder and no AREAS.BBS line either [bad-board]");
     EXPECT_EQ(warnings[1],
               "board 2 gets an empty name (a description of blanks only, or no description and no tag): the "
               "readers "
-              "of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board");
+              "of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board [empty-name]");
     EXPECT_EQ(
         warnings[2],
         "2 areas (the first SEMI;COLON) with a blank, \";\", \"!\" or a control character in the tag or base "
         "path, or a *.MSG path that begins as a comment or another base does: AREAS.BBS readers cut, skip or "
-        "misread such a line");
+        "misread such a line [tag-chars]");
     EXPECT_EQ(
         warnings[3],
         "1 AREAS.BBS line is longer than 254 characters (the first, MANY.LINKS, 546): common readers cut "
-        "lines there");
+        "lines there [long-line]");
 
     // The outputs as written without a word of warning: the lines whole, the empty name kept.
     std::string links;

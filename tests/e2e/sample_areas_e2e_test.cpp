@@ -54,14 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleCall{{"-x", "3", "7"}, "unknown option '-x'"},
                     SampleCall{{"-", "3"}, "unknown option '-'"},
                     SampleCall{{"FILE", "3", "--seed"}, "unknown option '--seed'"},
+                    SampleCall{{"FILE", "3", "--shared"}, "unknown option '--shared'"},
+                    SampleCall{{"--shared", "--shared", "FILE", "3"}, "unknown option '--shared'"},
                     SampleCall{{"--format", "1.65", "FILE", "3"}, "--format takes 1.60 or 1.70, not '1.65'"},
                     SampleCall{{"--format"}, "--format needs 1.60 or 1.70"},
+                    SampleCall{{"--format", "1.60", "--shared", "FILE", "3"}, "unknown option '--shared'"},
                     SampleCall{{"FILE", "3", "--format", "1.60"}, "unknown option '--format'"}));
 
 TEST(SampleAreas, HelpGoesToStandardOutputAndZeroAreasIsAnEmptyFile) {
     const auto help = testing_support::Run({SAMPLE_AREAS_EXE, "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: make-sample-areas FILE N [SEED]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: make-sample-areas [--shared] FILE N [SEED]\n", 0), 0u) << help.out;
     testing_support::TempDir dir;
     testing_support::WriteText(dir.File("IMAIL.AR"), "old");
     EXPECT_EQ(testing_support::Run({SAMPLE_AREAS_EXE, dir.File("IMAIL.AR"), "0"}).exitCode, 0);
@@ -94,6 +97,53 @@ TEST(SampleAreas, LaterFormatsAreReadInTheirLayout) {
         EXPECT_EQ(dry.exitCode, 0) << dry.err;
         EXPECT_NE(dry.out.find(c.named), std::string::npos) << dry.out;
         EXPECT_NE(dry.out.find(" skipped: inactive or deleted\n"), std::string::npos) << dry.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The quick start's board: by default no board is named twice, so a run over it gives no
+// warning; --shared makes the same areas but for their boards, which then warn.
+TEST(SampleAreas, OnlyTheSharedFileGivesWarnings) {
+    testing_support::TempDir dir;
+    const std::string exe = testing_support::ConfiguredCopy(dir.Path(), {"--configured",
+                                                                         "1",
+                                                                         "--imail-ar",
+                                                                         "IMAIL.AR",
+                                                                         "--messages-ra",
+                                                                         "on",
+                                                                         "--messages-ra-path",
+                                                                         "MESSAGES.RA",
+                                                                         "--config-bbs",
+                                                                         "on",
+                                                                         "--config-bbs-path",
+                                                                         "CONFIG.BBS",
+                                                                         "--areas-bbs",
+                                                                         "on",
+                                                                         "--areas-bbs-path",
+                                                                         "AREAS.BBS",
+                                                                         "--folder-sys",
+                                                                         "on",
+                                                                         "--folder-sys-path",
+                                                                         "FOLDER.SYS",
+                                                                         "--default",
+                                                                         "write=20",
+                                                                         "--default",
+                                                                         "sysop=100",
+                                                                         "--groups-from-default"});
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "--shared" : "default");
+        testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 250, 1993, shared);
+        const auto r = testing_support::Run({exe}, dir.Path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (shared) {
+            EXPECT_NE(r.err.find(" [shared-board]\n"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(r.out.find("Processing") != std::string::npos, true);
     }
 }
 
