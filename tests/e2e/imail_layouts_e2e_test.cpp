@@ -82,6 +82,11 @@ TEST(ImailLayoutsEndToEnd, MisreadAreasWarnOnceEachAndStrictWritesNothing) {
         std::string::npos)
         << dry.out;
 
+    const auto json = testing_support::Run({exe, "--dry-run", "--json"}, dir.Path());
+    EXPECT_NE(json.out.find("\"areasSkipped\":1,"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"layout\":\"1.60\","), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"recordSize\":2194}"), std::string::npos) << json.out;
+
     const auto run = testing_support::Run({exe}, dir.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(
