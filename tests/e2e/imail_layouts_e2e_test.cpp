@@ -19,9 +19,10 @@ using testing_support::ReadText;
 using testing_support::TempDir;
 
 std::vector<std::string> Options(const std::string& dir) {
-    return {"--configured",  "1",  "--imail-ar",         dir + "/IMAIL.AR",
-            "--messages-ra", "on", "--messages-ra-path", dir + "/MESSAGES.RA",
-            "--areas-bbs",   "on", "--areas-bbs-path",   dir + "/AREAS.BBS"};
+    return {"--configured", "1", "--imail-ar", dir + "/IMAIL.AR", "--messages-ra", "on", "--messages-ra-path",
+            dir + "/MESSAGES.RA", "--areas-bbs", "on", "--areas-bbs-path", dir + "/AREAS.BBS",
+            // A sysop level of its own, so that the misreadings are all there is to warn of.
+            "--default", "sysop=100", "--groups-from-default"};
 }
 
 std::vector<FixtureArea> MisreadAreas() {
