@@ -16,6 +16,7 @@
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
+#include "host/system/stop_point.h"
 
 namespace convert {
 namespace {
@@ -204,7 +205,7 @@ void ConvertAreas(Conversion& run) {
     host::RecordReader reader(file, layout.recordSize, host::RecordReader::Ahead::OnSecondThread);
     const auto last = std::make_unique<LastAreaOfBoard>();
     size_t converted = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const uint8_t* record = nullptr;
         base::DosResult read = reader.NextInPlace(record);
         // A record cut short by a file rewritten under the read is the change, not a fault.
@@ -213,6 +214,7 @@ void ConvertAreas(Conversion& run) {
             read.note += NoLayoutDividesClause();
         base::CheckDos(std::move(read), ConvertAreasPlace);
         if (record == nullptr) break;
+        if (first) host::StopPoint("read");
         // The record where it stands in the reader's buffer.
         const Area area = Area::Read(run.Layout, record);
         if (area.Skipped()) {
