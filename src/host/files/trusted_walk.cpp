@@ -164,8 +164,14 @@ namespace {
 // front step; the end confirms what stands at the final name.
 class Walk {
   public:
-    Walk(const std::string& path, PathStyle style, const char* verb, FilePlace& place)
-        : path_(path), dos_(style == PathStyle::Dos), verb_(verb), place_(place) {}
+    Walk(int startFd, const std::string& startPath, const std::string& path, PathStyle style,
+         const char* verb, FilePlace& place)
+        : startFd_(startFd),
+          startPath_(startPath),
+          path_(path),
+          dos_(style == PathStyle::Dos),
+          verb_(verb),
+          place_(place) {}
     base::DosResult Run();
 
   private:
@@ -185,6 +191,8 @@ class Walk {
         return CallFailure(FileOp::Open, verb_, PathSoFar(dirPath_, name, steps_), err);
     }
 
+    const int startFd_;
+    const std::string& startPath_;
     const std::string& path_;
     const bool dos_;
     const char* const verb_;
@@ -213,7 +221,8 @@ base::DosResult Walk::Begin() {
     if (!path_.empty() && (path_[0] == '/' || (dos_ && path_[0] == '\\'))) steps_.push_back({Step::Root});
     for (std::string& name : Components(path_, dos_))
         steps_.push_back({Step::Name, std::move(name), dos_});
-    dir_.Reset(System().Openat(AT_FDCWD, ".", DirFlags, 0));
+    dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
+    dirPath_ = startPath_;
     if (!dir_.Valid()) return CallFailure(FileOp::Open, verb_, path_, errno);
     return {};
 }
@@ -370,7 +379,12 @@ base::DosResult Walk::CheckLinksToFinal() {
 }  // namespace
 
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place) {
-    return Walk(path, style, verb, place).Run();
+    return WalkToPlaceFrom(AT_FDCWD, "", path, style, verb, place);
+}
+
+base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
+                                PathStyle style, const char* verb, FilePlace& place) {
+    return Walk(startFd, startPath, path, style, verb, place).Run();
 }
 
 const char* FileKindWords(mode_t mode) {
