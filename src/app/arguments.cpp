@@ -76,6 +76,9 @@ constexpr Option Options[] = {
      .range = {0, 86400},
      .company = Company::WithSetup,
      .help = "wait up to S seconds (default 60) for a lock"},
+    {.spellings = {"--not-as-root"},
+     .sets = &Arguments::notAsRoot,
+     .help = "refuse to run as root (exit 5), as a service does"},
     {.spellings = {"--help", "-h", "/?", "/H"},
      .sets = &Arguments::help,
      .company = Company::Alone,
@@ -215,8 +218,8 @@ std::string UsageText() {
     std::string text =
         "Usage: keelswap [/C] [--log FILE] [--strict] [--wait S]\n"
         "       keelswap [--dry-run | --report] [--changed-exit N] [--backups N] [--log FILE] [--strict]\n"
-        "                [--wait S]\n"
-        "       keelswap --undo [--changed-exit N] [--log FILE] [--wait S]\n"
+        "                [--wait S] [--not-as-root]\n"
+        "       keelswap --undo [--changed-exit N] [--log FILE] [--wait S] [--not-as-root]\n"
         "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
     for (const Option& option : Options) {

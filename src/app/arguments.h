@@ -14,14 +14,15 @@ constexpr int DefaultWaitSeconds = 60;
 
 // What the arguments ask for.
 struct Arguments {
-    bool setup = false;    // /C: the setup screens again before converting
-    bool help = false;     // print the usage and convert nothing
-    bool version = false;  // print the version and convert nothing
-    bool dryRun = false;   // the whole pass, nothing written, and what a run would change
-    bool report = false;   // after a real run's log, what it changed
-    bool undo = false;     // take the newest kept generation off instead of converting
-    bool strict = false;   // a warning stops the run before anything is written
-    std::string logFile;   // --log FILE: the run appended to FILE; empty for none
+    bool setup = false;      // /C: the setup screens again before converting
+    bool help = false;       // print the usage and convert nothing
+    bool version = false;    // print the version and convert nothing
+    bool dryRun = false;     // the whole pass, nothing written, and what a run would change
+    bool report = false;     // after a real run's log, what it changed
+    bool undo = false;       // take the newest kept generation off instead of converting
+    bool strict = false;     // a warning stops the run before anything is written
+    bool notAsRoot = false;  // a run as root is refused before anything is touched (services)
+    std::string logFile;     // --log FILE: the run appended to FILE; empty for none
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
     // Keep the old files of the last this many runs that changed something.

@@ -351,8 +351,8 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
             ::dup2(log[1], 1);
             ::dup2(null, 2);
             ::close(log[0]);
-            ::chdir(dir.Path().c_str());
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            if (::chdir(dir.Path().c_str()) == 0)
+                ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(log[1]);
@@ -452,6 +452,11 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: /C and --backups do not go together: /C goes with --log and --strict and --wait only"},
+        {{"/C", "--not-as-root"},
+         64,
+         UsageError,
+         "keelswap: /C and --not-as-root do not go together: /C goes with --log and --strict and --wait "
+         "only"},
         {{"--undo", "/C"},
          64,
          UsageError,

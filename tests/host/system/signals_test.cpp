@@ -15,11 +15,15 @@ namespace {
 
 int reportFd = -1;  // the child's end of the pipe the clean-ups write their names into
 
+// A lost write shows as a missing letter in the order the parent reads.
+void Report(const char* name) {
+    if (::write(reportFd, name, 1) != 1) return;
+}
 void CleanUpA() {
-    (void)::write(reportFd, "A", 1);
+    Report("A");
 }
 void CleanUpB() {
-    (void)::write(reportFd, "B", 1);
+    Report("B");
 }
 
 TEST(Signals, ATerminatingSignalRunsEachCleanUpOnceLastRegisteredFirstAndExitsWith128PlusItsNumber) {
