@@ -34,7 +34,12 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::vector<std::string> expected = {"bin/keelswap",
                                          "bin/keelswap-config",
+                                         "etc/logrotate.d/keelswap",
+                                         "lib/systemd/system/keelswap@.path",
+                                         "lib/systemd/system/keelswap@.service",
+                                         "lib/systemd/system/keelswap@.timer",
                                          "share/doc/keelswap/README.md",
+                                         "share/doc/keelswap/examples/crontab",
                                          "share/doc/keelswap/changelog.gz",
                                          "share/doc/keelswap/copyright",
                                          "share/keelswap/installed",
@@ -125,11 +130,21 @@ std::string Package::package_, Package::files_;
 // Compressed pages, the copyright and the changelog, stripped programs, and no error from
 // lintian where lintian is installed.
 TEST_F(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
-    for (const char* name : {"usr/share/man/man1/keelswap.1.gz", "usr/share/man/man1/keelswap-config.1.gz",
-                             "usr/share/doc/keelswap/copyright", "usr/share/doc/keelswap/changelog.gz",
-                             "usr/share/keelswap/installed"})
+    for (const char* name :
+         {"usr/share/man/man1/keelswap.1.gz", "usr/share/man/man1/keelswap-config.1.gz",
+          "usr/share/doc/keelswap/copyright", "usr/share/doc/keelswap/changelog.gz",
+          "usr/share/keelswap/installed", "usr/lib/systemd/system/keelswap@.service",
+          "usr/lib/systemd/system/keelswap@.path", "usr/lib/systemd/system/keelswap@.timer",
+          "etc/logrotate.d/keelswap", "usr/share/doc/keelswap/examples/crontab"})
         EXPECT_TRUE(testing_support::PathExists(files_ + "/" + name)) << name;
     EXPECT_FALSE(testing_support::PathExists(files_ + "/usr/share/man/man1/keelswap.1"));
+    // The package's units run the package's program; its logrotate file is a conffile.
+    EXPECT_NE(testing_support::ReadText(files_ + "/usr/lib/systemd/system/keelswap@.service")
+                  .find("\nExecStart=/usr/bin/keelswap --not-as-root "),
+              std::string::npos);
+    const std::string control = work_->File("control");
+    ASSERT_EQ(testing_support::Run({"/usr/bin/dpkg-deb", "-e", package_, control}).exitCode, 0);
+    EXPECT_EQ(testing_support::ReadText(control + "/conffiles"), "/etc/logrotate.d/keelswap\n");
     EXPECT_EQ(testing_support::ReadText(files_ + "/usr/share/doc/keelswap/copyright")
                   .rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0),
               0u);
