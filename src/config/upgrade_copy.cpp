@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "config/upgrade_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,8 +14,7 @@
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/files/replacing_file.h"
-#include "host/files/trusted_walk.h"
-#include "host/system/io_loops.h"
+#include "host/files/whole_file.h"
 
 namespace config {
 namespace {
@@ -34,19 +30,8 @@ struct ReadFile {
 // The whole regular file at the host path, read through the trusted walk, and its status as
 // opened.
 std::optional<UpgradeFailure> ReadWhole(const std::string& path, ReadFile& file) {
-    host::FilePlace place;
-    host::FileDescriptor fd;
-    base::DosResult opened = host::WalkToPlace(path, host::PathStyle::Host, "read", place);
-    if (!opened.Failed()) opened = host::OpenRegularFile(place, O_RDONLY, "read", fd, file.st);
-    if (opened.Failed())
-        return UpgradeFailure{opened.code == host::DosAccessDenied ? opened.code : ExitNoInput, opened.note};
-    file.bytes.resize(static_cast<size_t>(file.st.st_size));
-    const host::IoCount got =
-        host::ReadAtLeast(fd.Get(), file.bytes.data(), file.bytes.size(), file.bytes.size());
-    if (got.bytes != file.bytes.size())
-        return UpgradeFailure{
-            ExitNoInput,
-            host::CallFailure(host::FileOp::Read, "read", place.Path(), got.err != 0 ? got.err : EIO).note};
+    if (base::DosResult read = host::ReadWholeHostFile(path, file.bytes, file.st); read.Failed())
+        return UpgradeFailure{read.code == host::DosAccessDenied ? read.code : ExitNoInput, read.note};
     return std::nullopt;
 }
 
