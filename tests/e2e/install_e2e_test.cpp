@@ -162,7 +162,9 @@ TEST_F(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
 // hardening-check finds PIE, the stack protector, fortified functions, full RELRO and
 // immediate binding, and lintian, showing its informational tags too, has no hardening tag.
 // Control-flow protection is not asked for: the C library's start files on this release carry
-// no CET marker, so no program linked against them can have one (readelf -n shows it).
+// no CET marker, so no program linked against them can have one (readelf -n shows it). The
+// package is built with GCC; built with clang, glibc's headers (before 2.40) fortify memcpy
+// alone, which lintian does not count, so there its hardening-no-fortify-functions is expected.
 TEST_F(Package, ItsProgramsAreHardened) {
     if (::access("/usr/bin/hardening-check", X_OK) != 0 || ::access("/usr/bin/lintian", X_OK) != 0)
         GTEST_SKIP() << "hardening-check or lintian is not installed (tools/install-deps)";
@@ -175,7 +177,12 @@ TEST_F(Package, ItsProgramsAreHardened) {
     }
     const auto lint =
         testing_support::Run({"/usr/bin/lintian", "--display-info", "--show-overrides", package_});
-    EXPECT_EQ(lint.out.find("hardening-"), std::string::npos) << lint.out;
+    std::istringstream lines(lint.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (KEELSWAP_BUILT_BY_CLANG && line.find(": hardening-no-fortify-functions [") != std::string::npos)
+            continue;
+        EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
+    }
 }
 
 // The page's text with the roff escapes for hyphens and fonts taken out.
