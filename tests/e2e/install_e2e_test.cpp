@@ -166,6 +166,8 @@ TEST_F(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
 // package is built with GCC; built with clang, glibc's headers (before 2.40) fortify memcpy
 // alone, which lintian does not count, so there its hardening-no-fortify-functions is expected.
 TEST_F(Package, ItsProgramsAreHardened) {
+    if (!KEELSWAP_HARDENED)
+        GTEST_SKIP() << "a debug or sanitizer build, which is not hardened (CMakeLists.txt)";
     if (::access("/usr/bin/hardening-check", X_OK) != 0 || ::access("/usr/bin/lintian", X_OK) != 0)
         GTEST_SKIP() << "hardening-check or lintian is not installed (tools/install-deps)";
     for (const char* program : {"usr/bin/keelswap", "usr/bin/keelswap-config"}) {
