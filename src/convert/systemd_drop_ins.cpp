@@ -186,6 +186,21 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         CheckPlain("IMAIL.AR's path", watched, refused);
     }
     CheckPlain("the state directory", board.stateDirectory, refused);
+    // systemd makes /var/lib/keelswap/NAME for the service's user (StateDirectory=); any other
+    // state directory must be there, and the user's, or the run refuses it.
+    if (board.stateDirectory != "/var/lib/keelswap/" + board.name) {
+        host::FilePlace state;
+        const base::DosResult walked =
+            host::WalkToPlace(board.stateDirectory, host::PathStyle::Host, "find", state);
+        if (walked.Failed() || !state.exists || !S_ISDIR(state.st.st_mode)) {
+            refused.push_back("the state directory " + Shown(board.stateDirectory) +
+                              " is not there; systemd makes /var/lib/keelswap/" + Shown(board.name) +
+                              " alone, the settings' state-directory for the service");
+        } else if (user && state.st.st_uid != user->uid) {
+            refused.push_back("the state directory " + Shown(board.stateDirectory) + " belongs to " +
+                              UserName(state.st.st_uid) + ", not to the service's user " + user->name);
+        }
+    }
     if (!refused.empty()) return made;
 
     std::string writable;

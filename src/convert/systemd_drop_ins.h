@@ -13,7 +13,9 @@
 // separates ReadWritePaths=; no quoting could be checked without a running systemd. Refused as
 // well: output directories of more than one owner; a directory of root's, unless the service's
 // user is named (user); a directory that others may write, or that the service's user cannot;
-// a path holding a control character (said so on a line of its own). Each cause is one line.
+// a state directory other than /var/lib/keelswap/NAME (which systemd makes for the user) that
+// is not there or not the user's; a path holding a control character (said so on a line of
+// its own). Each cause is one line.
 
 #include <string>
 #include <vector>

@@ -57,7 +57,8 @@ class DropInOwners : public testing::TestWithParam<Case> {};
 TEST_P(DropInOwners, NameTheBoardsOneUserOrRefuse) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give directories to nobody";
     TempDir t;
-    convert::ServiceBoard board{"alpha", config::ShippedConfigBlock(), t.File("state"), ""};
+    convert::ServiceBoard board{"alpha", config::ShippedConfigBlock(), Dir(t, "state", Nobody, NoGroup, 0750),
+                                ""};
     board.block.ImailArPath.Set(Dir(t, "imail", 0, 0, 0755) + "/IMAIL.AR");
     GetParam().make(t, board);
     const convert::DropIns made = convert::MakeDropIns(board);
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                            &config::ConfigBlock::MessagesRaPath, Dir(dir, "ra", 0, 0, 0755) + "/MESSAGES.RA");
                  b.user = "root";
              },
-             {"--user root: a board's run is never root's"}},
+             {"--user root: a board's run is never root's",
+              "belongs to nobody, not to the service's user root"}},
         Case{"no such --user",
              [](const TempDir& dir, convert::ServiceBoard& b) {
                  SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,
@@ -151,6 +153,30 @@ INSTANTIATE_TEST_SUITE_P(
                            dir.File("gone/AREAS.BBS"));
              },
              {"does not exist"}},
+        Case{"another user's state directory",
+             [](const TempDir& dir, convert::ServiceBoard& b) {
+                 SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,
+                           &config::ConfigBlock::MessagesRaPath,
+                           Dir(dir, "ra", Nobody, NoGroup, 0755) + "/MESSAGES.RA");
+                 b.stateDirectory = Dir(dir, "roots", 0, 0, 0750);
+             },
+             {"roots belongs to root, not to the service's user nobody"}},
+        Case{"a state directory that is not there",
+             [](const TempDir& dir, convert::ServiceBoard& b) {
+                 SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,
+                           &config::ConfigBlock::MessagesRaPath,
+                           Dir(dir, "ra", Nobody, NoGroup, 0755) + "/MESSAGES.RA");
+                 b.stateDirectory = dir.File("gone");
+             },
+             {"gone is not there; systemd makes /var/lib/keelswap/alpha alone"}},
+        Case{"the state directory systemd makes",
+             [](const TempDir& dir, convert::ServiceBoard& b) {
+                 SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,
+                           &config::ConfigBlock::MessagesRaPath,
+                           Dir(dir, "ra", Nobody, NoGroup, 0755) + "/MESSAGES.RA");
+                 b.stateDirectory = "/var/lib/keelswap/alpha";
+             },
+             {}},
         Case{"a board name that is no instance name",
              [](const TempDir& dir, convert::ServiceBoard& b) {
                  SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,
