@@ -18,12 +18,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/strings.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
@@ -62,9 +64,18 @@ constexpr const char* Version = "2.5";
     std::exit(code);
 }
 
-[[noreturn]] void Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "keelswap-config: %s\n", message.c_str());
+// A message on standard error, a line for each of lines, each shown whole as host text is
+// (base/visible_text.h): a line end or escape in a path starts no line and moves no cursor.
+[[noreturn]] void FailLines(int code, std::initializer_list<std::string_view> lines) {
+    std::string shown = "keelswap-config: ";
+    for (const std::string_view line : lines)
+        shown += base::VisibleHost(line) + "\n";
+    std::fputs(shown.c_str(), stderr);
     std::exit(code);
+}
+
+[[noreturn]] void Fail(int code, std::string_view message) {
+    FailLines(code, {message});
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -118,7 +129,8 @@ void WarnOfMissingDirectory(const Given& g) {
     const base::DosResult walked = host::WalkToPlace(g.value, host::PathStyle::Dos, "find", place);
     if (walked.code != host::DosPathNotFound) return;
     std::fprintf(
-        stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(), walked.note.c_str(),
+        stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(),
+        base::VisibleHost(walked.note).c_str(),
         g.value.front() == '/' ? "" : " (seen from here; a relative path is found where keelswap runs)");
 }
 
@@ -355,12 +367,11 @@ int main(int argc, char** argv) {
     }
     const bool changes = !inv.changes.empty() || inv.upgrade;
     if (changes && host::IsInstalledCopy(resolved.path)) {
-        Fail(host::DosAccessDenied,
-             path +
-                 " is the installed program, which its package owns; it is never set up itself.\n"
-                 "Make the board's own copy and set that up (BBSDIR: a directory of the board):\n"
-                 "  cp " +
-                 path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...");
+        FailLines(
+            host::DosAccessDenied,
+            {path + " is the installed program, which its package owns; it is never set up itself.",
+             "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
+             "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ..."});
     }
 
     // A change takes the program file's lock before it reads the file, as the setup's save and
@@ -376,7 +387,8 @@ int main(int argc, char** argv) {
         const std::string program = host::ProgramPath();
         const std::string installed = program.substr(0, program.rfind('/') + 1) + "keelswap";
         if (auto failed = config::UpgradeCopy(path, installed)) Fail(failed->exitCode, failed->message);
-        std::printf("%s: now the program of %s, with its own settings\n", path.c_str(), installed.c_str());
+        std::printf("%s: now the program of %s, with its own settings\n", base::VisibleHost(path).c_str(),
+                    base::VisibleHost(installed).c_str());
         ExitAfterOutput(0);
     }
     std::ifstream in(path, std::ios::binary);

@@ -2,7 +2,6 @@
 #include "convert/systemd_drop_ins.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -25,34 +24,20 @@ bool Control(unsigned char c) {
     return c < 0x20 || c == 0x7f;
 }
 
-// A byte as a message shows it: printable ASCII as it is, anything else as \xHH.
-std::string Shown(unsigned char c) {
-    if (c > 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    return hex;
-}
-
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (const unsigned char c : text)
-        shown += c == ' ' ? std::string(" ") : Shown(c);
-    return shown;
-}
-
 // The refusals of a path that would go into a drop-in: one line for control characters, one
 // for any other byte outside the plain ones.
 void CheckPlain(const std::string& what, const std::string& path, std::vector<std::string>& refused) {
     if (std::any_of(path.begin(), path.end(), [](unsigned char c) { return Control(c); }))
-        refused.push_back(what + " " + Shown(path) + " holds a control character");
+        refused.push_back(what + " " + path + " holds a control character");
     std::string others;
     for (const unsigned char c : path) {
         if (Plain(c) || Control(c)) continue;
-        const std::string byte = c == ' ' ? std::string("a blank") : "'" + Shown(c) + "'";
+        const std::string byte =
+            c == ' ' ? std::string("a blank") : "'" + std::string(1, static_cast<char>(c)) + "'";
         if (others.find(byte) == std::string::npos) others += (others.empty() ? "" : ", ") + byte;
     }
     if (!others.empty())
-        refused.push_back(what + " " + Shown(path) + " holds " + others +
+        refused.push_back(what + " " + path + " holds " + others +
                           "; a drop-in takes paths of letters, digits and /._+- only, which no "
                           "systemd setting reads otherwise");
 }
@@ -110,7 +95,7 @@ DropIns MakeDropIns(const ServiceBoard& board) {
     DropIns made;
     std::vector<std::string>& refused = made.refused;
     if (!GoodName(board.name))
-        refused.push_back("the board's name '" + Shown(board.name) +
+        refused.push_back("the board's name '" + board.name +
                           "' (its settings file's name without .conf) is not a unit's instance name: "
                           "letters, digits and ._- only, not first a '.'");
 
@@ -129,14 +114,14 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         CheckPlain("the directory", d.path, refused);
         owners[d.st.st_uid].push_back(d.path);
         if ((d.st.st_mode & S_IWOTH) != 0)
-            refused.push_back("the directory " + Shown(d.path) +
+            refused.push_back("the directory " + d.path +
                               " is writable by others; a board's directories are its user's");
     }
     if (owners.size() > 1) {
         std::string list;
         for (const auto& [uid, paths] : owners) {
             for (const std::string& p : paths)
-                list += (list.empty() ? "" : ", ") + Shown(p) + " (" + UserName(uid) + ")";
+                list += (list.empty() ? "" : ", ") + p + " (" + UserName(uid) + ")";
         }
         refused.push_back("the output directories belong to more than one user: " + list +
                           "; a board is run by one user");
@@ -145,17 +130,17 @@ DropIns MakeDropIns(const ServiceBoard& board) {
     std::optional<host::UserEntry> user;
     if (!board.user.empty()) {
         user = host::UserByName(board.user);
-        if (!user) refused.push_back("--user " + Shown(board.user) + ": there is no such user");
+        if (!user) refused.push_back("--user " + board.user + ": there is no such user");
     } else if (owners.size() == 1) {
         const auto& [uid, paths] = *owners.begin();
         if (uid == 0) {
-            refused.push_back("the directory " + Shown(paths.front()) +
+            refused.push_back("the directory " + paths.front() +
                               " is root's; name the service's user with --user NAME (a board's run is "
                               "never root's)");
         } else {
             user = host::UserById(uid);
             if (!user)
-                refused.push_back("the directory " + Shown(paths.front()) + " belongs to uid " +
+                refused.push_back("the directory " + paths.front() + " belongs to uid " +
                                   std::to_string(uid) +
                                   ", which has no name; name the user with --user NAME");
         }
@@ -169,7 +154,7 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         for (const Directory& d : dirs) {
             if (!CanWrite(*user, d.st))
                 refused.push_back("the service's user " + user->name + " cannot write the directory " +
-                                  Shown(d.path));
+                                  (d.path));
         }
     }
 
@@ -193,11 +178,11 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         const base::DosResult walked =
             host::WalkToPlace(board.stateDirectory, host::PathStyle::Host, "find", state);
         if (walked.Failed() || !state.exists || !S_ISDIR(state.st.st_mode)) {
-            refused.push_back("the state directory " + Shown(board.stateDirectory) +
-                              " is not there; systemd makes /var/lib/keelswap/" + Shown(board.name) +
+            refused.push_back("the state directory " + board.stateDirectory +
+                              " is not there; systemd makes /var/lib/keelswap/" + board.name +
                               " alone, the settings' state-directory for the service");
         } else if (user && state.st.st_uid != user->uid) {
-            refused.push_back("the state directory " + Shown(board.stateDirectory) + " belongs to " +
+            refused.push_back("the state directory " + board.stateDirectory + " belongs to " +
                               UserName(state.st.st_uid) + ", not to the service's user " + user->name);
         }
     }

@@ -15,7 +15,8 @@
 // user is named (user); a directory that others may write, or that the service's user cannot;
 // a state directory other than /var/lib/keelswap/NAME (which systemd makes for the user) that
 // is not there or not the user's; a path holding a control character (said so on a line of
-// its own). Each cause is one line.
+// its own). Each cause is one line, its paths as they are: the caller shows them as host text
+// is shown (base/visible_text.h).
 
 #include <string>
 #include <vector>
