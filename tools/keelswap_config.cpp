@@ -20,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,6 +255,7 @@ void Usage() {
         const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
         std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
     }
+    std::printf("  %-36s %s\n", "--wait S", "wait up to S seconds (default 60) for the lock");
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
     std::printf("  %-36s %s\n", "--version", "show the version");
     std::printf(
@@ -273,7 +275,14 @@ struct Invocation {
     std::vector<std::pair<const Option*, Given>> changes;
     bool show = false;
     bool upgrade = false;
+    int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
+
+// The waiting line on standard error, in the one escaped form (a process name is chosen by
+// its user).
+void TellWaiting(const std::optional<host::LockHolderFound>& holder) {
+    std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(host::WaitingLine(holder)).c_str());
+}
 
 // Checks every argument; a usage error ends the program before any file is looked at.
 Invocation ParseArguments(int argc, char** argv) {
@@ -302,6 +311,14 @@ Invocation ParseArguments(int argc, char** argv) {
         }
         const size_t eq = arg.find('=');
         Given g{arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)};
+        if (g.option == "--wait") {
+            if (eq == std::string::npos) {
+                if (i + 1 >= argc) UsageError("option '--wait' needs a value: S");
+                g.value = argv[++i];
+            }
+            inv.waitSeconds = static_cast<int>(ParseNumber(g, g.value, 0, 86400));
+            continue;
+        }
         const Option* o = FindOption(g.option);
         if (o == nullptr) UsageError("unknown option '" + g.option + "'");
         if (o->value == nullptr && eq != std::string::npos)
@@ -321,7 +338,8 @@ Invocation ParseArguments(int argc, char** argv) {
     }
     if (!haveFile) UsageError("no program FILE given");
     if (inv.upgrade) {
-        if (!inv.changes.empty() || inv.show) UsageError("option '--upgrade' goes with no other option");
+        if (!inv.changes.empty() || inv.show)
+            UsageError("option '--upgrade' goes with no other option but --wait");
         return inv;
     }
     if (inv.changes.empty()) inv.show = true;
@@ -380,7 +398,7 @@ int main(int argc, char** argv) {
     if (changes) {
         const base::DosResult added = lock.Add(host::ProgramLockPath(resolved.path), true);
         if (added.Failed()) Fail(ExitCannotWrite, added.note);
-        const std::string held = lock.Take(host::DefaultLockWaitSeconds);
+        const std::string held = lock.Take(inv.waitSeconds, TellWaiting);
         if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
     }
     if (inv.upgrade) {

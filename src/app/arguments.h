@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: MIT
 // The command line. Every accepted argument is one entry of the option table in
 // arguments.cpp; the usage text lists that table, and the table says which options go
-// together. Each option is given at most once.
+// together. Each option is given at most once, except --ignore-warning: once per name.
 
 #include <optional>
 #include <string>
+
+#include "convert/warning_kinds.h"
 
 namespace app {
 
@@ -21,11 +23,16 @@ struct Arguments {
     bool report = false;     // after a real run's log, what it changed
     bool undo = false;       // take the newest kept generation off instead of converting
     bool strict = false;     // a warning stops the run before anything is written
+    bool brief = false;      // the log without a line per area
+    bool json = false;       // standard output carries the report as one JSON document alone
+    bool list = false;       // with undo: list the kept generations, change nothing
     bool notAsRoot = false;  // a run as root is refused before anything is touched (services)
-    std::string logFile;     // --log FILE: the run appended to FILE; empty for none
+    // --ignore-warning NAME: kinds left out of standard error and out of --strict.
+    convert::IgnoredWarnings ignored;
+    std::string logFile;  // --log FILE: the run appended to FILE; empty for none
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
-    // Keep the old files of the last this many runs that changed something.
+    // Keep the old files of the last this many runs that changed something; 0 ends the keeping.
     std::optional<int> backups;
     // Seconds to wait for a lock that another run holds.
     std::optional<int> wait;
