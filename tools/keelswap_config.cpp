@@ -31,6 +31,7 @@
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
 #include "config/upgrade_copy.h"
+#include "convert/area_warnings.h"
 #include "convert/outputs.h"
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
@@ -133,6 +134,41 @@ void WarnOfMissingDirectory(const Given& g) {
         stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(),
         base::VisibleHost(walked.note).c_str(),
         g.value.front() == '/' ? "" : " (seen from here; a relative path is found where keelswap runs)");
+}
+
+// A warning of its kind, with the kind's name in brackets as a run shows it, shown whole as
+// host text is (its paths are the operator's).
+void Warn(convert::WarningKind kind, const std::string& text) {
+    std::fprintf(stderr, "keelswap-config: warning: %s\n",
+                 base::VisibleHost(convert::Warning{kind, text, {}, {}}.Shown()).c_str());
+}
+
+// What a copy set up so would do without a word, told after a change, which is made all the
+// same: IMAIL.AR or a switched-on output with a relative path is found from the directory
+// keelswap is started in (under cron, the home directory; from another board's directory, that
+// board's file), an output still on as shipped is one the operator may never have chosen, and
+// on a copy that runs without the screens a sysop level of 0 makes every caller a sysop.
+void WarnOfSettings(const ConfigBlock& b) {
+    using convert::WarningKind;
+    const ConfigBlock shipped = config::ShippedConfigBlock();
+    const std::string found =
+        " is relative: keelswap finds it from the directory it is started in (under cron, "
+        "the home directory); give a full path";
+    if (convert::IsRelativePath(b.ImailArPath.Get()))
+        Warn(WarningKind::RelativePath, "--imail-ar " + b.ImailArPath.Get() + found);
+    for (const convert::Output* o : convert::OutputsInSetupOrder()) {
+        if (!o->On(b)) continue;
+        const std::string option = std::string("--") + o->option, path = o->Path(b);
+        if (o->On(shipped) && path == o->Path(shipped)) {
+            Warn(WarningKind::RelativePath, option + " is still on as shipped, with the path " + path +
+                                                ", found where keelswap is started: give " + option +
+                                                "-path a full path, or " + option + " off");
+        } else if (convert::IsRelativePath(path)) {
+            Warn(WarningKind::RelativePath, option + "-path " + path + found);
+        }
+    }
+    if (b.Configured == 0) return;
+    if (const auto sysopZero = convert::SysopZeroInSettings(b)) Warn(sysopZero->kind, sysopZero->text);
 }
 
 // LEVEL[/A/B/C/D] into an access set.
@@ -385,11 +421,9 @@ int main(int argc, char** argv) {
     }
     const bool changes = !inv.changes.empty() || inv.upgrade;
     if (changes && host::IsInstalledCopy(resolved.path)) {
-        FailLines(
-            host::DosAccessDenied,
-            {path + " is the installed program, which its package owns; it is never set up itself.",
-             "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
-             "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ..."});
+        const auto refusal =
+            host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
+        FailLines(host::DosAccessDenied, {refusal[0], refusal[1], refusal[2]});
     }
 
     // A change takes the program file's lock before it reads the file, as the setup's save and
@@ -430,6 +464,7 @@ int main(int argc, char** argv) {
         std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
         const base::DosResult replaced = host::ReplaceWholeHostFile(path, file.data(), file.size());
         if (replaced.Failed()) Fail(ExitCannotWrite, replaced.note);
+        WarnOfSettings(block);
     }
     if (inv.show) Show(block);
     ExitAfterOutput(0);
