@@ -30,6 +30,9 @@ struct Arguments {
     // --ignore-warning NAME: kinds left out of standard error and out of --strict.
     convert::IgnoredWarnings ignored;
     std::string logFile;  // --log FILE: the run appended to FILE; empty for none
+    // --imail-format: the layout IMAIL.AR is read in ("674", "1.60", "1.70", "1.75", "1.80");
+    // empty: IMAIL.CF or the records tell.
+    std::string imailFormat;
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
     // Keep the old files of the last this many runs that changed something; 0 ends the keeping.

@@ -314,7 +314,8 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
                                      &outcome,
                                      code != 0 ? code : did.changedExit,
                                      nullptr,
-                                     {}});
+                                     {},
+                                     &run.conversion});
         } else {
             // After the log; on a terminal below the frame, where the shell's prompt would come.
             PrintReport(outcome.report, run, args.dryRun);
@@ -326,7 +327,8 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         const int code = EndWith(run, stop, log);
         printNotes();
         if (args.json)
-            document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
+            document = JsonDocument(
+                {args, &run.settings, &run.warnings, &outcome, code, &stop, {}, &run.conversion});
         return code;
     } catch (...) {
         ReleaseConsole();
