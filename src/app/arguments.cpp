@@ -94,6 +94,9 @@ constexpr Option Options[] = {
      .range = {0, 86400},
      .company = Company::WithSetup,
      .help = "wait up to S seconds (default 60) for a lock"},
+    {.spellings = {"--not-as-root"},
+     .sets = &Arguments::notAsRoot,
+     .help = "refuse to run as root (exit 5), as a service does"},
     {.spellings = {"--imail-format"},
      .text = &Arguments::imailFormat,
      .valueName = "F",
@@ -310,7 +313,8 @@ std::string UsageText() {
         "                [--imail-format F]\n"
         "       keelswap [--dry-run | --report] [--json] [--changed-exit N] [--backups N] [--log FILE]\n"
         "                [--strict] [--ignore-warning NAME]... [--brief] [--wait S] [--imail-format F]\n"
-        "       keelswap --undo [--json] [--changed-exit N] [--log FILE] [--wait S]\n"
+        "                [--not-as-root]\n"
+        "       keelswap --undo [--json] [--changed-exit N] [--log FILE] [--wait S] [--not-as-root]\n"
         "       keelswap --undo --list [--json] [--log FILE] [--wait S]\n"
         "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";

@@ -16,16 +16,17 @@ constexpr int DefaultWaitSeconds = 60;
 
 // What the arguments ask for.
 struct Arguments {
-    bool setup = false;    // /C: the setup screens again before converting
-    bool help = false;     // print the usage and convert nothing
-    bool version = false;  // print the version and convert nothing
-    bool dryRun = false;   // the whole pass, nothing written, and what a run would change
-    bool report = false;   // after a real run's log, what it changed
-    bool undo = false;     // take the newest kept generation off instead of converting
-    bool strict = false;   // a warning stops the run before anything is written
-    bool brief = false;    // the log without a line per area
-    bool json = false;     // standard output carries the report as one JSON document alone
-    bool list = false;     // with undo: list the kept generations, change nothing
+    bool setup = false;      // /C: the setup screens again before converting
+    bool help = false;       // print the usage and convert nothing
+    bool version = false;    // print the version and convert nothing
+    bool dryRun = false;     // the whole pass, nothing written, and what a run would change
+    bool report = false;     // after a real run's log, what it changed
+    bool undo = false;       // take the newest kept generation off instead of converting
+    bool strict = false;     // a warning stops the run before anything is written
+    bool brief = false;      // the log without a line per area
+    bool json = false;       // standard output carries the report as one JSON document alone
+    bool list = false;       // with undo: list the kept generations, change nothing
+    bool notAsRoot = false;  // a run as root is refused before anything is touched (services)
     // --ignore-warning NAME: kinds left out of standard error and out of --strict.
     convert::IgnoredWarnings ignored;
     std::string logFile;  // --log FILE: the run appended to FILE; empty for none

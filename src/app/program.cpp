@@ -356,6 +356,15 @@ int ProgramMain(int argc, char** argv) {
                    stdout);
         return Finish(0, 0, did, log);
     }
+    // A service's run never runs as root by accident: before the log file, which a root run
+    // would make root's.
+    if (args.notAsRoot && host::RunsAsRoot()) {
+        std::fputs(
+            "keelswap: --not-as-root: this run is root's; the unit's drop-in must set User= to the "
+            "board's user; nothing was done\n",
+            stderr);
+        return host::DosAccessDenied;
+    }
     // The log file first, so that nothing is touched when it cannot be had.
     if (!args.logFile.empty()) {
         const base::DosResult opened = log.Open(args.logFile, Version, host::ProgramPath());

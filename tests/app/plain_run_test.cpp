@@ -359,8 +359,8 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
             ::dup2(log[1], 1);
             ::dup2(null, 2);
             ::close(log[0]);
-            ::chdir(dir.Path().c_str());
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            if (::chdir(dir.Path().c_str()) == 0)
+                ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(log[1]);
@@ -476,6 +476,11 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: /C and --backups do not go together: /C goes with --log and --strict and "
+         "--ignore-warning and --brief and --wait and --imail-format only"},
+        {{"/C", "--not-as-root"},
+         64,
+         UsageError,
+         "keelswap: /C and --not-as-root do not go together: /C goes with --log and --strict and "
          "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "/C"},
          64,
