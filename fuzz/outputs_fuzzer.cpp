@@ -23,6 +23,7 @@
 #include "config/config_block.h"
 #include "config/shipped_config.h"
 #include "convert/imail_area.h"
+#include "convert/outputs.h"
 #include "host/console/text_console.h"
 #include "support/headless_backend.h"
 
@@ -94,21 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     config::ConfigBlock cfg = config::ShippedConfigBlock();
     cfg.Configured = 1;
-    cfg.MakeMessagesRa = switches & 1;
-    cfg.MakeConfigBbs = (switches >> 1) & 1;
-    cfg.MakeFolderSys = (switches >> 2) & 1;
-    cfg.MakeAreasBbs = (switches >> 3) & 1;
     SetPath(cfg.ImailArPath, "IMAIL.AR");
-    SetPath(cfg.MessagesRaPath, "MESSAGES.RA");
-    SetPath(cfg.ConfigBbsPath, "CONFIG.BBS");
-    SetPath(cfg.FolderSysPath, "FOLDER.SYS");
-    SetPath(cfg.AreasBbsPath, "AREAS.BBS");
+    // Each output of the table, its switch from a bit of switches, under its own name.
+    for (size_t i = 0; i < convert::Outputs().size(); ++i) {
+        const convert::Output& output = convert::Outputs()[i];
+        cfg.*output.make = static_cast<uint8_t>((switches >> i) & 1);
+        SetPath(cfg.*output.path, output.name);
+    }
 
-    host::BindConsole(std::make_unique<testing_support::HeadlessBackend>());
+    host::TextConsole console(std::make_unique<testing_support::HeadlessBackend>());
     int exitCode = -1;
     size_t recordSize = 0;  // of the layout the run read IMAIL.AR in
     {
-        app::Run run(cfg, "", host::Console());
+        app::Run run(cfg, "", console);
         try {
             app::RunOutcome outcome;
             exitCode = app::RunConversion(run, {}, outcome);

@@ -79,35 +79,35 @@ constexpr std::string_view CreditsPage[] = {
 };
 
 template <size_t N>
-void WriteLines(const std::string_view (&lines)[N]) {
+void WriteLines(const ui::Toolkit& toolkit, const std::string_view (&lines)[N]) {
     for (std::string_view line : lines)
-        host::Console().WriteLn(line);
+        toolkit.Console().WriteLn(line);
 }
 
-void WriteBanner() {
-    WriteLines(BannerHead);
+void WriteBanner(const ui::Toolkit& toolkit) {
+    WriteLines(toolkit, BannerHead);
     for (std::string_view row : BlockLetters) {
         std::string line(row);
         for (char& c : line)
             if (c == '#') c = Shade;
-        host::Console().WriteLn(line);
+        toolkit.Console().WriteLn(line);
     }
-    WriteLines(BannerFoot);
+    WriteLines(toolkit, BannerFoot);
 }
 
 // Column 1 of the window row; a row below 1 leaves the cursor on the row it is on.
-void StartPageAt(int row) {
-    if (row >= 1) host::Console().GotoXY(1, row);
+void StartPageAt(const ui::Toolkit& toolkit, int row) {
+    if (row >= 1) toolkit.Console().GotoXY(1, row);
 }
 
 }  // namespace
 
 void ShowIntroduction(const ui::Toolkit& toolkit) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     const int r = ui::WorkingWindow(toolkit).bottom;
-    StartPageAt((r - 2) / 2 - 8);
-    WriteBanner();
-    ui::CursorOff();
+    StartPageAt(toolkit, (r - 2) / 2 - 8);
+    WriteBanner(toolkit);
+    ui::CursorOff(toolkit);
     con.Delay(BannerPauseMs);
     // Keys typed during the wait (to skip a banner that cannot be skipped) would answer the
     // pages and fields after it unseen: they are dropped. A Ctrl+C among them is answered here.
@@ -121,15 +121,15 @@ void ShowIntroduction(const ui::Toolkit& toolkit) {
     const int windowRows = r - ui::WorkingWindow(toolkit).top + 1;
     const bool creditsApart =
         combinedFirst + static_cast<int>(std::size(IntroductionPage) + std::size(CreditsPage)) > windowRows;
-    StartPageAt(creditsApart ? (r - 2) / 2 - 8 : combinedFirst);
-    WriteLines(IntroductionPage);
+    StartPageAt(toolkit, creditsApart ? (r - 2) / 2 - 8 : combinedFirst);
+    WriteLines(toolkit, IntroductionPage);
     if (creditsApart) {
-        ui::WaitForKey();
+        ui::WaitForKey(toolkit);
         con.ClrScr();
-        StartPageAt((r - 2) / 2 - 6);
+        StartPageAt(toolkit, (r - 2) / 2 - 6);
     }
-    WriteLines(CreditsPage);
-    ui::WaitForKey();
+    WriteLines(toolkit, CreditsPage);
+    ui::WaitForKey(toolkit);
     con.ClrScr();
 }
 

@@ -36,13 +36,14 @@ constexpr int NoImailAr = 2;
 // Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
 // only read, so a file the user may read but not write converts. What is there but must not
 // be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
-void RequireImailAr(const std::string& path) {
-    if (path.empty()) FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
+void RequireImailAr(const ui::Toolkit& toolkit, const std::string& path) {
+    if (path.empty())
+        FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
     base::CheckDos(host::RefusedFile(path), convert::ConvertAreasPlace);
     host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
-    FatalStop("IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
+    FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
 }
 
 // The run's last log line, on the console and in the log file.
@@ -75,7 +76,10 @@ void StartupDefaults(Run& run) {
     run.conversion.Tables = {};
     ui::RecordFullScreenWindow(run.toolkit);
     if (run.settings.Configured != 0) return;
-    config::FillDefaultPaths(run.settings);
+    // Each path cut to the 127 characters of its field.
+    run.settings.ImailArPath.Set(config::InDirectoryOf("IMAIL", "IMAIL.AR"));
+    for (const convert::Output& output : convert::Outputs())
+        (run.settings.*output.path).Set(config::InDirectoryOf(output.defaultDirectory, output.name));
 }
 
 int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
@@ -131,7 +135,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
     if (!args.imailFormat.empty()) conversion.ImailFormat = convert::ImailFormatNamed(args.imailFormat);
     outcome.notes = RecoverInterruptedRun(run.programFile, args.dryRun);
-    RequireImailAr(cfg.ImailArPath.Get());
+    RequireImailAr(run.toolkit, cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
         if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace, old))

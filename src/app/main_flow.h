@@ -29,7 +29,7 @@ struct RunOutcome {
 // the environment.
 void StartupDefaults(Run& run);
 
-// Steps 1 to 11 of a run on the bound console: start-up, frame, introduction and setup as
+// Steps 1 to 11 of a run on the run's console: start-up, frame, introduction and setup as
 // the settings and the command line (/C) decide, the board's locks, the conversion, the
 // outputs put in place as one set, " ■ Finito!". With --dry-run the whole pass over the real
 // files and the saves' checks, nothing written, and the report of what would change; with

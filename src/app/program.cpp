@@ -60,15 +60,15 @@ void Tell(RunLog& log, std::string_view line, RunLog::Mark mark = RunLog::Mark::
 }
 
 // The log as plain lines; a terminating signal still removes the files being written.
-void BindPlain(int* outputError) {
+std::unique_ptr<host::Backend> PlainOutput(int* outputError) {
     host::RemoveTempFilesOnTerminatingSignals();
-    host::BindConsole(std::make_unique<host::PlainBackend>(1, outputError));
+    return std::make_unique<host::PlainBackend>(1, outputError);
 }
 
-// Binds the console to the backend the run can have; false (with the reason on standard
-// error) when the run needs the screens and cannot have them.
-bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal, RunLog& log,
-                 int* outputError) {
+// The backend the run can have, for its console; false (with the reason on standard error)
+// when the run needs the screens and cannot have them.
+bool ChooseBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal, RunLog& log,
+                   int* outputError, std::unique_ptr<host::Backend>& backend) {
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
             TellLines(log, {"keelswap: standard output is redirected (to a file or a pipe), but the setup",
@@ -86,7 +86,7 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
             Tell(log, "keelswap: the setup screens need a terminal: start keelswap /C in a terminal.");
             return false;
         }
-        BindPlain(outputError);
+        backend = PlainOutput(outputError);
         return true;
     }
     const host::TerminalSize& size = terminal.size;
@@ -99,14 +99,14 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
         }
         Tell(log, "keelswap: the terminal is smaller than " + least + "; the log follows as plain text.",
              RunLog::Mark::Information);
-        BindPlain(outputError);
+        backend = PlainOutput(outputError);
         return true;
     }
     // The terminal session registers its restore after this, so a signal restores the
     // terminal first and then removes the files.
     host::RemoveTempFilesOnTerminatingSignals();
-    host::BindConsole(std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
-                                                              std::clamp(size.rows, LayoutRows, MaxRows)));
+    backend = std::make_unique<host::TerminalBackend>(terminal.keyboard, terminal.output,
+                                                      std::clamp(size.rows, LayoutRows, MaxRows));
     return true;
 }
 
@@ -132,16 +132,16 @@ bool ProgramFileSavable(RunLog& log) {
 }
 
 // Shows the last screen and gives the terminal back as it was found.
-void ReleaseConsole() {
-    host::Console().Finish();
-    host::UnbindConsole();
+void ReleaseConsole(host::TextConsole& console) {
+    console.Finish();
+    console.Unbind();
 }
 
 // Every end parks the screen, so that what follows on a terminal (the warnings and the
 // messages on standard error, the shell's prompt) comes below the frame, not over it.
 void ReleaseScreen(const Run& run) {
     ParkScreenForExit(run.toolkit);
-    ReleaseConsole();
+    ReleaseConsole(run.console);
 }
 
 // A warning of a kind that --ignore-warning names stays in the log file alone.
@@ -276,6 +276,7 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     host::IgnoreBrokenPipe();
     const bool setup = stored.Configured == 0 || args.setup;
     if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
+    std::unique_ptr<host::Backend> backend;  // none: the console shows nothing
     if (args.json) {
         // No screen and no log on standard output: the document alone goes there.
         if (setup) {
@@ -285,9 +286,10 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
         host::RemoveTempFilesOnTerminatingSignals();
     } else {
         const host::FoundTerminal terminal = host::FindTerminal();
-        if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+        if (!ChooseBackend(setup, stored.Configured == 0, terminal, log, &outputError, backend)) return 1;
     }
-    Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
+    host::TextConsole console(std::move(backend));
+    Run run(stored, host::ProgramPath(), console, log.IsOpen() ? &log : nullptr);
     run.conversion.Strict = args.strict;
     run.conversion.Ignored = args.ignored;
     run.conversion.Brief = args.brief;
@@ -331,7 +333,7 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
                 {args, &run.settings, &run.warnings, &outcome, code, &stop, {}, &run.conversion});
         return code;
     } catch (...) {
-        ReleaseConsole();
+        ReleaseConsole(console);
         throw;
     }
 }

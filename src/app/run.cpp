@@ -11,7 +11,7 @@ Run::Run(const config::ConfigBlock& loaded, std::string programFile_, host::Text
       asLoaded(config::SavedPart(loaded)),
       programFile(std::move(programFile_)),
       console(console_),
-      toolkit(ui::StartToolkit(settings.Tail.KeyReader)),
+      toolkit(ui::StartToolkit(console, settings.Tail.KeyReader)),
       logFile(logFile_),
       log(console_, logFile_),
       conversion(settings, log) {

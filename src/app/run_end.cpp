@@ -14,13 +14,13 @@ bool FileExists(const std::string& name, const char* place, host::DosFile& file)
 }
 
 void ParkScreenForExit(const ui::Toolkit& toolkit) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     con.SetWindow(toolkit.fullScreen);
     con.GotoXY(1, toolkit.fullScreen.bottom);
 }
 
-void FatalStop(std::string_view message, int exitCode, std::string detail) {
-    host::TextConsole& con = host::Console();
+void FatalStop(const ui::Toolkit& toolkit, std::string_view message, int exitCode, std::string detail) {
+    host::TextConsole& con = toolkit.Console();
     con.ClrScr();
     const host::WindowCorners w = con.Window();
     con.GotoXY(40 - static_cast<int>(message.size() / 2), (w.bottom - w.top) / 2);

@@ -18,7 +18,8 @@ namespace app {
 bool FileExists(const std::string& name, const char* place, host::DosFile& file);
 // The message centred in the cleared current window, then the end of the run by RunStop with
 // exitCode and, on standard error after the screen, the detail line.
-[[noreturn]] void FatalStop(std::string_view message, int exitCode, std::string detail);
+[[noreturn]] void FatalStop(const ui::Toolkit& toolkit, std::string_view message, int exitCode,
+                            std::string detail);
 // What every end does to the screen before the program ends: the whole-screen window
 // restored, the cursor parked on the row above the last.
 void ParkScreenForExit(const ui::Toolkit& toolkit);

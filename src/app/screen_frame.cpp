@@ -25,7 +25,7 @@ const std::string Rule(Width, '\xC4');
 }  // namespace
 
 void DrawScreenFrame(const ui::Toolkit& toolkit) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     con.TextColor(White);
     con.TextBackground(Black);
     con.ClrScr();

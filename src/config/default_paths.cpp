@@ -6,7 +6,6 @@
 #include "host/system/program_env.h"
 
 namespace config {
-namespace {
 
 // The file's path in the directory that variable names (none: the current directory). An
 // unset or empty variable means the current directory, as an absolute path, so that a later
@@ -23,16 +22,6 @@ std::string InDirectoryOf(const char* variable, const char* name) {
         dir += onlyBackslashes ? '\\' : '/';
     }
     return dir + name;
-}
-
-}  // namespace
-
-void FillDefaultPaths(ConfigBlock& block) {
-    block.ImailArPath.Set(InDirectoryOf("IMAIL", "IMAIL.AR"));
-    block.ConfigBbsPath.Set(InDirectoryOf("QUICKBBS", "CONFIG.BBS"));
-    block.MessagesRaPath.Set(InDirectoryOf("RA", "MESSAGES.RA"));
-    block.AreasBbsPath.Set(InDirectoryOf(nullptr, "AREAS.BBS"));
-    block.FolderSysPath.Set(InDirectoryOf("FD", "FOLDER.SYS"));
 }
 
 }  // namespace config

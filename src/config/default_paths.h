@@ -1,14 +1,14 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 
-#include "config/config_block.h"
+#include <string>
 
 namespace config {
 
-// The paths of a run that was never set up: each file in the directory that its environment
-// variable names (IMAIL, QUICKBBS, RA, FD; AREAS.BBS always in the current directory), an
-// unset or empty one meaning the current directory as an absolute path; each path cut to
-// 127 characters.
-void FillDefaultPaths(ConfigBlock& block);
+// The default path of a run that was never set up: the file called name in the directory
+// that the environment variable names (IMAIL for IMAIL.AR; each output's in its entry of the
+// table of outputs), an unset or empty one, or none, meaning the current directory as an
+// absolute path.
+std::string InDirectoryOf(const char* variable, const char* name);
 
 }  // namespace config

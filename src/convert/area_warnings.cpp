@@ -70,8 +70,24 @@ bool SysopZero(const config::GroupAccess& access) {
     return access.Sysop.Security == 0;
 }
 
+// Whether an output that takes the groups' access is on.
 bool TakesAccess(const config::ConfigBlock& settings) {
-    return settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0;
+    return std::any_of(Outputs().begin(), Outputs().end(), [&settings](const Output& output) {
+        return output.takesAccess && output.On(settings);
+    });
+}
+
+// The names of the outputs that list every area (or, with listing false, of those that hold
+// boards 1 to 200), in the table's order: "A, B<last>C".
+std::string OutputNames(bool listing, const char* last) {
+    std::vector<std::string> names;
+    for (const Output& output : Outputs()) {
+        if (output.listsEveryArea == listing) names.emplace_back(output.name);
+    }
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
 }
 
 }  // namespace
@@ -170,8 +186,11 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
         if (b.areas < 2) continue;
         std::string line = "board " + std::to_string(n) + " is named by " + std::to_string(b.areas) +
                            " areas; the last, " + b.lastTag + ", wins it";
-        if (settings.MakeAreasBbs != 0)
-            line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
+        for (const Output& output : Outputs()) {
+            if (output.listsEveryArea && output.On(settings))
+                line += ", and " + std::string(output.name) + " names the board " + std::to_string(b.areas) +
+                        " times";
+        }
         lines.push_back({WarningKind::SharedBoard, std::move(line), {b.lastTag}, {n}});
     }
     for (size_t i = 0; i < spellings_.size(); ++i) {
@@ -191,8 +210,8 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
         lines.push_back({WarningKind::BoardOver200,
                          "board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
                              (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
-                             (b.areas == 1 ? ") goes" : ") go") +
-                             " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS",
+                             (b.areas == 1 ? ") goes" : ") go") + " to " + OutputNames(true, " and ") +
+                             " only, not to " + OutputNames(false, " or "),
                          {b.lastTag},
                          {n}});
     }

@@ -153,7 +153,7 @@ void ConvertAreas(Conversion& run) {
                                 "IMAIL.AR is in use: " + lock.words + "; nothing written"};
         }
         if (lock.got == host::DosFile::SharedLock::Got::PassedOver) stranger = std::move(lock.words);
-        if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
+        if (opens == 3 || file.IdentityAtItsName() == file.Identity()) break;
         base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     }
     if (!stranger.empty() && run.Warnings != nullptr) {
@@ -171,11 +171,11 @@ void ConvertAreas(Conversion& run) {
     const std::optional<ImailCf> cf = ReadImailCf(cfg.ImailArPath.Get(), cfFile);
     const std::optional<host::FileIdentity> cfOpened = cf ? cfFile.Identity() : std::nullopt;
     const auto requireUnchanged = [&] {
-        if (cf && (!cfOpened || host::IdentityOf(cfFile.HostPath()) != cfOpened)) {
+        if (cf && (!cfOpened || cfFile.IdentityAtItsName() != cfOpened)) {
             throw base::RunStop{base::ExitTryAgain, "",
                                 "IMAIL.CF changed while IMAIL.AR was read; nothing written; run again"};
         }
-        if (!regular || (file.Identity() == opened && host::IdentityOf(file.HostPath()) == opened)) return;
+        if (!regular || (file.Identity() == opened && file.IdentityAtItsName() == opened)) return;
         throw base::RunStop{base::ExitTryAgain, "",
                             "IMAIL.AR changed while it was read; nothing written; run again"};
     };

@@ -15,10 +15,11 @@ using config::ConfigBlock;
 using MessagesRaFile = BoardFile<&BoardTables::RaBoards, MakeRaBoard>;
 using ConfigBbsFile = BoardFile<&BoardTables::ConfigBbs, MakeQbbsBoard>;
 
-const std::array<Output, 4> Table{{
+constexpr std::array<Output, OutputCount> Table{{
     {.name = "MESSAGES.RA",
      .make = &ConfigBlock::MakeMessagesRa,
      .path = &ConfigBlock::MessagesRaPath,
+     .defaultDirectory = "RA",
      .loadPlace = "LoadMessagesRa",
      .savePlace = "SaveMessagesRa",
      .load = MessagesRaFile::Load,
@@ -26,6 +27,7 @@ const std::array<Output, 4> Table{{
      .save = MessagesRaFile::Save,
      .report = MessagesRaFile::Report,
      .takesAccess = true,
+     .listsEveryArea = false,
      .setupQuestion = "Create RemoteAccess' Messages.RA ",
      .setupPlace = 0,
      .option = "messages-ra",
@@ -34,6 +36,7 @@ const std::array<Output, 4> Table{{
     {.name = "CONFIG.BBS",
      .make = &ConfigBlock::MakeConfigBbs,
      .path = &ConfigBlock::ConfigBbsPath,
+     .defaultDirectory = "QUICKBBS",
      .loadPlace = "LoadConfigBbs",
      .savePlace = "SaveConfigBbs",
      .load = ConfigBbsFile::Load,
@@ -41,6 +44,7 @@ const std::array<Output, 4> Table{{
      .save = ConfigBbsFile::Save,
      .report = ConfigBbsFile::Report,
      .takesAccess = true,
+     .listsEveryArea = false,
      .setupQuestion = "Create QuickBBS' Config.BBS .... ",
      .setupPlace = 1,
      .option = "config-bbs",
@@ -49,6 +53,7 @@ const std::array<Output, 4> Table{{
     {.name = "FOLDER.SYS",
      .make = &ConfigBlock::MakeFolderSys,
      .path = &ConfigBlock::FolderSysPath,
+     .defaultDirectory = "FD",
      .loadPlace = "LoadFolderSys",
      .savePlace = "SaveFolderSys",
      .load = LoadFolderSys,
@@ -56,6 +61,7 @@ const std::array<Output, 4> Table{{
      .save = SaveFolderSys,
      .report = ReportFolderSys,
      .takesAccess = false,
+     .listsEveryArea = false,
      .setupQuestion = "Create FrontDoor's FOLDER.SYS .. ",
      .setupPlace = 3,
      .option = "folder-sys",
@@ -65,6 +71,7 @@ const std::array<Output, 4> Table{{
     {.name = "AREAS.BBS",
      .make = &ConfigBlock::MakeAreasBbs,
      .path = &ConfigBlock::AreasBbsPath,
+     .defaultDirectory = nullptr,
      .loadPlace = nullptr,
      .savePlace = AreasBbsStartPlace,
      .begin = StartAreasBbsPass,
@@ -73,12 +80,28 @@ const std::array<Output, 4> Table{{
      .abandon = DropAreasBbs,
      .report = ReportAreasBbs,
      .takesAccess = false,
+     .listsEveryArea = true,
      .setupQuestion = "Create AREAS.BBS ............... ",
      .setupPlace = 2,
      .option = "areas-bbs",
      .switchHelp = "write AREAS.BBS",
      .pathHelp = "where AREAS.BBS goes"},
 }};
+
+// Held when the table is built: every question with its path's field above the footer, and a
+// place of its own for each.
+constexpr bool QuestionsFit() {
+    for (const Output& output : Table) {
+        if (output.setupPlace < 0 || output.setupPlace >= OutputCount) return false;
+        if (Output::FirstSetupRow + 3 * output.setupPlace + 1 > LastSetupRow) return false;
+        for (const Output& other : Table) {
+            if (&other != &output && other.setupPlace == output.setupPlace) return false;
+        }
+    }
+    return true;
+}
+static_assert(QuestionsFit(),
+              "the setup screen's questions of the outputs do not fit above its footer at 24 rows");
 
 }  // namespace
 

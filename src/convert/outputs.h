@@ -35,6 +35,9 @@ struct Output {
     const char* name;                      // "MESSAGES.RA", as the log and the report name it
     uint8_t config::ConfigBlock::*make;    // its switch: non-zero is on
     PathField config::ConfigBlock::*path;  // where it is, in DOS style
+    // Where a run that was never set up looks for it: the file called name in the directory
+    // that this environment variable names (nullptr: the current directory).
+    const char* defaultDirectory;
     // The places of "Runtime error NNN at PLACE.": of the load, and of the save (its checks,
     // which the dry run makes too, and its writes).
     const char* loadPlace;
@@ -63,11 +66,14 @@ struct Output {
                           const ReportWords& words, OutputChange& change) = nullptr;
 
     // Whether its records take the access of the area's group: the setup asks for the access
-    // only when such an output is on.
+    // only when such an output is on, and the warnings on access concern only such outputs.
     bool takesAccess;
+    // Whether it lists every area, a board as often as areas name it, boards above 200 too
+    // (the warnings on boards say so of such an output; the others hold boards 1 to 200).
+    bool listsEveryArea;
     // The setup screen's question for the switch (the path's field follows it) and its place
-    // among the questions, 0 first; keelswap-config's option for the switch ("--OPTION") and
-    // the path ("--OPTION-path"), with their help.
+    // among the questions, 0 first, which gives its row (SetupRow); keelswap-config's option
+    // for the switch ("--OPTION") and the path ("--OPTION-path"), with their help.
     const char* setupQuestion;
     int setupPlace;
     const char* option;
@@ -75,8 +81,19 @@ struct Output {
     const char* pathHelp;
 
     bool On(const config::ConfigBlock& settings) const { return settings.*make != 0; }
+    // The row (1-based) of its question on the setup screen: three rows each, from row 9 (the
+    // question, its path's field, a blank).
+    int SetupRow() const { return FirstSetupRow + 3 * setupPlace; }
+    static constexpr int FirstSetupRow = 9;
     std::string Path(const config::ConfigBlock& settings) const { return (settings.*path).Get(); }
 };
+
+// How many entries the table holds; outputs.cpp holds the table to it, and to what the setup
+// screen has room for.
+constexpr int OutputCount = 4;
+// The last row of the setup screen's working window (1-based): the footer takes rows 21 to
+// 24, on a terminal of 24 rows too (the 25th, blank, is not shown there).
+constexpr int LastSetupRow = 20;
 
 // Every output, in the order of a run.
 std::span<const Output> Outputs();

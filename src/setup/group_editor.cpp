@@ -41,8 +41,8 @@ KindTables TablesOf(config::ConfigBlock& cfg, AccessKind kind) {
 
 const char* const FlagLabels[4] = {"Flags A   : ", "Flags B   : ", "Flags C   : ", "Flags D   : "};
 
-void DrawHelp() {
-    host::TextConsole& con = host::Console();
+void DrawHelp(const ui::Toolkit& toolkit) {
+    host::TextConsole& con = toolkit.Console();
     con.GotoXY(1, 4);
     con.TextColor(LightGrey);
     con.WriteLn(" The following security levels will be associated with the group tag listed ");
@@ -56,18 +56,18 @@ void DrawHelp() {
     con.TextColor(White);
 }
 
-void ShowGroup(config::ConfigBlock& settings, int group, AccessKind kind) {
-    host::TextConsole& con = host::Console();
+void ShowGroup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, int group, AccessKind kind) {
+    host::TextConsole& con = toolkit.Console();
     const KindTables t = TablesOf(settings, kind);
     const size_t g = static_cast<size_t>(group - 1);
-    ui::WriteAt(22, 7, t.caption);
+    ui::WriteAt(toolkit, 22, 7, t.caption);
     con.Write(std::string("flags and security assignments for group ") + static_cast<char>(64 + group));
-    ui::WriteAt(30, 9, "Security  : ");
+    ui::WriteAt(toolkit, 30, 9, "Security  : ");
     // The blanks cover the end of a longer level shown before.
     con.Write(std::to_string(static_cast<int16_t>(t.security[g].Get())) + "    ");
-    ui::WriteAt(42, 10, FlagRuler);
+    ui::WriteAt(toolkit, 42, 10, FlagRuler);
     for (uint8_t k = 0; k < 4; ++k)
-        ui::WriteAt(30, static_cast<uint8_t>(11 + k), FlagLabels[k] + FlagsToText(t.flags[g][k]));
+        ui::WriteAt(toolkit, 30, static_cast<uint8_t>(11 + k), FlagLabels[k] + FlagsToText(t.flags[g][k]));
     con.WriteLn();
 }
 
@@ -76,7 +76,7 @@ void EditGroup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, int gr
     const size_t g = static_cast<size_t>(group - 1);
     t.security[g].Set(static_cast<uint16_t>(
         EnterNumber(toolkit, 30, 9, "Security  : ", static_cast<int16_t>(t.security[g].Get()))));
-    ui::WriteAt(42, 10, FlagRuler);
+    ui::WriteAt(toolkit, 42, 10, FlagRuler);
     for (uint8_t k = 0; k < 4; ++k)
         t.flags[g][k] = EnterFlags(toolkit, 30, static_cast<uint8_t>(11 + k), FlagLabels[k], t.flags[g][k]);
 }
@@ -118,12 +118,12 @@ AccessKind SwitchedKind(AccessKind kind, ui::KeyCode key) {
 }  // namespace
 
 void EditGroupAccess(const ui::Toolkit& toolkit, config::ConfigBlock& settings) {
-    DrawHelp();
+    DrawHelp(toolkit);
     int group = 1;
     AccessKind kind = AccessKind::Read;
     while (group != Leave) {
-        ShowGroup(settings, group, kind);
-        ui::CursorOff();
+        ShowGroup(toolkit, settings, group, kind);
+        ui::CursorOff(toolkit);
         const ui::KeyCode key = ui::ReadKeyCode(toolkit);
         group = MovedGroup(group, key);
         kind = SwitchedKind(kind, key);

@@ -81,8 +81,8 @@ void EditPath(const ui::Toolkit& toolkit, uint8_t row, config::CountedString<con
 // the next row when the switch is then on.
 void EditOutput(const ui::Toolkit& toolkit, uint8_t row, const char* question, uint8_t& make,
                 config::CountedString<config::PathCapacity>& path) {
-    ui::WriteAt(1, row, question);
-    make = AskYesNo(make);
+    ui::WriteAt(toolkit, 1, row, question);
+    make = AskYesNo(toolkit, make);
     if (make != 0) EditPath(toolkit, static_cast<uint8_t>(row + 1), path);
 }
 
@@ -103,7 +103,7 @@ struct DefaultKind {
 void EditDefaultKind(const ui::Toolkit& toolkit, const DefaultKind& kind) {
     kind.security.Set(static_cast<uint16_t>(
         EnterNumber(toolkit, 3, 9, kind.securityLabel, static_cast<int16_t>(kind.security.Get()))));
-    ui::WriteAt(20, 10, FlagRuler);
+    ui::WriteAt(toolkit, 20, 10, FlagRuler);
     for (uint8_t k = 0; k < 4; ++k) {
         const std::string label = EntryLabel(std::string(kind.name) + " flags " + static_cast<char>('A' + k));
         kind.flags[k] = EnterFlags(toolkit, 3, static_cast<uint8_t>(11 + k), label, kind.flags[k]);
@@ -126,19 +126,17 @@ void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
 }  // namespace
 
 void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
-    ui::WriteAt(1, 4, "Path and names on different area configuration files : ");
-    ui::WriteAt(1, 6, "IMail's configuration file IMAIL.AR .. : ");
+    ui::WriteAt(toolkit, 1, 4, "Path and names on different area configuration files : ");
+    ui::WriteAt(toolkit, 1, 6, "IMail's configuration file IMAIL.AR .. : ");
     EditPath(toolkit, 7, cfg.ImailArPath, true);
-    // The outputs in the screen's order, three rows each from row 9.
-    uint8_t row = 9;
-    for (const convert::Output* output : convert::OutputsInSetupOrder()) {
-        EditOutput(toolkit, row, output->setupQuestion, cfg.*output->make, cfg.*output->path);
-        row = static_cast<uint8_t>(row + 3);
-    }
+    // The outputs in the screen's order, each at the row its entry gives.
+    for (const convert::Output* output : convert::OutputsInSetupOrder())
+        EditOutput(toolkit, static_cast<uint8_t>(output->SetupRow()), output->setupQuestion,
+                   cfg.*output->make, cfg.*output->path);
 }
 
 void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     con.TextColor(LightGrey);
     con.WriteLn();
     con.WriteLn(" The next security levels are not used directly with RemoteAccess and QuickBBS");
@@ -166,12 +164,13 @@ void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     }
 }
 
-void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
-                         config::SavedBytes& loaded, const std::optional<host::FileIdentity>& shown) {
+void SaveIntoProgramFile(const ui::Toolkit& toolkit, const config::ConfigBlock& settings,
+                         const std::string& programFile, config::SavedBytes& loaded,
+                         const std::optional<host::FileIdentity>& shown) {
     const std::optional<config::MissingBlock> missing =
         config::SaveConfigTo(settings, programFile, loaded, shown);
     if (!missing) return;
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     con.GotoXY(5, 8);
     con.WriteLn(missing->message);
     throw base::RunStop{config::NoBlockExitCode, "", missing->detail};
@@ -179,7 +178,7 @@ void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string&
 
 void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::string& programFile,
               config::SavedBytes& loaded, const std::function<void()>& beforeSave) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     // The file as the screens begin, for the save to tell another program's change from a
     // corrupted file.
     const std::optional<host::FileIdentity> shown = host::IdentityOf(programFile);
@@ -195,7 +194,7 @@ void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::s
             if (cfg.Configured != 0) {
                 con.Write("Do you want to change the global security/flag settings ");
                 // Configured carries the choice until the save: 0 means enter the defaults.
-                cfg.Configured = AskYesNo(0) == 0 ? 1 : 0;
+                cfg.Configured = AskYesNo(toolkit, 0) == 0 ? 1 : 0;
             }
             ui::ClearRows(toolkit, 2, 19);
             if (cfg.Configured == 0) {
@@ -207,7 +206,7 @@ void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::s
     }
     cfg.Configured = 1;
     if (beforeSave) beforeSave();
-    SaveIntoProgramFile(cfg, programFile, loaded, shown);
+    SaveIntoProgramFile(toolkit, cfg, programFile, loaded, shown);
     con.SetWindow(ui::WorkingWindow(toolkit));
     con.ClrScr();
 }

@@ -23,8 +23,8 @@ void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, const s
 // Saves the settings into the program file at programFile (see config::SaveConfigTo; shown
 // is the file as the screens began). Where the file holds no block, the message in the
 // current window and the end of the run with config::NoBlockExitCode, nothing written.
-void SaveIntoProgramFile(const config::ConfigBlock& settings, const std::string& programFile,
-                         config::SavedBytes& loaded,
+void SaveIntoProgramFile(const ui::Toolkit& toolkit, const config::ConfigBlock& settings,
+                         const std::string& programFile, config::SavedBytes& loaded,
                          const std::optional<host::FileIdentity>& shown = std::nullopt);
 
 // The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.

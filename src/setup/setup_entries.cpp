@@ -62,14 +62,14 @@ uint8_t TextToFlags(std::string_view text) {
     return value;
 }
 
-uint8_t AskYesNo(uint8_t defaultAnswer) {
-    host::TextConsole& con = host::Console();
+uint8_t AskYesNo(const ui::Toolkit& toolkit, uint8_t defaultAnswer) {
+    host::TextConsole& con = toolkit.Console();
     con.Write(defaultAnswer != 0 ? "(Y/n) : " : "(y/N) : ");
     for (;;) {
-        const char c = ui::ReadConsoleKey();
+        const char c = ui::ReadConsoleKey(toolkit);
         if (c == 0) {
             // An extended key: its scan code is no answer, whatever character it equals.
-            ui::ReadConsoleKey();
+            ui::ReadConsoleKey(toolkit);
             continue;
         }
         if (c != Enter && c != 'Y' && c != 'y' && c != 'N' && c != 'n') continue;

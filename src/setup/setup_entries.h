@@ -29,7 +29,7 @@ uint8_t TextToFlags(std::string_view text);
 
 // "(Y/n) : " or "(y/N) : " at the cursor, then Enter, Y or N: 1 yes, 0 no, Enter the
 // default (not 0 is yes). The answer is echoed and the line ended; other keys are ignored.
-uint8_t AskYesNo(uint8_t defaultAnswer);
+uint8_t AskYesNo(const ui::Toolkit& toolkit, uint8_t defaultAnswer);
 
 // The text a level is edited as: signed decimal, and of a level below -9999, which the
 // 5-character field cannot hold, its rightmost five characters.

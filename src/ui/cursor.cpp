@@ -24,46 +24,46 @@ bool Monochrome(const Toolkit& toolkit) {
 }  // namespace
 
 void InitCursor(Toolkit& toolkit) {
-    const host::ScreenCells& cells = host::Console().Cells();
-    toolkit.screenRows = static_cast<uint8_t>(host::Console().Window().bottom + 1);
+    const host::ScreenCells& cells = toolkit.Console().Cells();
+    toolkit.screenRows = static_cast<uint8_t>(toolkit.Console().Window().bottom + 1);
     toolkit.normalCursorShape = static_cast<uint16_t>(cells.cursorStart << 8 | cells.cursorEnd);
 }
 
-void CursorTo(uint8_t column, uint8_t row) {
-    host::Console().GotoXY(column, row);
+void CursorTo(const Toolkit& toolkit, uint8_t column, uint8_t row) {
+    toolkit.Console().GotoXY(column, row);
 }
 
-void GetCursor(uint8_t& column, uint8_t& row, uint8_t& startLine, uint8_t& endLine) {
-    const host::ScreenCells& cells = host::Console().Cells();
+void GetCursor(const Toolkit& toolkit, uint8_t& column, uint8_t& row, uint8_t& startLine, uint8_t& endLine) {
+    const host::ScreenCells& cells = toolkit.Console().Cells();
     column = static_cast<uint8_t>(cells.cursorCol + 1);
     row = static_cast<uint8_t>(cells.cursorRow + 1);
     startLine = cells.cursorStart & ScanLineMask;
     endLine = cells.cursorEnd & ScanLineMask;
 }
 
-void SetCursorShape(uint8_t startLine, uint8_t endLine) {
-    host::ScreenCells& cells = host::Console().Cells();
+void SetCursorShape(const Toolkit& toolkit, uint8_t startLine, uint8_t endLine) {
+    host::ScreenCells& cells = toolkit.Console().Cells();
     cells.cursorStart = startLine;
     cells.cursorEnd = endLine;
 }
 
 void InsertCursor(const Toolkit& toolkit) {
     const Shape shape = Monochrome(toolkit) ? MonoInsert : ColourInsert;
-    SetCursorShape(shape.start, shape.end);
+    SetCursorShape(toolkit, shape.start, shape.end);
 }
 
 void NormalCursor(const Toolkit& toolkit) {
     const Shape shape = Monochrome(toolkit) ? MonoNormal : ColourNormal;
-    SetCursorShape(shape.start, shape.end);
+    SetCursorShape(toolkit, shape.start, shape.end);
 }
 
-void CursorOff() {
-    SetCursorShape(HiddenStart, 0);
+void CursorOff(const Toolkit& toolkit) {
+    SetCursorShape(toolkit, HiddenStart, 0);
 }
 
 void CursorOn(const Toolkit& toolkit) {
     const uint16_t shape = toolkit.normalCursorShape;
-    SetCursorShape(static_cast<uint8_t>(shape >> 8), static_cast<uint8_t>(shape & 0xFF));
+    SetCursorShape(toolkit, static_cast<uint8_t>(shape >> 8), static_cast<uint8_t>(shape & 0xFF));
 }
 
 }  // namespace ui

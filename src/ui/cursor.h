@@ -12,13 +12,13 @@ namespace ui {
 void InitCursor(Toolkit& toolkit);
 
 // 1-based, relative to the console's window; a place outside it is ignored.
-void CursorTo(uint8_t column, uint8_t row);
+void CursorTo(const Toolkit& toolkit, uint8_t column, uint8_t row);
 // 1-based whole-screen position; scan lines masked to their low four bits.
-void GetCursor(uint8_t& column, uint8_t& row, uint8_t& startLine, uint8_t& endLine);
-void SetCursorShape(uint8_t startLine, uint8_t endLine);
+void GetCursor(const Toolkit& toolkit, uint8_t& column, uint8_t& row, uint8_t& startLine, uint8_t& endLine);
+void SetCursorShape(const Toolkit& toolkit, uint8_t startLine, uint8_t endLine);
 void InsertCursor(const Toolkit& toolkit);  // half block
 void NormalCursor(const Toolkit& toolkit);  // underline
-void CursorOff();
+void CursorOff(const Toolkit& toolkit);
 void CursorOn(const Toolkit& toolkit);  // the shape in force when the program started
 
 }  // namespace ui

@@ -10,9 +10,10 @@
 
 namespace ui {
 
-void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_view text) {
+void WriteDirect(const Toolkit& toolkit, uint8_t column, uint8_t row, uint8_t attribute,
+                 std::string_view text) {
     if (text.empty()) return;
-    host::ScreenCells& cells = host::Console().Cells();
+    host::ScreenCells& cells = toolkit.Console().Cells();
     const int first = (row - 1) * host::ScreenCells::Columns + (column - 1);
     for (size_t i = 0; i < text.size(); ++i) {
         const int index = first + static_cast<int>(i);
@@ -20,11 +21,11 @@ void WriteDirect(uint8_t column, uint8_t row, uint8_t attribute, std::string_vie
         if (index < 0) continue;
         cells.Linear(index) = host::Cell{static_cast<uint8_t>(text[i]), attribute};
     }
-    host::Console().Flush(false);
+    toolkit.Console().Flush(false);
 }
 
-uint16_t DetectVideoSegment() {
-    return host::Console().Output().Monochrome() ? MonoSegment : ColourSegment;
+uint16_t DetectVideoSegment(const Toolkit& toolkit) {
+    return toolkit.Console().Output().Monochrome() ? MonoSegment : ColourSegment;
 }
 
 }  // namespace ui

@@ -34,25 +34,27 @@ FieldPlace PlaceField(const Toolkit& toolkit, int column, int row, int length, c
     // begin on the row's first cell.
     if (column + labelLength + length > LastColumn) column = std::max(1, LastColumn - labelLength - length);
     if (!label.empty())
-        WriteDirect(static_cast<uint8_t>(column), static_cast<uint8_t>(row), LabelAttr, label);
+        WriteDirect(toolkit, static_cast<uint8_t>(column), static_cast<uint8_t>(row), LabelAttr, label);
     return {column + labelLength, row, length};
 }
 
-void PaintField(const FieldPlace& place, const std::string& text) {
+void PaintField(const Toolkit& toolkit, const FieldPlace& place, const std::string& text) {
     std::string cells = text;
     if (cells.size() < static_cast<size_t>(place.length))
         cells.append(static_cast<size_t>(place.length) - cells.size(), static_cast<char>(FieldFill));
-    WriteDirect(static_cast<uint8_t>(place.column), static_cast<uint8_t>(place.row), FieldAttr, cells);
+    WriteDirect(toolkit, static_cast<uint8_t>(place.column), static_cast<uint8_t>(place.row), FieldAttr,
+                cells);
 }
 
-void PlaceCursor(const FieldPlace& place, const FieldEdit& edit) {
-    CursorTo(static_cast<uint8_t>(place.column + edit.position - 1), static_cast<uint8_t>(place.row));
+void PlaceCursor(const Toolkit& toolkit, const FieldPlace& place, const FieldEdit& edit) {
+    CursorTo(toolkit, static_cast<uint8_t>(place.column + edit.position - 1),
+             static_cast<uint8_t>(place.row));
 }
 
-void EditBeep() {
-    host::Console().Sound(BeepHz);
-    host::Console().Delay(BeepMs);
-    host::Console().NoSound();
+void EditBeep(const Toolkit& toolkit) {
+    toolkit.Console().Sound(BeepHz);
+    toolkit.Console().Delay(BeepMs);
+    toolkit.Console().NoSound();
 }
 
 // Runs the edit loop; true when the operator stored the text.
@@ -64,17 +66,17 @@ bool RunEdit(const Toolkit& toolkit, const FieldPlace& place, FieldEdit& edit) {
             case EditStep::Cancel:
                 return false;
             case EditStep::Repaint:
-                PaintField(place, edit.text);
-                PlaceCursor(place, edit);
+                PaintField(toolkit, place, edit.text);
+                PlaceCursor(toolkit, place, edit);
                 break;
             case EditStep::PlaceCursor:
-                PlaceCursor(place, edit);
+                PlaceCursor(toolkit, place, edit);
                 break;
             case EditStep::ChangeShape:
                 edit.insert ? InsertCursor(toolkit) : NormalCursor(toolkit);
                 break;
             case EditStep::Refuse:
-                EditBeep();
+                EditBeep(toolkit);
                 break;
             case EditStep::Nothing:
                 break;
@@ -90,15 +92,15 @@ void EditInPlace(const Toolkit& toolkit, uint8_t column, uint8_t row, uint8_t le
     FieldEdit edit = StartEdit(value, length);
     const std::string shown = edit.text;
     uint8_t savedColumn = 0, savedRow = 0, savedStart = 0, savedEnd = 0;
-    GetCursor(savedColumn, savedRow, savedStart, savedEnd);
+    GetCursor(toolkit, savedColumn, savedRow, savedStart, savedEnd);
     NormalCursor(toolkit);
-    PaintField(place, edit.text);
-    PlaceCursor(place, edit);
+    PaintField(toolkit, place, edit.text);
+    PlaceCursor(toolkit, place, edit);
     if (RunEdit(toolkit, place, edit) && !(keepWhole && edit.text == shown)) value = edit.text;
     // From the value as it now stands, all of it: a longer value runs past the field's end.
-    PaintField(place, value);
-    CursorTo(savedColumn, savedRow);
-    SetCursorShape(savedStart, savedEnd);
+    PaintField(toolkit, place, value);
+    CursorTo(toolkit, savedColumn, savedRow);
+    SetCursorShape(toolkit, savedStart, savedEnd);
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ bool ExtendedKeyByte(uint8_t scan, KeyByte& result) {
 }
 
 // Blocks for the next keystroke that has a KeyByte.
-KeyByte ReadKeyboardByte() {
+KeyByte ReadKeyboardByte(const Toolkit& toolkit) {
     for (;;) {
-        const uint16_t word = ReadConsoleKeyWord();
+        const uint16_t word = ReadConsoleKeyWord(toolkit);
         const auto ch = static_cast<uint8_t>(word & 0xFF);
         const auto scan = static_cast<uint8_t>(word >> 8);
         if (ch != 0) return ch;
@@ -57,24 +57,24 @@ KeyByte ReadKeyboardByte() {
 
 // A held button: its event, then a pause so that holding it repeats at a steady rate, and
 // the presses counted meanwhile dropped.
-KeyByte ButtonEvent(KeyByte event, int button) {
-    host::Console().Delay(ButtonRepeatMs);
-    while (TakeButtonPresses(button)) {
+KeyByte ButtonEvent(const Toolkit& toolkit, KeyByte event, int button) {
+    toolkit.Console().Delay(ButtonRepeatMs);
+    while (TakeButtonPresses(toolkit, button)) {
     }
     return event;
 }
 
 // One reading of the mouse; false when it shows no event.
-bool MouseEvent(KeyByte& result) {
+bool MouseEvent(const Toolkit& toolkit, KeyByte& result) {
     uint8_t buttons = 0;
     int column = 0, row = 0;
-    GetMouseState(buttons, column, row);
+    GetMouseState(toolkit, buttons, column, row);
     bool found = false;
     if (buttons == LeftOnly) {
-        result = ButtonEvent(Mouse::LeftButton, 0);
+        result = ButtonEvent(toolkit, Mouse::LeftButton, 0);
         found = true;
     } else if (buttons == RightOnly) {
-        result = ButtonEvent(Mouse::RightButton, 1);
+        result = ButtonEvent(toolkit, Mouse::RightButton, 1);
         found = true;
     }
     if (row - CentreRow > 1) {
@@ -93,51 +93,51 @@ bool MouseEvent(KeyByte& result) {
 
 }  // namespace
 
-char ReadConsoleKey() {
-    if (const std::optional<char> c = host::Console().ReadKey()) return *c;
+char ReadConsoleKey(const Toolkit& toolkit) {
+    if (const std::optional<char> c = toolkit.Console().ReadKey()) return *c;
     StopForNoKeys();
 }
 
-uint16_t ReadConsoleKeyWord() {
-    if (const std::optional<uint16_t> word = host::Console().ReadKeyWord()) return *word;
+uint16_t ReadConsoleKeyWord(const Toolkit& toolkit) {
+    if (const std::optional<uint16_t> word = toolkit.Console().ReadKeyWord()) return *word;
     StopForNoKeys();
 }
 
 KeyCode ReadKeyCode(const Toolkit& toolkit) {
-    return TranslateKeyWord(toolkit.keyReader, ReadConsoleKeyWord());
+    return TranslateKeyWord(toolkit.keyReader, ReadConsoleKeyWord(toolkit));
 }
 
 void InitKeyboard(Toolkit& toolkit) {
-    toolkit.mousePresent = DetectMouse();
+    toolkit.mousePresent = DetectMouse(toolkit);
 }
 
 KeyByte ReadKeyByte(const Toolkit& toolkit) {
     const bool mousePresent = toolkit.mousePresent;
-    if (mousePresent) SetMouseCell(CentreColumn, CentreRow);
+    if (mousePresent) SetMouseCell(toolkit, CentreColumn, CentreRow);
     for (;;) {
         // The key test takes in the reports that have come, so the mouse is read after it.
-        const bool keyWaiting = host::Console().KeyPressed();
+        const bool keyWaiting = toolkit.Console().KeyPressed();
         KeyByte result = 0;
-        if (mousePresent && MouseEvent(result)) return result;
-        if (keyWaiting) return ReadKeyboardByte();
-        host::Console().WaitInput(-1);
+        if (mousePresent && MouseEvent(toolkit, result)) return result;
+        if (keyWaiting) return ReadKeyboardByte(toolkit);
+        toolkit.Console().WaitInput(-1);
     }
 }
 
-bool DetectMouse() {
-    return host::Console().MousePresent();
+bool DetectMouse(const Toolkit& toolkit) {
+    return toolkit.Console().MousePresent();
 }
 
-void GetMouseState(uint8_t& buttons, int& column, int& row) {
-    host::Console().GetMouseState(buttons, column, row);
+void GetMouseState(const Toolkit& toolkit, uint8_t& buttons, int& column, int& row) {
+    toolkit.Console().GetMouseState(buttons, column, row);
 }
 
-void SetMouseCell(int column, int row) {
-    host::Console().SetMouseCell(column, row);
+void SetMouseCell(const Toolkit& toolkit, int column, int row) {
+    toolkit.Console().SetMouseCell(column, row);
 }
 
-bool TakeButtonPresses(int button) {
-    return host::Console().TakeButtonPresses(button);
+bool TakeButtonPresses(const Toolkit& toolkit, int button) {
+    return toolkit.Console().TakeButtonPresses(button);
 }
 
 }  // namespace ui

@@ -40,8 +40,8 @@ constexpr KeyByte Up = 128, Down = 129, Left = 130, Right = 131, RightButton = 1
 // The console's next character (an extended key reads as 0, then its scan code) and its next
 // keystroke as a BIOS word, waiting for it. Without any key to come (plain output: the
 // screens need a terminal) the run ends with error 1 at ReadKey.
-char ReadConsoleKey();
-uint16_t ReadConsoleKeyWord();
+char ReadConsoleKey(const Toolkit& toolkit);
+uint16_t ReadConsoleKeyWord(const Toolkit& toolkit);
 
 // The KeyCode of a BIOS key word (scan code high, character low), by the reader's tables.
 // Break keys reach the program as keys: the terminal's raw mode delivers Ctrl+C and
@@ -56,9 +56,9 @@ void InitKeyboard(Toolkit& toolkit);
 KeyByte ReadKeyByte(const Toolkit& toolkit);
 
 // The mouse driver's services (cells counted from 1).
-bool DetectMouse();
-void GetMouseState(uint8_t& buttons, int& column, int& row);
-void SetMouseCell(int column, int row);
-bool TakeButtonPresses(int button);  // 0 left, 1 right
+bool DetectMouse(const Toolkit& toolkit);
+void GetMouseState(const Toolkit& toolkit, uint8_t& buttons, int& column, int& row);
+void SetMouseCell(const Toolkit& toolkit, int column, int row);
+bool TakeButtonPresses(const Toolkit& toolkit, int button);  // 0 left, 1 right
 
 }  // namespace ui

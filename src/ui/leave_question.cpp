@@ -20,17 +20,17 @@ constexpr uint8_t QuestionAttr = 0x0F;  // bright white on black, as the setup's
 
 }  // namespace
 
-LeaveOffer::LeaveOffer(const Toolkit& toolkit) {
-    host::Console().SetBreakHandler([&toolkit] { AskToLeaveSetup(toolkit); });
+LeaveOffer::LeaveOffer(const Toolkit& toolkit) : console_(toolkit.Console()) {
+    console_.SetBreakHandler([&toolkit] { AskToLeaveSetup(toolkit); });
 }
 
 LeaveOffer::~LeaveOffer() {
-    host::Console().SetBreakHandler(nullptr);
+    console_.SetBreakHandler(nullptr);
 }
 
 uint16_t AskOnBottomRow(const Toolkit& toolkit, std::string_view text,
                         const std::function<bool(uint16_t)>& ends) {
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = toolkit.Console();
     host::ScreenCells& cells = con.Cells();
     const int row = WorkingWindow(toolkit).bottom;
     std::vector<host::Cell> shown;
@@ -45,9 +45,9 @@ uint16_t AskOnBottomRow(const Toolkit& toolkit, std::string_view text,
     cells.cursorCol = static_cast<int>(length);
     cells.cursorRow = row;
     NormalCursor(toolkit);
-    uint16_t key = ReadConsoleKeyWord();
+    uint16_t key = ReadConsoleKeyWord(toolkit);
     while (ends && !ends(key))
-        key = ReadConsoleKeyWord();
+        key = ReadConsoleKeyWord(toolkit);
     for (int col = 0; col < host::ScreenCells::Columns; ++col)
         cells.At(col, row) = shown[static_cast<size_t>(col)];
     cells.cursorCol = cursorCol;

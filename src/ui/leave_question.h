@@ -23,6 +23,9 @@ class LeaveOffer {
     ~LeaveOffer();
     LeaveOffer(const LeaveOffer&) = delete;
     LeaveOffer& operator=(const LeaveOffer&) = delete;
+
+  private:
+    host::TextConsole& console_;
 };
 
 // The question itself; ends the run (RunStop with LeftSetupExitCode) on Y.

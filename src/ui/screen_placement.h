@@ -21,8 +21,8 @@ host::WindowCorners WorkingWindow(const Toolkit& toolkit);
 void ClearRows(const Toolkit& toolkit, uint8_t first, uint8_t last);
 // Writes the text at column, row of the current window (1-based); a place outside the
 // window leaves the cursor where it was and the text is written there.
-void WriteAt(uint8_t column, uint8_t row, std::string_view text);
+void WriteAt(const Toolkit& toolkit, uint8_t column, uint8_t row, std::string_view text);
 // "Hit a key to continue... ", one key, and the prompt's row deleted.
-void WaitForKey();
+void WaitForKey(const Toolkit& toolkit);
 
 }  // namespace ui

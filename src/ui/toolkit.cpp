@@ -7,10 +7,11 @@
 
 namespace ui {
 
-Toolkit StartToolkit(const base::KeyReaderData& keyReader) {
+Toolkit StartToolkit(host::TextConsole& console, const base::KeyReaderData& keyReader) {
     Toolkit toolkit;
+    toolkit.console = &console;
     toolkit.keyReader = keyReader;
-    toolkit.videoSegment = DetectVideoSegment();
+    toolkit.videoSegment = DetectVideoSegment(toolkit);
     InitKeyboard(toolkit);
     InitCursor(toolkit);
     return toolkit;

@@ -15,17 +15,20 @@ namespace ui {
 constexpr uint16_t MonoSegment = 0xB000, ColourSegment = 0xB800;
 
 struct Toolkit {
+    host::TextConsole* console = nullptr;   // the run's console (StartToolkit)
     base::KeyReaderData keyReader{};        // the key reader's tables (from the settings block)
     uint16_t videoSegment = ColourSegment;  // MonoSegment on a terminal known to be monochrome
     bool mousePresent = false;
     uint8_t screenRows = 25;                       // the console's rows at start
     uint16_t normalCursorShape = 0x0607;           // the shape at start: start line high, end line low
     host::WindowCorners fullScreen{0, 0, 79, 24};  // the whole screen (RecordFullScreenWindow)
+
+    host::TextConsole& Console() const { return *console; }
 };
 
-// The toolkit's start-up on the bound console, in order: the key reader with its data, the
+// The toolkit's start-up on the run's console, in order: the key reader with its data, the
 // video detection, the mouse, the cursor's rows and shape. (The field editor's colours are
 // constants; the whole screen is recorded by the run's start, RecordFullScreenWindow.)
-Toolkit StartToolkit(const base::KeyReaderData& keyReader);
+Toolkit StartToolkit(host::TextConsole& console, const base::KeyReaderData& keyReader);
 
 }  // namespace ui

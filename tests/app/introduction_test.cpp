@@ -47,8 +47,8 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
     };
     for (const Layout& l : layouts) {
         StartScreen(l.rows);
-        const uint8_t normalStart = host::Console().Cells().cursorStart;
-        const uint8_t normalEnd = host::Console().Cells().cursorEnd;
+        const uint8_t normalStart = testing_support::TestConsole().Cells().cursorStart;
+        const uint8_t normalEnd = testing_support::TestConsole().Cells().cursorEnd;
         const int waits = l.introPrompt != 0 ? 2 : 1;
         // Spaces typed during the banner's wait, to skip it, are dropped when it ends; the keys
         // typed after it answer the prompts.
@@ -99,7 +99,7 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
             for (int row = 3; row <= l.rows - 5; ++row)
                 EXPECT_EQ(shot->Row(row)[79], ' ') << l.rows << " row " << row << " runs to column 80";
 
-        host::TextConsole& con = host::Console();
+        host::TextConsole& con = testing_support::TestConsole();
         EXPECT_EQ(con.Window(), ui::WorkingWindow(toolkit_));
         EXPECT_EQ(con.WhereX(), 1);
         EXPECT_EQ(con.WhereY(), 1);

@@ -20,12 +20,12 @@ using testing_support::ScreenRow;
 
 TEST(RunEnd, FatalStopCentresTheMessageAndEndsAsTheProgramsOwnStop) {
     testing_support::UseHeadlessConsole(25);
-    ui::Toolkit toolkit = ui::StartToolkit({});
+    ui::Toolkit toolkit = ui::StartToolkit(testing_support::TestConsole(), {});
     ui::RecordFullScreenWindow(toolkit);
     app::DrawScreenFrame(toolkit);
-    host::Console().WriteLn("an earlier line");
+    testing_support::TestConsole().WriteLn("an earlier line");
     try {
-        app::FatalStop("IMAIL.AR not found!", 2, "what failed");
+        app::FatalStop(toolkit, "IMAIL.AR not found!", 2, "what failed");
         FAIL() << "FatalStop returned";
     } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 2);
@@ -35,9 +35,9 @@ TEST(RunEnd, FatalStopCentresTheMessageAndEndsAsTheProgramsOwnStop) {
     EXPECT_EQ(ScreenRow(3), std::string(80, ' '));  // the window was cleared
     EXPECT_EQ(ScreenRow(10), std::string(30, ' ') + "IMAIL.AR not found!" + std::string(31, ' '));
     app::ParkScreenForExit(toolkit);
-    EXPECT_EQ(host::Console().Cells().cursorCol, 0);
-    EXPECT_EQ(host::Console().Cells().cursorRow, 23);
-    EXPECT_EQ(host::Console().Window(), toolkit.fullScreen);
+    EXPECT_EQ(testing_support::TestConsole().Cells().cursorCol, 0);
+    EXPECT_EQ(testing_support::TestConsole().Cells().cursorRow, 23);
+    EXPECT_EQ(testing_support::TestConsole().Window(), toolkit.fullScreen);
 }
 
 TEST(RunEnd, MissingImailArStopsTheRunOnTheScreen) {
@@ -61,8 +61,8 @@ TEST(RunEnd, FinitoStandsBelowTheLastLogLineAndTheCursorOnRowTwentyFour) {
         EXPECT_EQ(ScreenRow(s.finitoRow).substr(0, 11), " \xFE Finito! ");
         EXPECT_EQ(ScreenRow(s.finitoRow - 1).substr(0, 9), " \xFE Writin");
         EXPECT_EQ(ScreenRow(21), std::string(80, '\xC4'));
-        EXPECT_EQ(host::Console().Cells().cursorCol, 0);
-        EXPECT_EQ(host::Console().Cells().cursorRow, 23);
+        EXPECT_EQ(testing_support::TestConsole().Cells().cursorCol, 0);
+        EXPECT_EQ(testing_support::TestConsole().Cells().cursorRow, 23);
     }
 }
 

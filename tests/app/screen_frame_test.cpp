@@ -24,7 +24,7 @@ const std::string Title = "KEELSWAP converter II v2.5      by Brenvald";
 // toolkit.
 ui::Toolkit DrawFrame(int rows) {
     testing_support::UseHeadlessConsole(rows);
-    ui::Toolkit toolkit = ui::StartToolkit({});
+    ui::Toolkit toolkit = ui::StartToolkit(testing_support::TestConsole(), {});
     ui::RecordFullScreenWindow(toolkit);
     app::DrawScreenFrame(toolkit);
     return toolkit;
@@ -32,7 +32,7 @@ ui::Toolkit DrawFrame(int rows) {
 
 // The attribute of every cell of a row (1-based), or -1 when they differ.
 int RowAttr(int row, int firstCol = 1, int lastCol = 80) {
-    const host::ScreenCells& cells = host::Console().Cells();
+    const host::ScreenCells& cells = testing_support::TestConsole().Cells();
     const uint8_t attr = cells.At(firstCol - 1, row - 1).attr;
     for (int col = firstCol; col <= lastCol; ++col)
         if (cells.At(col - 1, row - 1).attr != attr) return -1;
@@ -62,7 +62,7 @@ TEST(ScreenFrame, EveryRowAtTwentyFiveAndFiftyRows) {
         EXPECT_EQ(RowAttr(n - 1), White);
         EXPECT_EQ(ScreenRow(n), Blank);
 
-        host::TextConsole& con = host::Console();
+        host::TextConsole& con = testing_support::TestConsole();
         EXPECT_EQ(con.Window(), (host::WindowCorners{0, 2, 79, static_cast<uint8_t>(n - 6)}));
         EXPECT_EQ(con.Cells().cursorCol, 0);
         EXPECT_EQ(con.Cells().cursorRow, 2);
@@ -72,7 +72,7 @@ TEST(ScreenFrame, EveryRowAtTwentyFiveAndFiftyRows) {
 
 TEST(ScreenFrame, TheWorkingWindowScrollsBetweenHeaderAndFooter) {
     DrawFrame(25);
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = testing_support::TestConsole();
     for (int i = 0; i < 30; ++i)
         con.WriteLn(" \xFE line " + std::to_string(i));
     EXPECT_EQ(ScreenRow(2), Rule);
@@ -87,39 +87,39 @@ TEST(ScreenPlacement, ClearRowsThenWriteAtAddressesScreenRows) {
     for (int n : {25, 50}) {
         SCOPED_TRACE(n);
         const ui::Toolkit toolkit = DrawFrame(n);
-        host::TextConsole& con = host::Console();
+        host::TextConsole& con = testing_support::TestConsole();
         con.WriteLn("old text");
         ui::ClearRows(toolkit, 2, 19);
         EXPECT_EQ(ScreenRow(3), Blank);
         EXPECT_EQ(ScreenRow(2), Rule);  // rows outside the band stay
         EXPECT_EQ(con.Window(), (host::WindowCorners{0, 0, 79, static_cast<uint8_t>(n - 6)}));
-        ui::WriteAt(1, 4, "here");
+        ui::WriteAt(toolkit, 1, 4, "here");
         EXPECT_EQ(ScreenRow(4).substr(0, 5), "here ");
         EXPECT_EQ(con.WhereX(), 5);
     }
 }
 
 TEST(ScreenPlacement, WriteAtOutsideTheWindowWritesAtTheCursor) {
-    DrawFrame(25);
-    host::TextConsole& con = host::Console();
+    const ui::Toolkit toolkit = DrawFrame(25);
+    host::TextConsole& con = testing_support::TestConsole();
     con.GotoXY(10, 5);  // screen row 7
-    ui::WriteAt(1, 30, "past the bottom");
+    ui::WriteAt(toolkit, 1, 30, "past the bottom");
     EXPECT_EQ(ScreenRow(7).substr(9, 15), "past the bottom");
-    ui::WriteAt(81, 1, "!");
+    ui::WriteAt(toolkit, 81, 1, "!");
     EXPECT_EQ(ScreenRow(7)[24], '!');
 }
 
 TEST(ScreenPlacement, WaitForKeyRemovesItsRow) {
-    DrawFrame(25);
+    const ui::Toolkit toolkit = DrawFrame(25);
     testing_support::HeadlessBackend& backend =
-        dynamic_cast<testing_support::HeadlessBackend&>(host::Console().Output());
+        dynamic_cast<testing_support::HeadlessBackend&>(testing_support::TestConsole().Output());
     backend.PushKey(0x1C0D);
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = testing_support::TestConsole();
     con.WriteLn("above");
     con.GotoXY(1, 3);
     con.WriteLn("below");
     con.GotoXY(1, 2);
-    ui::WaitForKey();
+    ui::WaitForKey(toolkit);
     EXPECT_TRUE(backend.ScriptEmpty());
     EXPECT_EQ(ScreenRow(3).substr(0, 6), "above ");
     EXPECT_EQ(ScreenRow(4).substr(0, 6), "below ");
@@ -130,13 +130,13 @@ TEST(ScreenPlacement, WaitForKeyRemovesItsRow) {
 TEST(ScreenPlacement, WaitForKeyTakesAnExtendedKeyWhole) {
     // An F-key or arrow at the prompt must not leave its scan code behind to answer the next
     // prompt (F1's scan code 3Bh would read as ";", Shift+F6's 59h as "Y").
-    DrawFrame(25);
+    const ui::Toolkit toolkit = DrawFrame(25);
     testing_support::HeadlessBackend& backend =
-        dynamic_cast<testing_support::HeadlessBackend&>(host::Console().Output());
+        dynamic_cast<testing_support::HeadlessBackend&>(testing_support::TestConsole().Output());
     backend.PushKey(0x5900);  // Shift+F6
     backend.PushKey(0x316E);  // n
-    ui::WaitForKey();
-    EXPECT_EQ(host::Console().ReadKey(), 'n');
+    ui::WaitForKey(toolkit);
+    EXPECT_EQ(testing_support::TestConsole().ReadKey(), 'n');
 }
 
 }  // namespace

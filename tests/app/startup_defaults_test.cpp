@@ -25,7 +25,7 @@ class StartupDefaultsTest : public ::testing::Test {
     }
     // StartupDefaults on a fresh run of settings_; the run's settings after it.
     config::ConfigBlock StartUp() {
-        app::Run run(settings_, "", host::Console());
+        app::Run run(settings_, "", testing_support::TestConsole());
         app::StartupDefaults(run);
         return run.settings;
     }
@@ -117,7 +117,7 @@ TEST_F(StartupDefaultsTest, BoardTablesAreZeroAtEveryStartConfiguredOrNot) {
     };
     for (const int configured : {0, 1}) {
         settings_.Configured = static_cast<uint8_t>(configured);
-        app::Run run(settings_, "", host::Console());
+        app::Run run(settings_, "", testing_support::TestConsole());
         convert::BoardTables& tables = run.conversion.Tables;
         std::memset(&tables.RaBoards, 0xA5, sizeof tables.RaBoards);
         std::memset(&tables.ConfigBbs, 0xA5, sizeof tables.ConfigBbs);

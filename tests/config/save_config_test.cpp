@@ -126,7 +126,7 @@ TEST_F(SaveConfig, RewritesTheBlockAfterTheLastMarkerOnly) {
     WriteBytes(path_, head + Marker + Filler(config::SavedSize, 0x22) + tail);
     ::chmod(path_.c_str(), 0751);
     auto loaded = Loaded(Filler(config::SavedSize, 0x22));
-    setup::SaveIntoProgramFile(settings_, path_, loaded);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), SavedBlock());  // what the file holds now
     EXPECT_EQ(SavedBlock()[0], 1);
@@ -141,7 +141,7 @@ TEST_F(SaveConfig, AMarkerFollowedByAnotherExclamationIsNotTheBlock) {
     const Bytes rest = Filler(config::SavedSize) + Marker + Bytes{'!'} + Filler(config::SavedSize);
     WriteBytes(path_, head + rest);
     auto loaded = Loaded(Filler(config::SavedSize));
-    setup::SaveIntoProgramFile(settings_, path_, loaded);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
     Bytes expected = head + rest;
     const Bytes block = SavedBlock();
     std::copy(block.begin(), block.end(), expected.begin() + static_cast<long>(head.size()));
@@ -162,11 +162,11 @@ TEST_F(SaveConfig, WithoutABlockItSaysSoInTheWindowAndEndsTheRunLeavingTheFile) 
     };
     for (const auto& c : cases) {
         WriteBytes(path_, c.file);
-        host::Console().SetWindow(toolkit_.fullScreen);
-        host::Console().ClrScr();
+        testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
+        testing_support::TestConsole().ClrScr();
         try {
             auto loaded = Loaded(Filler(config::SavedSize));
-            setup::SaveIntoProgramFile(settings_, path_, loaded);
+            setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
             ADD_FAILURE() << c.what << ": the save returned";
         } catch (const base::RunStop& stop) {
             EXPECT_EQ(stop.exitCode, 65) << c.what;
@@ -217,7 +217,7 @@ TEST_F(SaveConfig, ACopyPutInPlaceWhileTheSetupRanIsLeftWith75) {
 TEST_F(SaveConfig, TheSettingsSaveReturnsWhatStoodInTheWayAndDrawsNothing) {
     const Bytes file = Filler(3000);
     WriteBytes(path_, file);
-    host::Console().ClrScr();
+    testing_support::TestConsole().ClrScr();
     auto loaded = Loaded(Filler(config::SavedSize));
     const auto missing = config::SaveConfigTo(settings_, path_, loaded);
     ASSERT_TRUE(missing.has_value());
@@ -234,7 +234,7 @@ TEST_F(SaveConfig, AReadOnlyProgramFileStopsWithError5AndStaysAsItWas) {
     ::chmod(path_.c_str(), 0555);
     try {
         auto loaded = Loaded(Filler(config::SavedSize));
-        setup::SaveIntoProgramFile(settings_, path_, loaded);
+        setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
         ADD_FAILURE() << "the save returned";
     } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 5);
@@ -251,7 +251,7 @@ TEST_F(SaveConfig, ACopyOfTheBuiltProgramHoldsTheBlockAfterItsMarkerAndStillRuns
     const config::ConfigBlock shippedBlock = config::ShippedConfigBlock();
     const uint8_t* shipped = config::BlockBytes(shippedBlock);
     auto loaded = Loaded(Bytes(shipped + config::SavedOffset, shipped + config::BlockSize));
-    setup::SaveIntoProgramFile(settings_, path_, loaded);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
     const Bytes saved = ReadBytes(path_);
     ASSERT_EQ(saved.size(), original.size());
     const auto at = Find(original);
@@ -278,7 +278,7 @@ TEST_F(SaveConfig, AProgramFileThatIsRunningIsReplaced) {
     char* argv[] = {arg0, arg1, nullptr};
     ASSERT_EQ(::posix_spawn(&pid, path_.c_str(), nullptr, nullptr, argv, nullptr), 0);
     auto loaded = Loaded(Filler(config::SavedSize));
-    setup::SaveIntoProgramFile(settings_, path_, loaded);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const Bytes saved = ReadBytes(path_);
@@ -297,16 +297,16 @@ TEST_F(SaveConfig, SettingsThatSpellTheMarkerAreNotTakenForIt) {
     cfg.DefaultWriteSecurity.Set(17987);
     cfg.DefaultSysopSecurity.Set(33);
     auto loaded = Loaded(first);
-    setup::SaveIntoProgramFile(settings_, path_, loaded);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded);
     ASSERT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     // The next run loads what the first wrote, and saves other settings.
     auto nextRun = Loaded(SavedBlock());
     cfg.ImailArPath.Set("E:\\OTHER\\IMAIL.AR");
-    setup::SaveIntoProgramFile(settings_, path_, nextRun);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, nextRun);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
     // And a second save within the same run, from the copy the first one updated.
     cfg.MakeFolderSys = 1;
-    setup::SaveIntoProgramFile(settings_, path_, loaded = nextRun);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path_, loaded = nextRun);
     EXPECT_EQ(ReadBytes(path_), head + Marker + SavedBlock() + tail);
 }
 
@@ -318,7 +318,7 @@ TEST_F(SaveConfig, AProgramFileInADirectoryWithABackslashInItsNameSaves) {
     const Bytes file = Filler(10) + Marker + Filler(config::SavedSize) + Filler(5);
     WriteBytes(path, file);
     auto loaded = Loaded(Filler(config::SavedSize));
-    setup::SaveIntoProgramFile(settings_, path, loaded);
+    setup::SaveIntoProgramFile(toolkit_, settings_, path, loaded);
     EXPECT_EQ(ReadBytes(path), Filler(10) + Marker + SavedBlock() + Filler(5));
     EXPECT_EQ(testing_support::ListDir(odd), std::vector<std::string>{"keelswap"});
     EXPECT_EQ(testing_support::ListDir(dir_.Path()), (std::vector<std::string>{"board\\one"}));

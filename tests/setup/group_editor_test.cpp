@@ -37,7 +37,7 @@ class GroupEditor : public SetupScreenTest {
     void SetUp() override {
         SetupScreenTest::SetUp();
         FillGroups(settings_);
-        host::Console().SetWindow(toolkit_.fullScreen);
+        testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
         ui::ClearRows(toolkit_, 2, 19);
     }
     // Runs the editor on the keys and a final Esc; the screen as it stood at that Esc.
@@ -78,7 +78,8 @@ TEST_F(GroupEditor, OpensOnGroupARead) {
               std::string(15, ' ') + "<R> Read     -     <W> Write     -     <S> Sysop");
     ExpectShows(shot, " READ ", 'A', 101, settings_.GroupReadFlags[0], "entry");
     EXPECT_TRUE(shot.cursorHidden);
-    EXPECT_FALSE((host::Console().Cells().cursorStart & 0x20) != 0) << "the cursor is visible on return";
+    EXPECT_FALSE((testing_support::TestConsole().Cells().cursorStart & 0x20) != 0)
+        << "the cursor is visible on return";
 }
 
 TEST_F(GroupEditor, PagesThroughTheGroupsAndKeepsTheKindUntilRWOrS) {

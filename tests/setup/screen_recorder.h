@@ -24,10 +24,10 @@ struct Shot {
 
 inline Shot TakeShot() {
     Shot shot;
-    const int rows = host::Console().Rows();
+    const int rows = testing_support::TestConsole().Rows();
     for (int row = 1; row <= rows; ++row)
         shot.rows.push_back(testing_support::ScreenRow(row));
-    const host::ScreenCells& cells = host::Console().Cells();
+    const host::ScreenCells& cells = testing_support::TestConsole().Cells();
     shot.cursorHidden = (cells.cursorStart & 0x20) != 0;
     shot.cursorCol = cells.cursorCol;
     shot.cursorRow = cells.cursorRow;
@@ -57,7 +57,7 @@ class ScreenRecorder : public testing_support::HeadlessBackend {
 inline ScreenRecorder& UseScreenRecorder(int rows = 25) {
     auto backend = std::make_unique<ScreenRecorder>(rows);
     ScreenRecorder& ref = *backend;
-    host::BindConsole(std::move(backend));
+    testing_support::BindTestConsole(std::move(backend));
     return ref;
 }
 

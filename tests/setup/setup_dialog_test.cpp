@@ -87,7 +87,7 @@ class SetupDialog : public SetupScreenTest {
         }
     }
     void ExpectWorkingWindowCleared() {
-        host::TextConsole& con = host::Console();
+        host::TextConsole& con = testing_support::TestConsole();
         EXPECT_EQ(con.Window(), ui::WorkingWindow(toolkit_));
         EXPECT_EQ(con.WhereX(), 1);
         EXPECT_EQ(con.WhereY(), 1);
@@ -231,7 +231,7 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     cfg.MakeConfigBbs = 1;
     Push(Keys{Word::Enter, Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
          Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
-    host::Console().SetWindow(toolkit_.fullScreen);
+    testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
     setup::EditPathsAndOutputs(toolkit_, settings_);
     EXPECT_TRUE(recorder_->ScriptEmpty());
     EXPECT_EQ(AtKey(0).Row(7), Padded("Name ... : " + longPath.substr(0, 68)));
@@ -263,7 +263,7 @@ TEST_F(SetupDialog, AMissingDirectoryIsSaidAndEnterKeepsItOrEscEditsIt) {
         if (!keep) keys = keys + Keys{Word::Enter};  // keeps the path with X
         keys = keys + Times(Word::Enter, 3);         // the other outputs stay off
         Push(keys);
-        host::Console().SetWindow(toolkit_.fullScreen);
+        testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
         setup::EditPathsAndOutputs(toolkit_, settings_);
         EXPECT_TRUE(recorder_->ScriptEmpty());
         const size_t at = 3 + missing.size() + 1;  // the key read while the warning stands
@@ -295,7 +295,7 @@ TEST_F(SetupDialog, OnlyASysopLevelOfZeroIsSaidOnTheDefaultAccessScreen) {
         keys = keys + Times(Word::Enter, 4);
         if (c.warned) keys = keys + Keys{'q'};  // any key goes on
         Push(keys);
-        host::Console().SetWindow(toolkit_.fullScreen);
+        testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
         setup::EditDefaultAccess(toolkit_, settings_);
         EXPECT_TRUE(recorder_->ScriptEmpty());
         const Shot& last = recorder_->atKeys.back();

@@ -67,7 +67,7 @@ class Entries : public SetupScreenTest {
   protected:
     void SetUp() override {
         SetupScreenTest::SetUp();
-        host::Console().SetWindow(toolkit_.fullScreen);
+        testing_support::TestConsole().SetWindow(toolkit_.fullScreen);
     }
 };
 
@@ -89,16 +89,16 @@ TEST_F(Entries, AskYesNoIgnoresOtherKeysAndEchoesTheAnswer) {
         {0, {Word::ShiftF6, Word::Enter}, 0, "(y/N) : "},
     };
     for (const auto& c : cases) {
-        host::Console().ClrScr();
-        host::Console().GotoXY(3, 5);
+        testing_support::TestConsole().ClrScr();
+        testing_support::TestConsole().GotoXY(3, 5);
         Push(c.keys);
-        EXPECT_EQ(setup::AskYesNo(c.defaultAnswer), c.answer) << c.prompt;
+        EXPECT_EQ(setup::AskYesNo(toolkit_, c.defaultAnswer), c.answer) << c.prompt;
         EXPECT_TRUE(recorder_->ScriptEmpty());
         std::string shown = c.prompt;
         shown.resize(9, ' ');
         EXPECT_EQ(testing_support::ScreenRow(5).substr(2, 9), shown);
-        EXPECT_EQ(host::Console().WhereX(), 1);
-        EXPECT_EQ(host::Console().WhereY(), 6);
+        EXPECT_EQ(testing_support::TestConsole().WhereX(), 1);
+        EXPECT_EQ(testing_support::TestConsole().WhereY(), 6);
     }
 }
 

@@ -26,11 +26,11 @@ class SetupScreenTest : public testing::Test {
 
     void StartScreen(int rows) {
         recorder_ = &UseScreenRecorder(rows);
-        toolkit_ = ui::StartToolkit(settings_.Tail.KeyReader);
+        toolkit_ = ui::StartToolkit(testing_support::TestConsole(), settings_.Tail.KeyReader);
         ui::RecordFullScreenWindow(toolkit_);
-        host::Console().TextColor(15);
-        host::Console().SetWindow(ui::WorkingWindow(toolkit_));
-        host::Console().ClrScr();
+        testing_support::TestConsole().TextColor(15);
+        testing_support::TestConsole().SetWindow(ui::WorkingWindow(toolkit_));
+        testing_support::TestConsole().ClrScr();
     }
     void Push(const Keys& words) {
         for (uint16_t w : words)

@@ -329,15 +329,28 @@ void MakeSampleAreas(const std::string& path, int n, int seed, bool shared) {
     if (r.exitCode != 0) throw std::runtime_error("make-sample-areas failed: " + r.err);
 }
 
+host::TextConsole& TestConsole() {
+    static host::TextConsole console(nullptr);
+    return console;
+}
+
+void BindTestConsole(std::unique_ptr<host::Backend> backend) {
+    TestConsole() = host::TextConsole(std::move(backend));
+}
+
+ui::Toolkit ToolkitOnTestConsole() {
+    return ui::Toolkit{&TestConsole()};
+}
+
 testing_support::HeadlessBackend& UseHeadlessConsole(int rows, bool mouse) {
     auto backend = std::make_unique<testing_support::HeadlessBackend>(rows, mouse);
     testing_support::HeadlessBackend& ref = *backend;
-    host::BindConsole(std::move(backend));
+    BindTestConsole(std::move(backend));
     return ref;
 }
 
 std::string ScreenRow(int row) {
-    const host::ScreenCells& cells = host::Console().Cells();
+    const host::ScreenCells& cells = TestConsole().Cells();
     std::string text;
     for (int col = 0; col < host::ScreenCells::Columns; ++col) {
         const uint8_t c = cells.At(col, row - 1).ch;

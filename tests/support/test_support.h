@@ -6,11 +6,15 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/console/backend.h"
+#include "host/console/text_console.h"
 #include "support/headless_backend.h"
+#include "ui/toolkit.h"
 
 namespace testing_support {
 
@@ -141,9 +145,16 @@ std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string
 // (make-sample-areas --shared), the file the tests were written against.
 void MakeSampleAreas(const std::string& path, int n, int seed = 1993, bool shared = true);
 
-// Binds the run's console to a fresh headless backend and returns it.
+// The tests' console, which each test binds to the backend it needs, as the main flow makes
+// the run's; a test hands it to what it runs (a Run, StartToolkit).
+host::TextConsole& TestConsole();
+// Puts the tests' console on backend (nullptr: the one that shows nothing).
+void BindTestConsole(std::unique_ptr<host::Backend> backend);
+// A toolkit that knows only the tests' console, for the routines that need no more of it.
+ui::Toolkit ToolkitOnTestConsole();
+// Binds the tests' console to a fresh headless backend and returns it.
 testing_support::HeadlessBackend& UseHeadlessConsole(int rows = 25, bool mouse = false);
-// The text of screen row (1-based) of the bound console, NULs as blanks.
+// The text of screen row (1-based) of the tests' console, NULs as blanks.
 std::string ScreenRow(int row);
 
 }  // namespace testing_support

@@ -16,7 +16,7 @@ struct CursorReading {
 
 CursorReading ReadCursor() {
     CursorReading r{};
-    ui::GetCursor(r.column, r.row, r.start, r.end);
+    ui::GetCursor(testing_support::ToolkitOnTestConsole(), r.column, r.row, r.start, r.end);
     return r;
 }
 
@@ -28,7 +28,7 @@ class Cursor : public testing::Test {
   protected:
     void SetUp() override {
         testing_support::UseHeadlessConsole(25);
-        toolkit_ = ui::StartToolkit({});
+        toolkit_ = ui::StartToolkit(testing_support::TestConsole(), {});
     }
     ui::Toolkit toolkit_;
 };
@@ -47,45 +47,45 @@ TEST_F(Cursor, ShapesByVideoSegment) {
     for (const auto& c : cases) {
         toolkit_.videoSegment = c.segment;
         c.set(toolkit_);
-        const host::ScreenCells& cells = host::Console().Cells();
+        const host::ScreenCells& cells = testing_support::TestConsole().Cells();
         EXPECT_EQ(cells.cursorStart, c.start) << std::hex << c.segment;
         EXPECT_EQ(cells.cursorEnd, c.end) << std::hex << c.segment;
     }
 }
 
 TEST_F(Cursor, HiddenCursorReadsBackAsVisibleOneLine) {
-    ui::CursorOff();
-    EXPECT_TRUE(host::Console().Cells().CursorHidden());
+    ui::CursorOff(toolkit_);
+    EXPECT_TRUE(testing_support::TestConsole().Cells().CursorHidden());
     const CursorReading hidden = ReadCursor();
     EXPECT_EQ(hidden.start, 0);
     EXPECT_EQ(hidden.end, 0);
-    ui::SetCursorShape(hidden.start, hidden.end);
-    EXPECT_FALSE(host::Console().Cells().CursorHidden());
+    ui::SetCursorShape(toolkit_, hidden.start, hidden.end);
+    EXPECT_FALSE(testing_support::TestConsole().Cells().CursorHidden());
 }
 
 TEST_F(Cursor, ScanLinesMaskedToFourBits) {
-    ui::SetCursorShape(0x36, 0x47);
+    ui::SetCursorShape(toolkit_, 0x36, 0x47);
     EXPECT_EQ(ReadCursor(), (CursorReading{1, 1, 6, 7}));
 }
 
 TEST_F(Cursor, CursorOnGivesTheShapeOfTheStart) {
     testing_support::UseHeadlessConsole(25);
-    ui::SetCursorShape(3, 5);
+    ui::SetCursorShape(toolkit_, 3, 5);
     ui::InitCursor(toolkit_);
     ui::InsertCursor(toolkit_);
-    ui::CursorOff();
+    ui::CursorOff(toolkit_);
     ui::CursorOn(toolkit_);
     EXPECT_EQ(ReadCursor(), (CursorReading{1, 1, 3, 5}));
 }
 
 TEST_F(Cursor, WindowPlacesButWholeScreenReadsBack) {
-    host::Console().SetWindow({10, 4, 69, 19});
-    ui::CursorTo(1, 1);
+    testing_support::TestConsole().SetWindow({10, 4, 69, 19});
+    ui::CursorTo(toolkit_, 1, 1);
     EXPECT_EQ(ReadCursor(), (CursorReading{11, 5, 6, 7}));
-    ui::CursorTo(61, 1);  // outside the window: ignored
-    ui::CursorTo(1, 17);
+    ui::CursorTo(toolkit_, 61, 1);  // outside the window: ignored
+    ui::CursorTo(toolkit_, 1, 17);
     EXPECT_EQ(ReadCursor(), (CursorReading{11, 5, 6, 7}));
-    ui::CursorTo(60, 16);
+    ui::CursorTo(toolkit_, 60, 16);
     EXPECT_EQ(ReadCursor(), (CursorReading{70, 20, 6, 7}));
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 const host::Cell& CellAt(int column, int row) {
-    return host::Console().Cells().At(column - 1, row - 1);
+    return testing_support::TestConsole().Cells().At(column - 1, row - 1);
 }
 
 TEST(MakeAttr, ForegroundLowBackgroundHigh) {
@@ -36,29 +36,30 @@ TEST(DetectVideo, MonochromeTerminalGivesTheMonochromeCaseAnyOtherTheColourCase)
     };
     for (const auto& c : cases) {
         testing_support::UseHeadlessConsole().monochrome = c.monochrome;
-        EXPECT_EQ(ui::DetectVideoSegment(), c.segment) << c.monochrome;
-        EXPECT_EQ(ui::StartToolkit({}).videoSegment, c.segment) << c.monochrome;
+        EXPECT_EQ(ui::DetectVideoSegment(testing_support::ToolkitOnTestConsole()), c.segment) << c.monochrome;
+        EXPECT_EQ(ui::StartToolkit(testing_support::TestConsole(), {}).videoSegment, c.segment)
+            << c.monochrome;
     }
 }
 
 TEST(WriteDirect, CellsWithAttributeCursorUntouched) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
-    host::Console().GotoXY(5, 5);
+    testing_support::TestConsole().GotoXY(5, 5);
     const int shows = backend.shows;
-    ui::WriteDirect(3, 2, 0x70, "ab\xFA");
+    ui::WriteDirect(testing_support::ToolkitOnTestConsole(), 3, 2, 0x70, "ab\xFA");
     EXPECT_EQ(CellAt(2, 2), (host::Cell{' ', 0x07}));
     EXPECT_EQ(CellAt(3, 2), (host::Cell{'a', 0x70}));
     EXPECT_EQ(CellAt(4, 2), (host::Cell{'b', 0x70}));
     EXPECT_EQ(CellAt(5, 2), (host::Cell{0xFA, 0x70}));
     EXPECT_EQ(CellAt(6, 2), (host::Cell{' ', 0x07}));
-    EXPECT_EQ(host::Console().WhereX(), 5);
-    EXPECT_EQ(host::Console().WhereY(), 5);
+    EXPECT_EQ(testing_support::TestConsole().WhereX(), 5);
+    EXPECT_EQ(testing_support::TestConsole().WhereY(), 5);
     EXPECT_GT(backend.shows, shows);
 }
 
 TEST(WriteDirect, PastColumn80IntoNextRow) {
     testing_support::UseHeadlessConsole();
-    ui::WriteDirect(78, 3, 0x1E, "12345");
+    ui::WriteDirect(testing_support::ToolkitOnTestConsole(), 78, 3, 0x1E, "12345");
     EXPECT_EQ(testing_support::ScreenRow(3).substr(77), "123");
     EXPECT_EQ(testing_support::ScreenRow(4).substr(0, 3), "45 ");
     EXPECT_EQ(CellAt(2, 4).attr, 0x1E);
@@ -66,7 +67,7 @@ TEST(WriteDirect, PastColumn80IntoNextRow) {
 
 TEST(WriteDirect, StopsAtTheScreensEnd) {
     testing_support::UseHeadlessConsole(25);
-    ui::WriteDirect(79, 25, 0x0F, "xyz");
+    ui::WriteDirect(testing_support::ToolkitOnTestConsole(), 79, 25, 0x0F, "xyz");
     EXPECT_EQ(CellAt(79, 25), (host::Cell{'x', 0x0F}));
     EXPECT_EQ(CellAt(80, 25), (host::Cell{'y', 0x0F}));
     EXPECT_EQ(CellAt(1, 1), (host::Cell{' ', 0x07}));
@@ -75,7 +76,7 @@ TEST(WriteDirect, StopsAtTheScreensEnd) {
 TEST(WriteDirect, EmptyTextWritesNothing) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
     const int shows = backend.shows;
-    ui::WriteDirect(1, 1, 0x70, "");
+    ui::WriteDirect(testing_support::ToolkitOnTestConsole(), 1, 1, 0x70, "");
     EXPECT_EQ(CellAt(1, 1), (host::Cell{' ', 0x07}));
     EXPECT_EQ(backend.shows, shows);
 }

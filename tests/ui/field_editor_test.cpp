@@ -34,9 +34,9 @@ class FieldEditor : public testing::Test {
   protected:
     void SetUp() override {
         backend_ = &testing_support::UseHeadlessConsole(25);
-        toolkit_ = ui::StartToolkit(ui_testing::UsKeyReader());
-        host::Console().GotoXY(30, 22);
-        ui::SetCursorShape(3, 5);
+        toolkit_ = ui::StartToolkit(testing_support::TestConsole(), ui_testing::UsKeyReader());
+        testing_support::TestConsole().GotoXY(30, 22);
+        ui::SetCursorShape(toolkit_, 3, 5);
     }
     void Push(const Keys& keys) {
         for (uint16_t word : keys)
@@ -162,14 +162,14 @@ TEST_F(FieldEditor, BeepIs500HzFor50Ms) {
     EXPECT_EQ(backend_->tones[0].ms, 50);
     backend_->PushKey(Word::Enter);
     ui::EditField(toolkit_, Column, Row, Length, Label, value);  // the tone is off again
-    host::Console().Delay(10);
+    testing_support::TestConsole().Delay(10);
     EXPECT_EQ(backend_->tones.size(), 1u);
 }
 
 TEST_F(FieldEditor, ColoursOfLabelAndField) {
     std::string value = "ab";
     ASSERT_TRUE(Edit(value, {Word::Enter}));
-    const host::ScreenCells& cells = host::Console().Cells();
+    const host::ScreenCells& cells = testing_support::TestConsole().Cells();
     for (int col = 0; col < 6; ++col)
         EXPECT_EQ(cells.At(col, Row - 1), (host::Cell{static_cast<uint8_t>(Label[col]), 0x0F})) << col;
     for (int col = 6; col < 16; ++col)
@@ -195,7 +195,7 @@ TEST_F(FieldEditor, CursorWhileEditingAndAfter) {
         SetUp();
         std::string value = c.value;
         ASSERT_FALSE(Edit(value, c.keys)) << c.what;
-        const host::ScreenCells& cells = host::Console().Cells();
+        const host::ScreenCells& cells = testing_support::TestConsole().Cells();
         EXPECT_EQ(cells.cursorCol + 1, c.column) << c.what;
         EXPECT_EQ(cells.cursorRow + 1, Row) << c.what;
         EXPECT_EQ(cells.cursorStart, c.start) << c.what;
@@ -204,7 +204,7 @@ TEST_F(FieldEditor, CursorWhileEditingAndAfter) {
     SetUp();
     std::string value = "abc";
     ASSERT_TRUE(Edit(value, {Word::Ins, Word::Enter}));
-    const host::ScreenCells& cells = host::Console().Cells();
+    const host::ScreenCells& cells = testing_support::TestConsole().Cells();
     EXPECT_EQ(cells.cursorCol + 1, 30);
     EXPECT_EQ(cells.cursorRow + 1, 22);
     EXPECT_EQ(cells.cursorStart, 3);
@@ -250,7 +250,7 @@ TEST_F(FieldEditor, FieldOfNoCellsTakesNothing) {
 
 TEST(FieldEditorMouse, PointerMovesTheCursor) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
-    const ui::Toolkit toolkit = ui::StartToolkit(ui_testing::UsKeyReader());
+    const ui::Toolkit toolkit = ui::StartToolkit(testing_support::TestConsole(), ui_testing::UsKeyReader());
     const auto report = [](int col, int row) {
         host::InputEvent event{host::InputEvent::Kind::Mouse};
         event.col = col;

@@ -36,7 +36,7 @@ struct Reader {
 };
 Reader StartReader(bool mouse) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, mouse);
-    return {backend, ui::StartToolkit(ui_testing::UsKeyReader())};
+    return {backend, ui::StartToolkit(testing_support::TestConsole(), ui_testing::UsKeyReader())};
 }
 
 TEST(ReadKeyCode, BreakKeysAreKeys) {
@@ -147,8 +147,8 @@ TEST(ReadKeyByte, BlocksInsteadOfPolling) {
     for (bool mouse : {false, true}) {
         auto owned = std::make_unique<LateKeyBackend>();
         LateKeyBackend& backend = *owned;
-        host::BindConsole(std::move(owned));
-        ui::Toolkit toolkit;
+        testing_support::BindTestConsole(std::move(owned));
+        ui::Toolkit toolkit = testing_support::ToolkitOnTestConsole();
         ui::InitKeyboard(toolkit);
         EXPECT_EQ(ui::ReadKeyByte(toolkit), 'a');
         EXPECT_EQ(backend.blockingWaits, 1) << "mouse " << mouse;
@@ -210,7 +210,7 @@ TEST(ReadKeyByte, MouseEventBeforeWaitingKeyAndPointerBackToCentre) {
     EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), 'a');
     uint8_t buttons = 9;
     int col = 0, row = 0;
-    ui::GetMouseState(buttons, col, row);
+    ui::GetMouseState(reader.toolkit, buttons, col, row);
     EXPECT_EQ(buttons, 0);
     EXPECT_EQ(col, 40);
     EXPECT_EQ(row, 13);
@@ -223,13 +223,13 @@ TEST(ReadKeyByte, HeldButtonRepeatsEvery200Ms) {
     EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), Mouse::LeftButton);
     EXPECT_EQ(ui::ReadKeyByte(reader.toolkit), Mouse::LeftButton);
     EXPECT_EQ(backend.pauses, (std::vector<int>{200, 200}));
-    EXPECT_FALSE(ui::TakeButtonPresses(0));  // the press was used up by the first event
+    EXPECT_FALSE(ui::TakeButtonPresses(reader.toolkit, 0));  // the press was used up by the first event
 }
 
 TEST(ReadKeyByte, WithoutMouseReportsAreIgnored) {
     Reader reader = StartReader(false);
     testing_support::HeadlessBackend& backend = reader.backend;
-    EXPECT_FALSE(ui::DetectMouse());
+    EXPECT_FALSE(ui::DetectMouse(reader.toolkit));
     backend.PushEvent(Report(10, 10, true));
     backend.PushEvent(Report(20, 20, true));
     backend.PushKey(KeyA);
@@ -242,17 +242,17 @@ TEST(ReadKeyByte, WithoutMouseReportsAreIgnored) {
 // On plain output no key can ever come: the console says so without ending anything, and each
 // of the toolkit's key waits ends the run with error 1 at ReadKey.
 TEST(ReadConsoleKey, AConsoleWithoutKeysEndsTheRunAtReadKey) {
-    host::BindConsole(std::make_unique<host::PlainBackend>(-1));
-    EXPECT_EQ(host::Console().ReadKey(), std::nullopt);
-    EXPECT_EQ(host::Console().ReadKeyWord(), std::nullopt);
+    testing_support::BindTestConsole(std::make_unique<host::PlainBackend>(-1));
+    EXPECT_EQ(testing_support::TestConsole().ReadKey(), std::nullopt);
+    EXPECT_EQ(testing_support::TestConsole().ReadKeyWord(), std::nullopt);
     const struct {
         const char* what;
         void (*wait)();
     } waits[] = {
-        {"ReadConsoleKey", [] { (void)ui::ReadConsoleKey(); }},
-        {"ReadConsoleKeyWord", [] { (void)ui::ReadConsoleKeyWord(); }},
-        {"ReadKeyCode", [] { (void)ui::ReadKeyCode(ui::Toolkit{}); }},
-        {"WaitForKey", [] { ui::WaitForKey(); }},
+        {"ReadConsoleKey", [] { (void)ui::ReadConsoleKey(testing_support::ToolkitOnTestConsole()); }},
+        {"ReadConsoleKeyWord", [] { (void)ui::ReadConsoleKeyWord(testing_support::ToolkitOnTestConsole()); }},
+        {"ReadKeyCode", [] { (void)ui::ReadKeyCode(testing_support::ToolkitOnTestConsole()); }},
+        {"WaitForKey", [] { ui::WaitForKey(testing_support::ToolkitOnTestConsole()); }},
     };
     for (const auto& w : waits) {
         SCOPED_TRACE(w.what);
@@ -264,5 +264,5 @@ TEST(ReadConsoleKey, AConsoleWithoutKeysEndsTheRunAtReadKey) {
             EXPECT_STREQ(stop.place, "ReadKey");
         }
     }
-    host::UnbindConsole();
+    testing_support::TestConsole().Unbind();
 }

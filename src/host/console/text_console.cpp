@@ -30,21 +30,10 @@ class NullBackend final : public Backend {
     bool Draws() const override { return false; }
 };
 
-std::unique_ptr<TextConsole>& TheConsole() {
-    static std::unique_ptr<TextConsole> console = std::make_unique<TextConsole>(nullptr);
-    return console;
-}
-
 }  // namespace
 
-TextConsole& Console() {
-    return *TheConsole();
-}
-void BindConsole(std::unique_ptr<Backend> backend) {
-    TheConsole() = std::make_unique<TextConsole>(std::move(backend));
-}
-void UnbindConsole() {
-    TheConsole() = std::make_unique<TextConsole>(nullptr);
+void TextConsole::Unbind() {
+    *this = TextConsole(nullptr);
 }
 
 TextConsole::TextConsole(std::unique_ptr<Backend> backend)

@@ -10,9 +10,9 @@
 // places, that each reported motion moves by its difference from the previous report, and
 // button presses counted per button.
 //
-// There is one console per run (Console()); the main flow binds it to a backend at start.
-// Until then, and once it is unbound again, it has a backend that shows nothing and delivers
-// no key.
+// There is one console per run, which the run owns (the main flow makes it on the backend it
+// chose, a test on its own) and hands down. Made without a backend, and once unbound, it has
+// a backend that shows nothing and delivers no key.
 
 #include <cstdint>
 #include <deque>
@@ -98,6 +98,9 @@ class TextConsole {
     void Flush(bool urgent = true) { backend_->Show(cells_, urgent); }
     // The end of the run: any text of an unfinished line is ended, everything shown.
     void Finish();
+    // Ends the backend (a terminal is given back as it was found); the console then has the
+    // one that shows nothing, as one made without a backend.
+    void Unbind();
 
   private:
     // Writes the text into the cells (and its lines to the backend), without showing them.
@@ -123,12 +126,5 @@ class TextConsole {
     std::function<void()> breakHandler_;
     bool inBreakHandler_ = false;
 };
-
-// The console of this run; BindConsole sets it up (the main flow, or a test).
-TextConsole& Console();
-void BindConsole(std::unique_ptr<Backend> backend);
-// Ends the console and its backend (a terminal is given back as it was found); the console
-// is then the one that shows nothing again.
-void UnbindConsole();
 
 }  // namespace host

@@ -91,7 +91,7 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     FileDescriptor file;
     OwnFileOpen how;
     how.directoryOwnerToo = asRoot;
-    if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
+    if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
         opened.Failed())
         return opened;
     struct stat st;
@@ -157,7 +157,7 @@ bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<b
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const long deadline = MonotonicMs() + 1000L * waitSeconds;
     for (bool first = true;; first = false) {
-        if (::flock(fd, operation) == 0) return true;
+        if (System().Flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
         if (first) StopPoint("lock-wait");
         if (giveUp && giveUp()) return false;

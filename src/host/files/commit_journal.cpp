@@ -172,12 +172,8 @@ FoundJournal LookForJournal(const std::string& journalPath) {
     found.present = true;
     const struct stat& st = place.st;
     const uid_t owner = place.exists ? st.st_uid : 0;
-    struct stat linkSt;
     if (place.finalIsLink) {
-        const uid_t linkOwner =
-            System().Fstatat(AT_FDCWD, journalPath.c_str(), &linkSt, AT_SYMLINK_NOFOLLOW) == 0 ? linkSt.st_uid
-                                                                                               : owner;
-        found.refused = Refused(journalPath, "is a symbolic link", linkOwner);
+        found.refused = Refused(journalPath, "is a symbolic link", place.finalLinkOwner);
         return found;
     }
     if (!S_ISREG(st.st_mode)) {

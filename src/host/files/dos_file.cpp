@@ -40,6 +40,8 @@ DosFile::~DosFile() = default;
 
 base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use) {
     if (fd_.Valid()) (void)Close();
+    dir_.Reset();
+    name_.clear();
     hostPath_ = path;
     const char* verb = use == Use::Replace ? "replace" : "open";
     if (path.empty()) {
@@ -62,6 +64,8 @@ base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use)
         return opened;
     size_ = static_cast<uint64_t>(st.st_size);
     left_ = size_;
+    dir_ = std::move(place.dir);
+    name_ = std::move(place.name);
     return {};
 }
 
@@ -88,6 +92,8 @@ DosFile::Got DosFile::ReadSome(void* data, size_t least, size_t room) {
 
 base::DosResult DosFile::OpenBeside(const std::string& dosPath, const std::string& dosName) {
     if (fd_.Valid()) (void)Close();
+    dir_.Reset();
+    name_.clear();
     hostPath_ = dosPath;
     FilePlace besides;
     if (base::DosResult walked = WalkToPlace(dosPath, PathStyle::Dos, "open", besides); walked.Failed())
@@ -117,6 +123,8 @@ base::DosResult DosFile::OpenBeside(const std::string& dosPath, const std::strin
     }
     size_ = static_cast<uint64_t>(st.st_size);
     left_ = size_;
+    dir_ = std::move(place.dir);
+    name_ = std::move(place.name);
     return {};
 }
 
@@ -157,6 +165,7 @@ base::DosResult DosFile::ReadRest(std::vector<uint8_t>& out) {
 }
 
 base::DosResult DosFile::Close() {
+    dir_.Reset();
     if (!fd_.Valid()) return {};
     const int fd = fd_.Release();
     if (System().Close(fd) == 0) return {};
@@ -167,7 +176,7 @@ RecordReader::RecordReader(DosFile& file, size_t recordSize, Ahead ahead)
     : file_(file), recordSize_(recordSize) {
     const size_t size = ReaderBufferSize + recordSize;
     struct stat st;
-    if (ahead == Ahead::OnSecondThread && file.fd_.Valid() && ::fstat(file.fd_.Get(), &st) == 0 &&
+    if (ahead == Ahead::OnSecondThread && file.fd_.Valid() && System().Fstat(file.fd_.Get(), &st) == 0 &&
         S_ISREG(st.st_mode)) {
         try {
             ahead_ = std::make_unique<ReadAhead>(file.fd_.Get(), file.left_, recordSize, size);
@@ -194,7 +203,7 @@ base::DosResult RecordReader::Fill() {
             failed_ = CallFailure(FileOp::Read, "read", file_.hostPath_, filled.got.err);
             return failed_;
         }
-        if (filled.got.bytes < recordSize_ - left) eof_ = true;
+        eof_ = filled.last;
         return {};
     }
     if (begin_ > 0) {
@@ -253,10 +262,18 @@ std::optional<FileIdentity> DosFile::Identity() const {
     return IdentityFrom(st);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
+std::optional<FileIdentity> DosFile::IdentityAtItsName() const {
     struct stat st;
-    if (hostPath.empty() || System().Stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    if (!dir_.Valid() || System().Fstatat(dir_.Get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
     return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& hostPath) {
+    FilePlace place;
+    if (hostPath.empty() || WalkToPlace(hostPath, PathStyle::Host, "open", place).Failed() || !place.exists)
+        return std::nullopt;
+    return IdentityFrom(place.st);
 }
 
 base::DosResult RecordReader::NextBytes(size_t most, const uint8_t*& bytes, size_t& got) {

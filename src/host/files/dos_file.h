@@ -75,6 +75,10 @@ class DosFile {
     SharedLock WaitForSharedLock(int waitSeconds);
     // The identity of the open file; nothing when none is open or the system cannot tell.
     std::optional<FileIdentity> Identity() const;
+    // The identity of what stands now at the name the open found, looked at in the directory
+    // its walk reached (no second walk, so nothing swapped on the way counts; the directory is
+    // held while the file is open); nothing when nothing stands there or none is open.
+    std::optional<FileIdentity> IdentityAtItsName() const;
 
     // The host path of the last open, for messages.
     const std::string& HostPath() const { return hostPath_; }
@@ -91,6 +95,8 @@ class DosFile {
     };
     Got ReadSome(void* data, size_t least, size_t room);
     FileDescriptor fd_;
+    FileDescriptor dir_;  // the directory the last open's walk reached, and its name there
+    std::string name_;
     std::string hostPath_;
     uint64_t size_ = 0;
     uint64_t left_ = 0;  // bytes up to that size
@@ -160,7 +166,8 @@ class RecordReader {
 // True when no write permission bit is set (the DOS read-only attribute).
 bool HasNoWriteBits(unsigned mode);
 
-// The identity of the file that a host path names now; nothing when there is none.
+// The identity of the file that a host path names now, through the trusted walk; nothing
+// when there is none or the walk refuses it.
 std::optional<FileIdentity> IdentityOf(const std::string& hostPath);
 
 // The size in bytes of the regular file at dosPath, or nothing when there is none.

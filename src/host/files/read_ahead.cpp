@@ -51,12 +51,15 @@ void ReadAhead::Run() {
             room == 0 ? IoCount{0, 0} : ReadAtLeast(fd_, b.bytes.data() + carry, std::min(least, room), room);
         left_ -= got.bytes;
         b.got = got;
+        // The one stop rule: a failure, or fewer bytes than the record begun needs (the end of
+        // the file). The reader stops where the thread does, told by last.
+        b.last = got.err != 0 || got.bytes < least;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             ++full_;
         }
         changed_.notify_all();
-        if (got.err != 0 || got.bytes < least) return;
+        if (b.last) return;
         carry = (carry + got.bytes) % recordSize_;
     }
 }
@@ -80,7 +83,7 @@ ReadAhead::Filled ReadAhead::Next(const uint8_t* carry, size_t carrySize) {
     }
     holds_ = true;
     next_ = (next_ + 1) % Buffers;
-    return {b.bytes.data(), b.got};
+    return {b.bytes.data(), b.got, b.last};
 }
 
 }  // namespace host

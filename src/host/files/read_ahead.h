@@ -33,10 +33,11 @@ class ReadAhead {
     struct Filled {
         uint8_t* data;  // the carry, then the bytes read; valid until the next call
         IoCount got;    // what the read gave (the bytes after the carry)
+        bool last;      // the thread read no further: the end of the file, or got.err
     };
     // Waits for the next buffer, puts the carry (the rest of the buffer before, fewer bytes
     // than a record) in front of what was read, and gives the buffer before back to the
-    // thread. Not called again after a buffer whose read came short or failed.
+    // thread. Not called again after the last buffer.
     Filled Next(const uint8_t* carry, size_t carrySize);
 
   private:
@@ -44,6 +45,7 @@ class ReadAhead {
     struct Buffer {
         std::vector<uint8_t> bytes;
         IoCount got;
+        bool last = false;
     };
     void Run();
     const int fd_;

@@ -157,147 +157,234 @@ std::string FilePlace::Path() const {
     return name == "." ? (dirPath.empty() ? "." : dirPath) : Join(dirPath, name);
 }
 
+namespace {
+
+// One walk of a path: the steps still to go through, the directory reached with its path for
+// messages, and the links of other users met on the way. Each step of the loop takes the
+// front step; the end confirms what stands at the final name.
+class Walk {
+  public:
+    Walk(int startFd, const std::string& startPath, const std::string& path, PathStyle style,
+         const char* verb, FilePlace& place)
+        : startFd_(startFd),
+          startPath_(startPath),
+          path_(path),
+          dos_(style == PathStyle::Dos),
+          verb_(verb),
+          place_(place) {}
+    base::DosResult Run();
+
+  private:
+    static constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    base::DosResult Begin();
+    base::DosResult Take(Step& step);
+    base::DosResult EnterRoot();
+    base::DosResult CheckLink(size_t check, bool last);
+    base::DosResult TakeName(std::string name, bool dos, bool last);
+    base::DosResult MatchCase(std::string& name);
+    base::DosResult NothingAt(const std::string& name, bool last, int err);
+    base::DosResult FollowLink(const std::string& name, const struct stat& st, bool last);
+    base::DosResult End();
+    base::DosResult CheckLinksToFinal();
+    // A failed call at name in the directory reached, with the rest of the path.
+    base::DosResult Failed(std::string_view name, int err) const {
+        return CallFailure(FileOp::Open, verb_, PathSoFar(dirPath_, name, steps_), err);
+    }
+
+    const int startFd_;
+    const std::string& startPath_;
+    const std::string& path_;
+    const bool dos_;
+    const char* const verb_;
+    FilePlace& place_;
+    std::deque<Step> steps_;
+    std::vector<ForeignLink> foreign_;
+    std::vector<size_t> foreignToFinal_;  // links of other users that lead to the final name
+    FileDescriptor dir_;
+    std::string dirPath_;
+    int links_ = 0;
+    bool final_ = false;
+};
+
+base::DosResult Walk::Run() {
+    place_ = FilePlace{};
+    if (base::DosResult begun = Begin(); begun.Failed()) return begun;
+    while (!steps_.empty() && !final_) {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        if (base::DosResult taken = Take(step); taken.Failed()) return taken;
+    }
+    return End();
+}
+
+base::DosResult Walk::Begin() {
+    if (!path_.empty() && (path_[0] == '/' || (dos_ && path_[0] == '\\'))) steps_.push_back({Step::Root});
+    for (std::string& name : Components(path_, dos_))
+        steps_.push_back({Step::Name, std::move(name), dos_});
+    dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
+    dirPath_ = startPath_;
+    if (!dir_.Valid()) return CallFailure(FileOp::Open, verb_, path_, errno);
+    return {};
+}
+
+base::DosResult Walk::Take(Step& step) {
+    if (step.kind == Step::Root) return EnterRoot();
+    const bool last = !NamesRemain(steps_);
+    if (step.kind == Step::Check) return CheckLink(step.check, last);
+    return TakeName(std::move(step.name), step.dos, last);
+}
+
+base::DosResult Walk::EnterRoot() {
+    dir_.Reset(System().Openat(AT_FDCWD, "/", DirFlags, 0));
+    dirPath_ = "/";
+    if (!dir_.Valid()) return Failed("", errno);
+    return {};
+}
+
+// A link of another user led to the directory reached, which must be that user's; one that
+// led to the final name is checked at the end, against what stands there.
+base::DosResult Walk::CheckLink(size_t check, bool last) {
+    if (last) {
+        foreignToFinal_.push_back(check);
+        return {};
+    }
+    struct stat st;
+    if (System().Fstat(dir_.Get(), &st) != 0) return CallFailure(FileOp::Open, verb_, dirPath_, errno);
+    place_.refused = st.st_uid != foreign_[check].owner;
+    if (place_.refused)
+        return RefusedLink(verb_, PathSoFar(dirPath_, "", steps_), foreign_[check],
+                           "the directory " + ShownPath(dirPath_), st.st_uid);
+    return {};
+}
+
+base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
+    if (!last && name == std::string_view(".")) return {};
+    if (!last && name == std::string_view("..")) {
+        dir_.Reset(System().Openat(dir_.Get(), "..", DirFlags, 0));
+        dirPath_ = Parent(dirPath_);
+        if (!dir_.Valid()) return Failed("", errno);
+        return {};
+    }
+    if (dos && name != "." && name != "..") {
+        if (base::DosResult matched = MatchCase(name); matched.Failed()) return matched;
+    }
+    struct stat st;
+    if (System().Fstatat(dir_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return NothingAt(name, last, errno);
+    if (S_ISLNK(st.st_mode)) return FollowLink(name, st, last);
+    if (last) {
+        place_.name = name;
+        place_.exists = true;
+        place_.st = st;
+        final_ = true;
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode)) return Failed(name, ENOTDIR);
+    const int next = System().Openat(dir_.Get(), name.c_str(), DirFlags, 0);
+    if (next < 0) return Failed(name, errno);
+    dir_.Reset(next);
+    dirPath_ = Join(dirPath_, name);
+    return {};
+}
+
+// The one name in the directory that matches regardless of case; twin names are refused.
+base::DosResult Walk::MatchCase(std::string& name) {
+    const auto matches = CaseMatches(dir_.Get(), name);
+    if (!matches) return {};
+    if (matches->size() > 1) {
+        place_.refused = true;
+        return FileFailure(DosAccessDenied, verb_, PathSoFar(dirPath_, name, steps_),
+                           "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) +
+                               " holds more than one name for " + name + " (" + ListWords(*matches) +
+                               ") when case is not told apart; rename or remove all but one");
+    }
+    if (matches->size() == 1) name = matches->front();
+    return {};
+}
+
+// Nothing to look at at name: a final name not there yet is where a file would be made; a
+// directory on the way that is not there is "path not found".
+base::DosResult Walk::NothingAt(const std::string& name, bool last, int err) {
+    if (err == ENOENT && last) {
+        place_.name = name;
+        final_ = true;
+        return {};
+    }
+    if (err == ENOENT) {
+        return FileFailure(DosPathNotFound, verb_, PathSoFar(dirPath_, name, steps_),
+                           "the directory " + ShownPath(Join(dirPath_, name)) + " does not exist");
+    }
+    return Failed(name, err);
+}
+
+// Puts what the link at name holds in front of the steps left, with the check of its owner
+// after it when the link is another user's.
+base::DosResult Walk::FollowLink(const std::string& name, const struct stat& st, bool last) {
+    if (++links_ > MaxLinks) return Failed(name, ELOOP);
+    char text[4096];
+    const ssize_t n = System().Readlinkat(dir_.Get(), name.c_str(), text, sizeof text);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof text) return Failed(name, n < 0 ? errno : ENAMETOOLONG);
+    const std::string points(text, static_cast<size_t>(n));
+    if (last && !place_.finalIsLink) place_.finalLinkOwner = st.st_uid;
+    if (last) place_.finalIsLink = true;
+    std::deque<Step> leadsTo;
+    if (points[0] == '/') leadsTo.push_back({Step::Root});
+    for (std::string& part : Components(points, false))
+        leadsTo.push_back({Step::Name, std::move(part), false});
+    if (!TrustedOwner(st.st_uid)) {
+        foreign_.push_back({st.st_uid, Join(dirPath_, name), points});
+        leadsTo.push_back({Step::Check, {}, false, foreign_.size() - 1});
+    }
+    steps_.insert(steps_.begin(), std::make_move_iterator(leadsTo.begin()),
+                  std::make_move_iterator(leadsTo.end()));
+    return {};
+}
+
+base::DosResult Walk::End() {
+    // The checks of links that led to the final name are all that can be left.
+    for (const Step& step : steps_) {
+        if (step.kind == Step::Check) foreignToFinal_.push_back(step.check);
+    }
+    if (!final_) {  // the path names a directory (it ends in a separator, or is the root)
+        place_.name = ".";
+        place_.exists = System().Fstat(dir_.Get(), &place_.st) == 0;
+        if (!place_.exists) return CallFailure(FileOp::Open, verb_, dirPath_, errno);
+    }
+    place_.dirPath = dirPath_;
+    if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
+    place_.byOthersLink = !foreignToFinal_.empty();
+    place_.dir = std::move(dir_);
+    return {};
+}
+
+// What the links of other users led to at the end must be their owner's: the file, or the
+// directory it would be made in.
+base::DosResult Walk::CheckLinksToFinal() {
+    uid_t finalOwner = place_.st.st_uid;
+    std::string finalWords = "the file " + ShownPath(place_.Path());
+    if (!place_.exists) {
+        struct stat dirSt;
+        if (System().Fstat(dir_.Get(), &dirSt) != 0)
+            return CallFailure(FileOp::Open, verb_, place_.Path(), errno);
+        finalOwner = dirSt.st_uid;
+        finalWords = "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) + " it would be made in";
+    }
+    for (size_t i : foreignToFinal_) {
+        place_.refused = foreign_[i].owner != finalOwner;
+        if (place_.refused) return RefusedLink(verb_, place_.Path(), foreign_[i], finalWords, finalOwner);
+    }
+    return {};
+}
+
+}  // namespace
+
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place) {
     return WalkToPlaceFrom(AT_FDCWD, "", path, style, verb, place);
 }
 
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place) {
-    const bool dos = style == PathStyle::Dos;
-    place = FilePlace{};
-    std::deque<Step> steps;
-    if (!path.empty() && (path[0] == '/' || (dos && path[0] == '\\'))) steps.push_back({Step::Root});
-    for (std::string& name : Components(path, dos))
-        steps.push_back({Step::Name, std::move(name), dos});
-    std::vector<ForeignLink> foreign;
-    std::vector<size_t> foreignToFinal;  // links of other users that lead to the final name
-    constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    FileDescriptor dir(System().Openat(startFd, ".", DirFlags, 0));
-    std::string dirPath = startPath;
-    if (!dir.Valid()) return CallFailure(FileOp::Open, verb, path, errno);
-    int links = 0;
-    bool final = false;
-    while (!steps.empty() && !final) {
-        Step step = std::move(steps.front());
-        steps.pop_front();
-        if (step.kind == Step::Root) {
-            dir.Reset(System().Openat(AT_FDCWD, "/", DirFlags, 0));
-            dirPath = "/";
-            if (!dir.Valid()) return CallFailure(FileOp::Open, verb, PathSoFar("/", "", steps), errno);
-            continue;
-        }
-        const bool last = !NamesRemain(steps);
-        if (step.kind == Step::Check) {
-            if (last) {
-                foreignToFinal.push_back(step.check);
-                continue;
-            }
-            struct stat st;
-            if (System().Fstat(dir.Get(), &st) != 0) return CallFailure(FileOp::Open, verb, dirPath, errno);
-            place.refused = st.st_uid != foreign[step.check].owner;
-            if (place.refused)
-                return RefusedLink(verb, PathSoFar(dirPath, "", steps), foreign[step.check],
-                                   "the directory " + ShownPath(dirPath), st.st_uid);
-            continue;
-        }
-        std::string name;
-        name.swap(step.name);
-        if (!last && name == std::string_view(".")) continue;
-        if (!last && name == std::string_view("..")) {
-            dir.Reset(System().Openat(dir.Get(), "..", DirFlags, 0));
-            dirPath = Parent(dirPath);
-            if (!dir.Valid()) return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, "", steps), errno);
-            continue;
-        }
-        if (step.dos && name != "." && name != "..") {
-            if (const auto matches = CaseMatches(dir.Get(), name)) {
-                if (matches->size() > 1) {
-                    place.refused = true;
-                    return FileFailure(DosAccessDenied, verb, PathSoFar(dirPath, name, steps),
-                                       "the directory " + ShownPath(dirPath.empty() ? "." : dirPath) +
-                                           " holds more than one name for " + name + " (" +
-                                           ListWords(*matches) +
-                                           ") when case is not told apart; rename or remove all but one");
-                }
-                if (matches->size() == 1) name = matches->front();
-            }
-        }
-        struct stat st;
-        if (System().Fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int err = errno;
-            if (err == ENOENT && last) {
-                place.name = name;
-                final = true;
-                continue;
-            }
-            if (err == ENOENT) {
-                return FileFailure(DosPathNotFound, verb, PathSoFar(dirPath, name, steps),
-                                   "the directory " + ShownPath(Join(dirPath, name)) + " does not exist");
-            }
-            return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), err);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++links > MaxLinks)
-                return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), ELOOP);
-            char text[4096];
-            const ssize_t n = System().Readlinkat(dir.Get(), name.c_str(), text, sizeof text);
-            if (n <= 0 || static_cast<size_t>(n) >= sizeof text)
-                return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps),
-                                   n < 0 ? errno : ENAMETOOLONG);
-            const std::string points(text, static_cast<size_t>(n));
-            if (last) place.finalIsLink = true;
-            std::deque<Step> leadsTo;
-            if (points[0] == '/') leadsTo.push_back({Step::Root});
-            for (std::string& part : Components(points, false))
-                leadsTo.push_back({Step::Name, std::move(part), false});
-            if (!TrustedOwner(st.st_uid)) {
-                foreign.push_back({st.st_uid, Join(dirPath, name), points});
-                leadsTo.push_back({Step::Check, {}, false, foreign.size() - 1});
-            }
-            steps.insert(steps.begin(), std::make_move_iterator(leadsTo.begin()),
-                         std::make_move_iterator(leadsTo.end()));
-            continue;
-        }
-        if (last) {
-            place.name = name;
-            place.exists = true;
-            place.st = st;
-            final = true;
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode))
-            return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), ENOTDIR);
-        const int next = System().Openat(dir.Get(), name.c_str(), DirFlags, 0);
-        if (next < 0) return CallFailure(FileOp::Open, verb, PathSoFar(dirPath, name, steps), errno);
-        dir.Reset(next);
-        dirPath = Join(dirPath, name);
-    }
-    // The checks of links that led to the final name are all that can be left.
-    for (const Step& step : steps) {
-        if (step.kind == Step::Check) foreignToFinal.push_back(step.check);
-    }
-    if (!final) {  // the path names a directory (it ends in a separator, or is the root)
-        place.name = ".";
-        place.exists = System().Fstat(dir.Get(), &place.st) == 0;
-        if (!place.exists) return CallFailure(FileOp::Open, verb, dirPath, errno);
-    }
-    place.dirPath = dirPath;
-    uid_t finalOwner = place.st.st_uid;
-    std::string finalWords = "the file " + ShownPath(place.Path());
-    if (!place.exists) {
-        struct stat dirSt;
-        if (System().Fstat(dir.Get(), &dirSt) != 0)
-            return CallFailure(FileOp::Open, verb, place.Path(), errno);
-        finalOwner = dirSt.st_uid;
-        finalWords = "the directory " + ShownPath(dirPath.empty() ? "." : dirPath) + " it would be made in";
-    }
-    for (size_t i : foreignToFinal) {
-        place.refused = foreign[i].owner != finalOwner;
-        if (place.refused) return RefusedLink(verb, place.Path(), foreign[i], finalWords, finalOwner);
-    }
-    place.byOthersLink = !foreignToFinal.empty();
-    place.dir = std::move(dir);
-    return {};
+    return Walk(startFd, startPath, path, style, verb, place).Run();
 }
 
 const char* FileKindWords(mode_t mode) {
@@ -354,12 +441,23 @@ PathFinding LookAtPath(const std::string& path, PathStyle style) {
 
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
                             FileDescriptor& file, OwnFileOpen* how) {
+    FilePlace place;
+    if (base::DosResult walked = WalkToPlace(path, style, "open", place); walked.Failed()) return walked;
+    return OpenOwnFile(place, path, style, accessFlags, mode, file, how);
+}
+
+base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyle style, int accessFlags,
+                            mode_t mode, FileDescriptor& file, OwnFileOpen* how) {
     OwnFileOpen ignored;
     OwnFileOpen& outcome = how != nullptr ? *how : ignored;
     outcome.created = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        FilePlace place;
-        if (base::DosResult walked = WalkToPlace(path, style, "open", place); walked.Failed()) return walked;
+        FilePlace again;
+        if (attempt > 0) {
+            if (base::DosResult result = WalkToPlace(path, style, "open", again); result.Failed())
+                return result;
+        }
+        FilePlace& place = attempt == 0 ? walked : again;
         if (how != nullptr && System().Fstat(place.dir.Get(), &outcome.dir) != 0)
             return CallFailure(FileOp::Open, "open", place.Path(), errno);
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached

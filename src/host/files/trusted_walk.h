@@ -83,6 +83,7 @@ struct FilePlace {
     bool byOthersLink = false;
     // The final name of the path as given is a symbolic link (followed to name).
     bool finalIsLink = false;
+    uid_t finalLinkOwner = 0;  // with finalIsLink: the owner of the link at the path's own name
 
     // The path of the final name, for messages.
     std::string Path() const;
@@ -131,5 +132,9 @@ struct OwnFileOpen {
 // above, O_CREAT and O_EXCL are added where it is made.
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
                             FileDescriptor& file, OwnFileOpen* how = nullptr);
+// The same from a place the caller's walk of path found already: no second walk, unless the
+// file is made by someone else between that walk and the create.
+base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyle style, int accessFlags,
+                            mode_t mode, FileDescriptor& file, OwnFileOpen* how = nullptr);
 
 }  // namespace host

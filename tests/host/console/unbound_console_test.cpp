@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The console when no backend is bound (before the main flow binds one, or after it is given
-// back): everything the run may call on it works and shows nothing, and no key ever comes.
+// The console when no backend is bound (made without one, or after it is given back): everything the run may
+// call on it works and shows nothing, and no key ever comes.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "base/run_stop.h"
 #include "host/console/text_console.h"
+#include "support/headless_backend.h"
 #include "ui/keyboard.h"
 #include "ui/toolkit.h"
 
@@ -15,14 +18,10 @@ namespace {
 class UnboundConsole : public testing::TestWithParam<bool> {};
 
 TEST_P(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
-    if (GetParam()) {
-        host::UnbindConsole();
-    } else {
-        host::BindConsole(nullptr);
-    }
-    host::TextConsole& con = host::Console();
+    host::TextConsole con(GetParam() ? std::make_unique<testing_support::HeadlessBackend>() : nullptr);
+    if (GetParam()) con.Unbind();
     EXPECT_EQ(con.Rows(), 25);
-    static_cast<void>(ui::StartToolkit({}));
+    const ui::Toolkit toolkit = ui::StartToolkit(con, {});
     con.SetWindow({0, 2, 79, 19});
     con.GotoXY(3, 4);
     con.Write("text\r\n\b\a");
@@ -41,7 +40,7 @@ TEST_P(UnboundConsole, TakesEveryCallShowsNothingAndDeliversNoKey) {
     EXPECT_FALSE(con.ReadKey().has_value()) << "a key came from no backend";
     // The toolkit's key wait turns that into the run's stop.
     try {
-        ui::ReadConsoleKey();
+        ui::ReadConsoleKey(toolkit);
         ADD_FAILURE() << "a key came from no backend";
     } catch (const base::RunStop& stop) {
         EXPECT_EQ(stop.exitCode, 1);

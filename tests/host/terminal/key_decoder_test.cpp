@@ -400,7 +400,7 @@ TEST(KeyDecoder, EscDelayFromTheEnvironment) {
 TEST(KeyDecoder, AHeadlessScriptOfTerminalBytesReachesTheConsole) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole(25, true);
     backend.PushBytes("\x1b[1;5C\x1b[<0;3;4M\x1bx\x1b");
-    host::TextConsole& con = host::Console();
+    host::TextConsole& con = testing_support::TestConsole();
     EXPECT_EQ(con.ReadKeyWord(), 0x7400);
     EXPECT_EQ(con.ReadKeyWord(), 0x2D00);  // the mouse report is taken in on the way
     EXPECT_TRUE(con.TakeButtonPresses(0));

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# tools/check-system-calls on small trees: each case adds one line to one file of a tree
+# that keeps the rules, and the check must pass it or name the file, the line and the call.
+set -uo pipefail
+script="$(cd "$(dirname "$0")/../.." && pwd)/tools/check-system-calls"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# FILE | its one line | "pass" or what the check must print.
+cases=(
+  'src/host/system/system_calls.cpp|int S::Stat(const char* p, struct stat* st) { return ::stat(p, st); }|pass'
+  'src/host/system/system_calls.cpp|int S::Flock(int fd, int op) { return ::flock(fd, op); }|pass'
+  'src/convert/pass.cpp|    if (::stat(path.c_str(), &st) != 0) return;|src/convert/pass.cpp:1: ::stat( is called outside the table of system calls'
+  'src/host/files/dos_file.cpp|    ::fstat(fd, &st);|src/host/files/dos_file.cpp:1: ::fstat( is called outside the table'
+  'src/host/files/board_locks.cpp|        if (::flock(fd, operation) == 0) return true;|src/host/files/board_locks.cpp:1: ::flock( is called outside the table'
+  'src/host/files/dos_file.cpp|    const int fd = open(path, O_RDONLY);|src/host/files/dos_file.cpp:1: open( is called outside the table'
+  'src/app/program.cpp|    (void)lstat(p, &st);|src/app/program.cpp:1: lstat( is called outside the table'
+  'tools/tool.cpp|    char* r = realpath(p, nullptr);|tools/tool.cpp:1: realpath( is called outside the table'
+  'src/host/files/temp_names.cpp|    const int fd = ::openat(dir, name, O_RDONLY);|::openat( is called outside the table'
+  'src/host/files/resolved_path.cpp|    char* absolute = ::realpath(hostPath.c_str(), nullptr);|pass'
+  'src/host/files/dos_file.cpp|    if (System().Stat(hostPath.c_str(), &st) != 0) return {};|src/host/files/dos_file.cpp:1: System().Stat( hands the system a path string'
+  'src/host/files/dos_file.cpp|    const int fd = System().Openat(AT_FDCWD, path.c_str(), O_RDONLY, 0);|Openat(AT_FDCWD hands the system a path string'
+  'src/config/save.cpp|    System().Open(path.c_str(), O_RDONLY, 0);|src/config/save.cpp:1: System().Open( hands the system a path string'
+  'src/host/files/installed_copy.cpp|    return System().Stat((directory + InstalledMarker).c_str(), &st) == 0;|pass'
+  'src/host/files/trusted_walk.cpp|    dir_.Reset(System().Openat(AT_FDCWD, ".", DirFlags, 0));|pass'
+  'src/host/files/dos_file.cpp|    if (System().Fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};|pass'
+  'src/host/files/dos_file.cpp|    if (System().Fstat(fd, &st) != 0) return {};|pass'
+  'src/host/files/dos_file.cpp|    file.open(path);  // a stream of the standard library|pass'
+  'src/host/files/dos_file.cpp|    // ::stat(path) would follow the link: the walk does not|pass'
+  'src/host/files/dos_file.cpp|    struct stat st;|pass'
+  'src/host/files/dos_file.cpp|    return IdentityFrom(st.st_mode, Fstat(fd));|pass'
+)
+
+failed=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line expect <<<"$c"
+  tree="$work/tree"
+  rm -rf "$tree"
+  mkdir -p "$tree/src/base" "$tree/tools"
+  printf '// SPDX-License-Identifier: MIT\n#pragma once\n#include <cstdint>\n' >"$tree/src/base/little_endian.h"
+  mkdir -p "$(dirname "$tree/$file")"
+  printf '%s\n' "$line" >>"$tree/$file"
+  output=$("$script" "$tree" 2>&1)
+  status=$?
+  if [ "$expect" = pass ]; then
+    [ $status -eq 0 ] || { echo "FAIL: $file with '$line' should pass, got: $output"; failed=$((failed + 1)); }
+  else
+    if [ $status -eq 0 ] || [[ "$output" != *"$expect"* ]]; then
+      echo "FAIL: $file with '$line' should print '$expect', got (status $status): $output"
+      failed=$((failed + 1))
+    fi
+  fi
+done
+echo "check-system-calls: ${#cases[@]} cases, $failed failed"
+[ $failed -eq 0 ]
