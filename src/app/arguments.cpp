@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "convert/settings_text.h"
 
 namespace app {
 namespace {
@@ -21,9 +22,7 @@ enum class Company {
 };
 
 // The values a number option takes: low to high, except one (none when below low).
-struct NumberRange {
-    int low, high, except = -1;
-};
+using convert::NumberRange;
 
 struct Option {
     // Unused ones empty. A DOS-style switch (/C, /?) matches in either case; the dashed
@@ -58,7 +57,7 @@ constexpr Option Options[] = {
     {.spellings = {"--backups"},
      .number = &Arguments::backups,
      .valueName = "N",
-     .range = {1, 99},
+     .range = convert::BackupsRange,
      .help = "keep the replaced files of the last N runs"},
     {.spellings = {"--undo"}, .sets = &Arguments::undo, .help = "put back what the newest kept run replaced"},
     {.spellings = {"--log"},
@@ -66,6 +65,11 @@ constexpr Option Options[] = {
      .valueName = "FILE",
      .company = Company::WithSetup,
      .help = "append the run to the log FILE, timestamped"},
+    {.spellings = {"--settings"},
+     .text = &Arguments::settingsFile,
+     .valueName = "FILE",
+     .company = Company::WithSetup,
+     .help = "read every setting from the settings FILE"},
     {.spellings = {"--strict"},
      .sets = &Arguments::strict,
      .company = Company::WithSetup,
@@ -73,7 +77,7 @@ constexpr Option Options[] = {
     {.spellings = {"--wait"},
      .number = &Arguments::wait,
      .valueName = "S",
-     .range = {0, 86400},
+     .range = convert::WaitRange,
      .company = Company::WithSetup,
      .help = "wait up to S seconds (default 60) for a lock"},
     {.spellings = {"--help", "-h", "/?", "/H"},
@@ -213,10 +217,10 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 
 std::string UsageText() {
     std::string text =
-        "Usage: keelswap [/C] [--log FILE] [--strict] [--wait S]\n"
-        "       keelswap [--dry-run | --report] [--changed-exit N] [--backups N] [--log FILE] [--strict]\n"
-        "                [--wait S]\n"
-        "       keelswap --undo [--changed-exit N] [--log FILE] [--wait S]\n"
+        "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--wait S]\n"
+        "       keelswap [--settings FILE] [--dry-run | --report] [--changed-exit N] [--backups N]\n"
+        "                [--log FILE] [--strict] [--wait S]\n"
+        "       keelswap [--settings FILE] --undo [--changed-exit N] [--log FILE] [--wait S]\n"
         "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
     for (const Option& option : Options) {

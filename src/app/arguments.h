@@ -22,6 +22,8 @@ struct Arguments {
     bool undo = false;     // take the newest kept generation off instead of converting
     bool strict = false;   // a warning stops the run before anything is written
     std::string logFile;   // --log FILE: the run appended to FILE; empty for none
+    // --settings FILE: every setting from the settings file FILE, none from the program file.
+    std::string settingsFile;
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
     // Keep the old files of the last this many runs that changed something.

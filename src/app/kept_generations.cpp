@@ -24,7 +24,7 @@ void DropKeptLinks(host::ReplacementSet& set) {
 
 }  // namespace
 
-void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int keep) {
+void KeepThisRun(host::ReplacementSet& set, const std::string& runFiles, int keep) {
     host::Generation generation;
     for (const host::ReplacementSet::Entry& e : set.Entries()) {
         if (e.keptLink.empty()) continue;
@@ -42,16 +42,16 @@ void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int 
         generation.outputs.push_back(std::move(output));
     }
     if (generation.outputs.empty()) return;
-    if (base::DosResult kept = host::KeepGeneration(programFile, generation, keep); kept.Failed()) {
+    if (base::DosResult kept = host::KeepGeneration(runFiles, generation, keep); kept.Failed()) {
         DropKeptLinks(set);
         base::CheckDos(kept, KeepPlace);
     }
 }
 
-std::vector<std::string> NewestGenerationDirectories(const std::string& programFile) {
+std::vector<std::string> NewestGenerationDirectories(const std::string& runFiles) {
     std::vector<host::Generation> generations;
     std::vector<std::string> directories;
-    if (host::ListGenerations(programFile, generations).Failed() || generations.empty()) return directories;
+    if (host::ListGenerations(runFiles, generations).Failed() || generations.empty()) return directories;
     for (const host::KeptOutput& o : generations.back().outputs) {
         const size_t slash = o.target.rfind('/');
         directories.push_back(slash == 0 ? "/" : o.target.substr(0, slash));

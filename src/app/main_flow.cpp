@@ -13,6 +13,7 @@
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
 #include "convert/outputs.h"
+#include "convert/settings_file.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
 #include "setup/setup_dialog.h"
@@ -66,18 +67,29 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
     // opened.
     host::BoardLocks locks;
-    const auto lockBoard = [&] { LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds()); };
+    const auto lockBoard = [&] { LockBoard(locks, cfg, run.runFiles, args.dryRun, args.WaitSeconds()); };
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
-        LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
-                  NewestGenerationDirectories(run.programFile));
+        LockBoard(locks, cfg, run.runFiles, false, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.runFiles));
         outcome.notes = RecoverInterruptedRun(cfg);
-        outcome.report = UndoNewestGeneration(run.programFile, run.log);
+        outcome.report = UndoNewestGeneration(run.runFiles, run.log);
         outcome.changed = true;
         WriteFinito(run);
         return 0;
     }
-    if (setup) {
+    if (setup && run.settingsFile != nullptr) {
+        const convert::SettingsFile& file = *run.settingsFile;
+        setup::RunSetup(
+            run.toolkit, run.settings,
+            [&file](const config::ConfigBlock& answers) {
+                convert::Settings changed = file.settings;
+                changed.block = answers;
+                const convert::SettingsFileProblem failed = convert::SaveSettingsFile(file, changed);
+                if (failed.code != 0) throw base::RunStop{failed.code, "", failed.lines.front()};
+            },
+            lockBoard);
+    } else if (setup) {
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
         lockBoard();
@@ -113,7 +125,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
             conversion.Replacements.Commit(args.backups.has_value());
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
-        if (args.backups) KeepThisRun(conversion.Replacements, run.programFile, *args.backups);
+        if (args.backups) KeepThisRun(conversion.Replacements, run.runFiles, *args.backups);
         outcome.changed = conversion.Replacements.AnyChanged();
         for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())
             if (entry.file->Changed()) ++run.outputsChanged;

@@ -17,6 +17,7 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
+#include "convert/settings_file.h"
 #include "host/console/plain_backend.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_error.h"
@@ -129,6 +130,41 @@ bool ProgramFileSavable(RunLog& log) {
     return false;
 }
 
+// The same for the settings file that /C saves into with --settings.
+bool SettingsFileSavable(const std::string& path, RunLog& log) {
+    const base::DosResult savable = host::CheckReplaceableHostFile(path);
+    if (!savable.Failed()) return true;
+    Tell(log, "keelswap: the setup cannot save its settings into " + path + ": " + savable.note);
+    return false;
+}
+
+// Reads the settings file of --settings and checks its state directory, before anything is
+// touched: 0, or the exit code with every line that says why on standard error.
+int ReadSettingsFile(const std::string& path, convert::SettingsFile& file) {
+    convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, true, true, file);
+    if (problem.code == 0) problem = convert::CheckStateDirectory(file);
+    std::string shown;
+    for (const std::string& line : problem.lines) {
+        shown += "keelswap: ";
+        AppendVisibleHost(shown, line);
+        shown += '\n';
+    }
+    std::fputs(shown.c_str(), stderr);
+    return problem.code;
+}
+
+// The run options of the settings file where the command line gives none. --undo and /C
+// take no strict or backups from it, where the command line would be refused.
+Arguments WithFileSettings(Arguments args, const convert::RunSettings& file) {
+    if (args.logFile.empty()) args.logFile = file.log;
+    if (!args.wait) args.wait = file.wait;
+    if (!args.undo && !args.setup) {
+        args.strict = args.strict || file.strict;
+        if (!args.backups) args.backups = file.backups;
+    }
+    return args;
+}
+
 // Shows the last screen and gives the terminal back as it was found.
 void ReleaseConsole() {
     host::Console().Finish();
@@ -227,8 +263,8 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 
 // The run past the command line and the log file's open: the refusals before any screen,
 // the backend, the run itself and its end; did gets what it did.
-int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
-            RunSummary& did) {
+int Convert(const Arguments& args, const config::ConfigBlock& stored,
+            const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did) {
     if (args.dryRun && stored.Configured == 0) {
         Tell(log,
              "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
@@ -241,10 +277,17 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     }
     host::IgnoreBrokenPipe();
     const bool setup = stored.Configured == 0 || args.setup;
-    if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
+    if (setup && settingsFile == nullptr && (InstalledCopyRefused(log) || !ProgramFileSavable(log)))
+        return host::DosAccessDenied;
+    if (setup && settingsFile != nullptr && !SettingsFileSavable(settingsFile->path, log))
+        return host::DosAccessDenied;
     const host::FoundTerminal terminal = host::FindTerminal();
     if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
     Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
+    if (settingsFile != nullptr) {
+        run.settingsFile = settingsFile;
+        run.runFiles = convert::RunFilesPath(*settingsFile);
+    }
     run.conversion.Strict = args.strict;
     RunOutcome outcome;
     const auto printNotes = [&outcome, &log] {
@@ -287,9 +330,17 @@ int ProgramMain(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
         return UsageExitCode;
     }
-    const Arguments& args = parsed.arguments;
     RunLog log;
     RunSummary did;
+    // With --settings every setting comes from the settings file, none from the block.
+    convert::SettingsFile settingsFile;
+    const bool fromFile = !parsed.arguments.settingsFile.empty();
+    if (fromFile) {
+        if (const int code = ReadSettingsFile(parsed.arguments.settingsFile, settingsFile); code != 0)
+            return code;
+    }
+    const Arguments args =
+        fromFile ? WithFileSettings(parsed.arguments, settingsFile.settings.run) : parsed.arguments;
     if (args.help || args.version) {
         std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(),
                    stdout);
@@ -305,7 +356,8 @@ int ProgramMain(int argc, char** argv) {
     }
     did.dryRun = args.dryRun;
     int outputError = 0;
-    const int code = Convert(args, stored, log, outputError, did);
+    const int code = Convert(args, fromFile ? settingsFile.settings.block : stored,
+                             fromFile ? &settingsFile : nullptr, log, outputError, did);
     return Finish(code, outputError, did, log);
 }
 

@@ -22,12 +22,12 @@ std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
 
 }  // namespace
 
-void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories) {
     const bool exclusive = !dryRun;
     constexpr const char* Place = "LockBoard";
     // A run without a program file of its own (a test's) has no settings to save.
-    if (!programFile.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(programFile), exclusive), Place);
+    if (!runFiles.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(runFiles), exclusive), Place);
     for (const std::string& target : OutputTargets(settings)) {
         // The directory the output is really replaced in, its links followed; a path that
         // cannot be walked fails where the save would, at the save.

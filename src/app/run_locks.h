@@ -16,7 +16,7 @@ namespace app {
 // dry run makes none). A lock file that is not to be trusted stops the run with 5 at
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
 // moreDirectories are locked too (an undo's outputs, as its generation records them).
-void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {});
 
 // Under the locks of a real run: puts back the old files that a run which crashed between the
