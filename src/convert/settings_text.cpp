@@ -307,6 +307,10 @@ std::vector<SettingsError> ParseSettingsText(std::string_view text, const std::s
     std::map<std::string, size_t> seen;
     lines = {};
     settings = SettingsFileDefaults();
+    // The shipped paths, where no line gives one, are found from base as a line's would be.
+    for (const Setting& s : SettingsTable()) {
+        if (s.isPath && s.inBlock && !base.empty()) (void)s.apply(settings, s.values(settings).front(), base);
+    }
     lines.endsInLineEnd = text.empty() || text.back() == '\n';
     size_t number = 0;
     for (size_t start = 0; start < text.size();) {

@@ -14,6 +14,7 @@
 // caller's own choices (changed-exit) do not stand in a file.
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,10 @@ struct Settings {
     RunSettings run;
 };
 
-// The values the number settings take, the command line's too.
+// The values the number settings take, the command line's too: low to high, except one
+// (none when below low).
 struct NumberRange {
-    int low, high, except = -1;
+    int low, high, except = std::numeric_limits<int>::min();
 };
 constexpr NumberRange BackupsRange{1, 99};
 constexpr NumberRange WaitRange{0, 86400};

@@ -379,7 +379,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
-    const std::string usage = "Usage: keelswap [/C] [--log FILE] [--strict] [--wait S]\n";
+    const std::string usage = "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--wait S]\n";
     enum Output { Converts, DryRun, Usage, Version, NeedsTerminal, UsageError };
     struct Case {
         std::vector<std::string> args;
@@ -438,24 +438,24 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run", "/C"},
          64,
          UsageError,
-         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and --wait only"},
+         "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and --wait only"},
         {{"/c", "--report"},
          64,
          UsageError,
-         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --wait only"},
+         "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and --wait only"},
         {{"/C", "--changed-exit", "10"},
          64,
          UsageError,
-         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and --wait "
-         "only"},
+         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict and "
+         "--wait only"},
         {{"/C", "--backups", "1"},
          64,
          UsageError,
-         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and --wait only"},
+         "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and --wait only"},
         {{"--undo", "/C"},
          64,
          UsageError,
-         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --wait only"},
+         "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and --wait only"},
         {{"--undo", "--dry-run"},
          64,
          UsageError,
