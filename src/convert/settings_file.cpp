@@ -75,18 +75,19 @@ SettingsFileProblem CheckStateDirectory(const SettingsFile& file) {
                                                 "directory there: make it, or " +
                                                 fix);
     }
-    if (base::DosResult trusted = host::CheckTrustedDirectory(dir); trusted.Failed())
-        return Problem(trusted.code, "the state directory is not to be trusted: " + trusted.note);
     const uid_t me = ::geteuid();
     if (st.st_uid != me && !(st.st_uid == 0 && ::access(dir.c_str(), W_OK | X_OK) != 0)) {
+        // The user's name, or the number where the system has none.
         std::string owner = host::UserWords(st.st_uid);
-        owner = owner.substr(0, owner.find(" ("));
+        owner = owner.starts_with("uid ") ? owner.substr(4) : owner.substr(0, owner.find(" ("));
         return Problem(host::DosAccessDenied, "the board of " + host::ShownPath(file.path) + " is run by " +
                                                   host::UserWords(st.st_uid) +
                                                   ", who owns its state directory " + shown +
                                                   "; run it as that user:\n  runuser -u " + owner +
                                                   " -- keelswap --settings " + host::ShownPath(file.path));
     }
+    if (base::DosResult trusted = host::CheckTrustedDirectory(dir); trusted.Failed())
+        return Problem(trusted.code, "the state directory is not to be trusted: " + trusted.note);
     if (st.st_uid != me || ::access(dir.c_str(), W_OK | X_OK) != 0) {
         return Problem(ConfigErrorExitCode, "the state directory " + shown +
                                                 ", where the runs keep their lock and generations, cannot be "

@@ -35,7 +35,8 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
         {"no line: configured, every output off, the shipped paths found from the file's directory", "",
          [](const Settings& s) {
              EXPECT_EQ(s.block.Configured, 1);
-             EXPECT_EQ(s.block.MakeMessagesRa + s.block.MakeConfigBbs + s.block.MakeAreasBbs + s.block.MakeFolderSys,
+             EXPECT_EQ(s.block.MakeMessagesRa + s.block.MakeConfigBbs + s.block.MakeAreasBbs +
+                           s.block.MakeFolderSys,
                        0);
              EXPECT_EQ(s.block.ImailArPath.Get(), "/srv/bbs/IMAIL.AR");
              EXPECT_EQ(s.block.FolderSysPath.Get(), "/srv/bbs/FOLDER.SYS");
@@ -83,7 +84,8 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
              EXPECT_EQ(s.run.wait, 5);
          }},
         {"each kind and letter its own key",
-         "default read=1\ndefault write=2\ndefault sysop=3\ngroup B:read=4\ngroup B:write=5\ngroup C:read=6\n",
+         "default read=1\ndefault write=2\ndefault sysop=3\ngroup B:read=4\ngroup B:write=5\ngroup "
+         "C:read=6\n",
          [](const Settings& s) {
              EXPECT_EQ(s.block.DefaultReadSecurity.Get(), 1);
              EXPECT_EQ(s.block.DefaultWriteSecurity.Get(), 2);
@@ -124,10 +126,12 @@ TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
         {"backups 0", "backups: '0' is not a number from 1 to 99"},
         {"group a:read=1", "LETTER from A to Z, not 'a:read=1'"},
         {"default sysop=70000", "'70000' is not a number from -32768 to 65535"},
-        {"imail-ar " + std::string(120, 'p'), "a path has at most 127 characters, this one 129 (found from /srv/bbs)"},
+        {"imail-ar " + std::string(120, 'p'),
+         "a path has at most 127 characters, this one 129 (found from /srv/bbs)"},
         {"default read=1", "'default read' is given twice, first on line 1"},
         {"groups-from-default on", "'groups-from-default' cannot stand in a settings file: an action"},
-        {"configured 1", "'configured' cannot stand in a settings file: a settings file is always configured"},
+        {"configured 1",
+         "'configured' cannot stand in a settings file: a settings file is always configured"},
         {"changed-exit 10", "'changed-exit' cannot stand in a settings file: a choice of the caller"},
         {"imail-ar \"/open", "imail-ar: the quoted value has no closing quote"},
         {"imail-ar \"/a\\b\"", "imail-ar: a quoted value takes only \\\" and \\\\ after a backslash"},
@@ -152,8 +156,8 @@ TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
 
 TEST(SettingsText, AWrittenLineReadsBackAsItsValue) {
     for (const std::string& value : {std::string("plain"), std::string(" lead"), std::string("trail\t"),
-                                    std::string(""), std::string("\"quoted\""), std::string("a\\\"b\\"),
-                                    std::string("in side \"q\" # not a comment"), std::string("\xE9\xFF")}) {
+                                     std::string(""), std::string("\"quoted\""), std::string("a\\\"b\\"),
+                                     std::string("in side \"q\" # not a comment"), std::string("\xE9\xFF")}) {
         SCOPED_TRACE(value);
         const auto line = convert::SettingLine("imail-ar", value);
         ASSERT_TRUE(line);
