@@ -13,8 +13,6 @@
 // given back word by word, sets another copy up the same. It never touches its own file,
 // and it replaces FILE crash-safely, keeping its permissions.
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +33,7 @@
 #include "host/files/installed_copy.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
+#include "host/files/trusted_file.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/program_env.h"
 
@@ -325,10 +324,15 @@ void Replace(const std::string& path, const std::string& bytes) {
     host::BoardLocks lock;
     if (exists && !inv.changes.empty()) {
         // The lock of the runs of this file, in its state directory; where that directory is
-        // not there yet, no run can hold it.
-        struct stat st {};
-        if (::stat(convert::StateDirectory(file).c_str(), &st) == 0) {
-            TakeLock(lock, host::ProgramLockPath(convert::RunFilesPath(file)));
+        // not there yet, no run can hold it. Root does not make the lock file in the directory
+        // of the board's user, whose runs would refuse a lock file of root's: where there is
+        // none, no run has held it yet.
+        const std::string lockPath = host::ProgramLockPath(convert::RunFilesPath(file));
+        const host::DirectoryLook dir = host::LookAtDirectory(convert::StateDirectory(file));
+        const bool lockable =
+            dir.isDirectory && (host::RunUser() != 0 || dir.owner == 0 || host::SomethingAt(lockPath));
+        if (lockable) {
+            TakeLock(lock, lockPath);
             file = ReadSettings(path, false);
         }
     }

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "convert/settings_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/run_stop.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
@@ -68,27 +65,26 @@ SettingsFileProblem CheckStateDirectory(const SettingsFile& file) {
     const std::string shown = host::ShownPath(dir);
     const std::string fix = "set state-directory /var/lib/keelswap/" + BoardName(file.path) + " in " +
                             host::ShownPath(file.path) + ", a directory of the board's user";
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const host::DirectoryLook look = host::LookAtDirectory(dir);
+    if (!look.isDirectory) {
         return Problem(ConfigErrorExitCode, "the state directory " + shown +
                                                 ", where the runs keep their lock and generations, is not a "
                                                 "directory there: make it, or " +
                                                 fix);
     }
-    const uid_t me = ::geteuid();
-    if (st.st_uid != me && !(st.st_uid == 0 && ::access(dir.c_str(), W_OK | X_OK) != 0)) {
-        // The user's name, or the number where the system has none.
-        std::string owner = host::UserWords(st.st_uid);
-        owner = owner.starts_with("uid ") ? owner.substr(4) : owner.substr(0, owner.find(" ("));
-        return Problem(host::DosAccessDenied, "the board of " + host::ShownPath(file.path) + " is run by " +
-                                                  host::UserWords(st.st_uid) +
-                                                  ", who owns its state directory " + shown +
-                                                  "; run it as that user:\n  runuser -u " + owner +
-                                                  " -- keelswap --settings " + host::ShownPath(file.path));
+    // Root's directory that this user cannot write is a service's settings directory, which
+    // the board's user needs a state directory beside.
+    const bool ownersBoard = look.owner == host::RunUser();
+    if (!ownersBoard && !(look.owner == 0 && !look.writable)) {
+        return Problem(host::DosAccessDenied,
+                       "the board of " + host::ShownPath(file.path) + " is run by " +
+                           host::UserWords(look.owner) + ", who owns its state directory " + shown +
+                           "; run it as that user:\n  runuser -u " + host::UserName(look.owner) +
+                           " -- keelswap --settings " + host::ShownPath(file.path));
     }
     if (base::DosResult trusted = host::CheckTrustedDirectory(dir); trusted.Failed())
         return Problem(trusted.code, "the state directory is not to be trusted: " + trusted.note);
-    if (st.st_uid != me || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (!ownersBoard || !look.writable) {
         return Problem(ConfigErrorExitCode, "the state directory " + shown +
                                                 ", where the runs keep their lock and generations, cannot be "
                                                 "written by this user: " +

@@ -289,6 +289,58 @@ TEST(SettingsFile, AnImportGivesTheSameBlockAndRefusesWhatTheBlockCannotHold) {
     EXPECT_EQ(ReadBytes(program), before);
 }
 
+// The run options of the file apply where the command line gives none; --undo takes no
+// strict or backups from the file rather than refusing them.
+TEST(SettingsFile, RunOptionsInTheFileGiveWayToTheCommandLine) {
+    TempDir dir;
+    const std::string conf = Board(dir.Path(), "backups 2\nstrict on\nlog run.log\n");
+    ASSERT_EQ(testing_support::Run({KEELSWAP_EXE, "--settings", conf}, "/").exitCode, 0);
+    const std::string logged = ReadText(dir.File("run.log"));
+    EXPECT_NE(logged.find("Finito"), std::string::npos) << logged;
+    const auto first = ReadBytes(dir.File("MESSAGES.RA"));
+    testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 20, 3);
+    const auto r =
+        testing_support::Run({KEELSWAP_EXE, "--settings", conf, "--log", dir.File("other.log")}, "/");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadText(dir.File("run.log")), logged);
+    EXPECT_TRUE(PathExists(dir.File("other.log")));
+    EXPECT_NE(ReadBytes(dir.File("MESSAGES.RA")), first);
+    const auto undo = testing_support::Run({KEELSWAP_EXE, "--settings", conf, "--undo"}, "/");
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(ReadBytes(dir.File("MESSAGES.RA")), first);
+}
+
+// --new makes a file with the settings given, and no other; an existing FILE is not made
+// again; a settings file is always configured; root's edit of another user's file keeps its
+// owner and mode.
+TEST(SettingsFile, NewFilesAndEditsKeepTheFileAsTheOperatorMadeIt) {
+    TempDir dir;
+    const std::string conf = dir.File("board.conf");
+    const auto made =
+        testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--new", "--folder-sys", "on", "--wait", "9"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(ReadText(conf),
+              "# keelswap settings: one setting a line; see keelswap-config(1)\nfolder-sys on\nwait 9\n");
+    EXPECT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--new"}).exitCode, 73);
+    const auto unconfigured = testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--configured", "0"});
+    EXPECT_EQ(unconfigured.exitCode, 64);
+    EXPECT_NE(unconfigured.err.find("always configured"), std::string::npos) << unconfigured.err;
+    const auto missing =
+        testing_support::Run({KEELSWAP_CONFIG_EXE, dir.File("none.conf"), "--folder-sys", "on"});
+    EXPECT_EQ(missing.exitCode, 66);
+    EXPECT_FALSE(PathExists(dir.File("none.conf")));
+
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(conf.c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(::chmod(conf.c_str(), 0640), 0);
+    ASSERT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--areas-bbs", "on"}).exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(conf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, Nobody);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(ReadText(conf).find("\nareas-bbs on\n"), std::string::npos);
+}
+
 // An exclusive flock on a lock file, held by the test until it goes.
 struct HeldLock {
     int fd;

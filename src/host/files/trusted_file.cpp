@@ -2,7 +2,9 @@
 #include "host/files/trusted_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -144,6 +146,33 @@ base::DosResult CheckTrustedDirectory(const std::string& hostPath) {
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return Refused(ShownPath(hostPath) + " is writable by others (mode " + ModeText(st.st_mode) + ")");
     return {};
+}
+
+DirectoryLook LookAtDirectory(const std::string& hostPath) {
+    DirectoryLook look;
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return look;
+    look.isDirectory = true;
+    look.owner = st.st_uid;
+    look.writable = ::access(hostPath.c_str(), W_OK | X_OK) == 0;
+    return look;
+}
+
+uid_t RunUser() {
+    return ::geteuid();
+}
+
+std::string UserName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char text[1024];
+    if (::getpwuid_r(uid, &entry, text, sizeof text, &found) == 0 && found != nullptr) return found->pw_name;
+    return std::to_string(uid);
+}
+
+bool SomethingAt(const std::string& hostPath) {
+    struct stat st {};
+    return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
 }  // namespace host

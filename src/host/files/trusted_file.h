@@ -13,6 +13,8 @@
 // state directory of a settings file) gets the same rules. Anything else is error 5 with a
 // note that names what is wrong.
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "base/dos_result.h"
@@ -28,5 +30,20 @@ base::DosResult ReadWholeFile(const std::string& hostPath, std::string& bytes, s
 
 // Checks the directory at hostPath (absolute) and those above it under the rules above.
 base::DosResult CheckTrustedDirectory(const std::string& hostPath);
+
+// A directory as the run's user finds it.
+struct DirectoryLook {
+    bool isDirectory = false;  // there, and a directory (its links followed)
+    uid_t owner = 0;
+    bool writable = false;  // the run's user may make and rename files in it
+};
+DirectoryLook LookAtDirectory(const std::string& hostPath);
+
+// The run's user (the effective one).
+uid_t RunUser();
+// The user's name, or the number where the system has no name for it.
+std::string UserName(uid_t uid);
+// Whether anything stands at hostPath (a link is not followed).
+bool SomethingAt(const std::string& hostPath);
 
 }  // namespace host
