@@ -270,16 +270,17 @@ void Show(const convert::Settings& s) {
     }
 }
 
-// The settings file's lines, or 78 (66 when it is missing) with every bad line named.
+// The settings file's lines, or 78 with every bad line named (66 when it cannot be read).
 convert::SettingsFile ReadSettings(const std::string& path, bool resolvePaths) {
     convert::SettingsFile file;
     const convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, false, resolvePaths, file);
     if (problem.code != 0) {
         for (size_t i = 0; i + 1 < problem.lines.size(); ++i)
             std::fprintf(stderr, "keelswap-config: %s\n", problem.lines[i].c_str());
-        Fail(problem.code == convert::ConfigErrorExitCode || problem.code == ExitNoInput ? problem.code
-                                                                                         : ExitNoInput,
-             problem.lines.back());
+        // A link that is not followed is 5, as for the run; any other failed read 66.
+        const bool own =
+            problem.code == convert::ConfigErrorExitCode || problem.code == host::DosAccessDenied;
+        Fail(own ? problem.code : ExitNoInput, problem.lines.back());
     }
     return file;
 }
