@@ -140,16 +140,11 @@ bool SettingsFileSavable(const std::string& path, RunLog& log) {
 
 // Reads the settings file of --settings and checks its state directory, before anything is
 // touched: 0, or the exit code with every line that says why on standard error.
-int ReadSettingsFile(const std::string& path, convert::SettingsFile& file) {
+int ReadSettingsFile(const std::string& path, convert::SettingsFile& file, RunLog& log) {
     convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, true, true, file);
     if (problem.code == 0) problem = convert::CheckStateDirectory(file);
-    std::string shown;
-    for (const std::string& line : problem.lines) {
-        shown += "keelswap: ";
-        AppendVisibleHost(shown, line);
-        shown += '\n';
-    }
-    std::fputs(shown.c_str(), stderr);
+    for (const std::string& line : problem.lines)
+        Tell(log, "keelswap: " + line);
     return problem.code;
 }
 
@@ -336,7 +331,7 @@ int ProgramMain(int argc, char** argv) {
     convert::SettingsFile settingsFile;
     const bool fromFile = !parsed.arguments.settingsFile.empty();
     if (fromFile) {
-        if (const int code = ReadSettingsFile(parsed.arguments.settingsFile, settingsFile); code != 0)
+        if (const int code = ReadSettingsFile(parsed.arguments.settingsFile, settingsFile, log); code != 0)
             return code;
     }
     const Arguments args =
