@@ -75,6 +75,18 @@ TEST(SettingsFile, ABadLineStopsWith78AtItsLineAndNothingIsTouched) {
     TempDir good;
     EXPECT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, Board(good.Path(), "wait 3\n"), "--check"}).exitCode,
               0);
+    // A state directory that is not there is 78 as well, naming it and the setting.
+    const std::string conf = Board(good.Path(), "state-directory gone\n");
+    const auto gone = testing_support::Run({KEELSWAP_EXE, "--settings", conf});
+    EXPECT_EQ(gone.exitCode, 78);
+    EXPECT_NE(gone.err.find("the state directory " + good.File("gone") +
+                            ", where the runs keep their lock and "
+                            "generations, is not a directory there: make it, or set state-directory "
+                            "/var/lib/keelswap/board in " +
+                            conf),
+              std::string::npos)
+        << gone.err;
+    EXPECT_FALSE(PathExists(good.File("MESSAGES.RA")));
 }
 
 // Run as root, a settings file is read only when nobody but root could have written it or
