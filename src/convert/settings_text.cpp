@@ -273,7 +273,8 @@ std::optional<std::string> Unquoted(std::string_view rest, std::string& why) {
 }  // namespace
 
 Settings SettingsFileDefaults() {
-    Settings s{config::ShippedConfigBlock(), {}};
+    // No marker: a settings file's block is never saved into a program file.
+    Settings s{config::ShippedSettings(), {}};
     s.block.Configured = 1;
     for (const Output& o : Outputs())
         s.block.*o.make = 0;

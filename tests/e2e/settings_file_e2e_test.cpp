@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config_marker.h"
+#include "config/shipped_config.h"
 #include "support/test_support.h"
 
 namespace {
@@ -351,6 +353,16 @@ TEST(SettingsFile, NewFilesAndEditsKeepTheFileAsTheOperatorMadeIt) {
     EXPECT_EQ(st.st_uid, Nobody);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_NE(ReadText(conf).find("\nareas-bbs on\n"), std::string::npos);
+}
+
+// The program builds a settings file's defaults at run time from the shipped settings, which
+// hold no marker: its file holds its own block's marker only, where the setup's save looks.
+TEST(SettingsFile, TheProgramFileHoldsOneMarker) {
+    const auto program = ReadBytes(KEELSWAP_EXE);
+    EXPECT_EQ(
+        config::ConfigMarkers(program.data(), program.size(), config::ShippedConfigBlock().ConfigMarker.text)
+            .size(),
+        1u);
 }
 
 // An exclusive flock on a lock file, held by the test until it goes.
