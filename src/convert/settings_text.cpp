@@ -344,8 +344,9 @@ std::vector<SettingsError> ParseSettingsText(std::string_view text, const std::s
         if (setting == nullptr) {
             if (const char* why = RefusedInFile(name)) {
                 fail("'" + name + "' cannot stand in a settings file: " + why);
-            } else if (name.starts_with("-") &&
-                       FindSetting(std::string_view(name).substr(name.find_first_not_of('-'))) != nullptr) {
+            } else if (const size_t dashes = name.find_first_not_of('-');
+                       dashes != 0 && dashes != std::string::npos &&
+                       FindSetting(name.substr(dashes)) != nullptr) {
                 fail("unknown setting '" + name + "': a name stands without its dashes");
             } else {
                 fail("unknown setting '" + name + "'");

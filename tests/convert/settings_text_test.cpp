@@ -122,6 +122,8 @@ TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
     const Bad cases[] = {
         {"messages-ra-pth /x", "unknown setting 'messages-ra-pth'"},
         {"--messages-ra on", "unknown setting '--messages-ra': a name stands without its dashes"},
+        {"- on", "unknown setting '-'"},
+        {"--", "unknown setting '--'"},
         {"messages-ra maybe", "messages-ra: a switch is on or off, not 'maybe'"},
         {"backups 0", "backups: '0' is not a number from 1 to 99"},
         {"group a:read=1", "LETTER from A to Z, not 'a:read=1'"},
