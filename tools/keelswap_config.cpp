@@ -391,12 +391,15 @@ ConfigBlock Imported(const ConfigBlock& block, const std::string& imported) {
     const convert::SettingsFile file = ReadSettings(imported, false);
     std::vector<std::string> refused;
     for (const convert::SettingsLine& line : file.text.lines) {
-        if (line.setting == nullptr) continue;
-        if (!line.setting->inBlock) {
+        if (line.setting != nullptr && !line.setting->inBlock)
             refused.push_back(line.key + " (a program file's block has no place for it)");
-        } else if (line.setting->isPath && !line.value.empty() && line.value.front() != '/' &&
-                   line.value.front() != '\\') {
-            refused.push_back(line.key + " " + line.value +
+    }
+    // A path the file leaves out is the shipped name, relative too.
+    for (const convert::Setting& s : convert::SettingsTable()) {
+        if (!s.isPath || !s.inBlock) continue;
+        const std::string value = s.values(file.settings).front();
+        if (!value.empty() && value.front() != '/' && value.front() != '\\') {
+            refused.push_back(s.name + " " + value +
                               " (relative: found from the settings file's directory, but from where the run "
                               "starts in a program file)");
         }

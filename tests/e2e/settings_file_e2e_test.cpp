@@ -299,6 +299,8 @@ TEST(SettingsFile, AnImportGivesTheSameBlockAndRefusesWhatTheBlockCannotHold) {
     EXPECT_NE(r.err.find("\n  imail-ar IMAIL.AR (relative"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\n  backups (a program file's block has no place for it)"), std::string::npos)
         << r.err;
+    // The paths it leaves out are the shipped names, relative too.
+    EXPECT_NE(r.err.find("\n  folder-sys-path FOLDER.SYS (relative"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("messages-ra-path"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(program), before);
 }
