@@ -156,6 +156,22 @@ TEST(SettingsFile, AsRootAFileThatAnotherUserCouldWriteIsRefused) {
         EXPECT_EQ(testing_support::ListDir(dir.File("board")), std::vector<std::string>{"IMAIL.AR"});
         EXPECT_FALSE(PathExists(dir.File("board/board.conf.lock")));
     }
+    // A state directory that others may write, sticky or not, would let them plant its lock
+    // or a manifest.
+    for (const mode_t mode : {mode_t{01777}, mode_t{0777}}) {
+        TempDir dir;
+        fs::create_directory(dir.File("state"));
+        ASSERT_EQ(::chmod(dir.File("state").c_str(), mode), 0);
+        const std::string conf = Board(dir.Path(), "state-directory state\n");
+        const auto r = testing_support::Run({KEELSWAP_EXE, "--settings", conf});
+        EXPECT_EQ(r.exitCode, 5) << r.err;
+        EXPECT_NE(r.err.find("the state directory is not to be trusted: " + dir.File("state") +
+                             " is writable by others"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(PathExists(dir.File("MESSAGES.RA")));
+        EXPECT_FALSE(PathExists(dir.File("state/board.conf.lock")));
+    }
     // Root's file in root's sticky directory, as under /tmp, is root's own.
     TempDir dir;
     fs::create_directory(dir.File("tmp"));

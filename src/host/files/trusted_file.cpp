@@ -137,12 +137,11 @@ base::DosResult ReadWholeFile(const std::string& hostPath, std::string& bytes, s
 }
 
 base::DosResult CheckTrustedDirectory(const std::string& hostPath) {
-    const std::string real = RealPath(hostPath);
-    if (base::DosResult r = CheckBothWays(hostPath + "/.", real.empty() ? "" : real + "/."); r.Failed())
-        return r;
+    if (base::DosResult r = CheckBothWays(hostPath, RealPath(hostPath)); r.Failed()) return r;
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) != 0)
         return {DosPathNotFound, "cannot find " + ShownPath(hostPath) + ": " + std::strerror(errno)};
+    if (!TrustedOwner(st.st_uid)) return Refused(ShownPath(hostPath) + " belongs to " + UserWords(st.st_uid));
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return Refused(ShownPath(hostPath) + " is writable by others (mode " + ModeText(st.st_mode) + ")");
     return {};
