@@ -9,9 +9,11 @@
 // Every directory on its path, as given and as the links resolve it, must be writable by
 // nobody but root and the run's user: of one of them and without the group's and others'
 // write bits, or sticky (of one of them) with the next entry on the path one of theirs, as
-// /tmp/mine/board.conf with /tmp/mine the run's user's. A directory that steers a run (the
-// state directory of a settings file) gets the same rules. Anything else is error 5 with a
-// note that names what is wrong.
+// /tmp/mine/board.conf with /tmp/mine the run's user's (a sticky directory's owner may still
+// rename what is in it, so it must be one of them too). A directory that steers a run (the
+// state directory of a settings file) gets the same rules for the directories on its way, and
+// is itself of one of them without the group's and others' write bits, sticky or not.
+// Anything else is error 5 with a note that names what is wrong.
 
 #include <sys/types.h>
 
