@@ -308,9 +308,12 @@ std::vector<SettingsError> ParseSettingsText(std::string_view text, const std::s
     std::map<std::string, size_t> seen;
     lines = {};
     settings = SettingsFileDefaults();
-    // The shipped paths, where no line gives one, are found from base as a line's would be.
+    // The shipped paths, where no line gives one, are found from base as a line's would be; one
+    // too long for the block then is empty (a run names it), never found from elsewhere.
     for (const Setting& s : SettingsTable()) {
-        if (s.isPath && s.inBlock && !base.empty()) (void)s.apply(settings, s.values(settings).front(), base);
+        if (s.isPath && s.inBlock && !base.empty() &&
+            !s.apply(settings, s.values(settings).front(), base).empty())
+            (void)s.apply(settings, "", "");
     }
     lines.endsInLineEnd = text.empty() || text.back() == '\n';
     size_t number = 0;

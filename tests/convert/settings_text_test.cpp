@@ -114,6 +114,15 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
     }
 }
 
+// From a directory too long for the block, a shipped name left out is empty (a run names
+// it), never found from where the run started; a path given in full stands.
+TEST(SettingsText, AShippedNameTooLongFromTheFilesDirectoryIsEmpty) {
+    const Settings s = Parse("imail-ar /imail/IMAIL.AR\n", "/" + std::string(116, 'd'));
+    EXPECT_EQ(s.block.ImailArPath.Get(), "/imail/IMAIL.AR");
+    EXPECT_EQ(s.block.MessagesRaPath.Get(), "");
+    EXPECT_EQ(s.block.AreasBbsPath.Get(), "/" + std::string(116, 'd') + "/AREAS.BBS");
+}
+
 TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
     struct Bad {
         std::string line;
