@@ -18,11 +18,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/strings.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
@@ -62,9 +65,18 @@ constexpr const char* Version = "2.5";
     std::exit(code);
 }
 
-[[noreturn]] void Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "keelswap-config: %s\n", message.c_str());
+// A message on standard error, a line for each of lines, each shown whole as host text is
+// (base/visible_text.h): a line end or escape in a path starts no line and moves no cursor.
+[[noreturn]] void FailLines(int code, std::initializer_list<std::string_view> lines) {
+    std::string shown = "keelswap-config: ";
+    for (const std::string_view line : lines)
+        shown += base::VisibleHost(line) + "\n";
+    std::fputs(shown.c_str(), stderr);
     std::exit(code);
+}
+
+[[noreturn]] void Fail(int code, std::string_view message) {
+    FailLines(code, {message});
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
@@ -95,7 +107,8 @@ void WarnOfMissingDirectory(const Given& g, bool settingsFile) {
     host::FilePlace place;
     const base::DosResult walked = host::WalkToPlace(g.value, host::PathStyle::Dos, "find", place);
     if (walked.code != host::DosPathNotFound) return;
-    std::fprintf(stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(), walked.note.c_str(),
+    std::fprintf(stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(),
+                 base::VisibleHost(walked.note).c_str(),
                  g.value.front() == '/' ? ""
                  : settingsFile
                      ? " (seen from here; a relative path is found from the settings file's directory)"
@@ -276,7 +289,7 @@ convert::SettingsFile ReadSettings(const std::string& path, bool resolvePaths) {
     const convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, false, resolvePaths, file);
     if (problem.code != 0) {
         for (size_t i = 0; i + 1 < problem.lines.size(); ++i)
-            std::fprintf(stderr, "keelswap-config: %s\n", problem.lines[i].c_str());
+            std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(problem.lines[i]).c_str());
         // A link that is not followed is 5, as for the run; any other failed read 66.
         const bool own =
             problem.code == convert::ConfigErrorExitCode || problem.code == host::DosAccessDenied;
@@ -373,13 +386,14 @@ void Replace(const std::string& path, const std::string& bytes) {
     const std::string text = convert::SettingsFileText(settings, unwritable);
     if (!unwritable.empty())
         Fail(ExitNoBlock, unwritable.front() + ": a line end cannot stand in a settings file");
-    std::printf("# keelswap settings, exported from %s\n", path.c_str());
+    // The comments as host text is shown, so that no byte of a path starts a line of its own.
+    std::printf("# keelswap settings, exported from %s\n", base::VisibleHost(path).c_str());
     if (!relative.empty()) {
         std::string names;
         for (const std::string& n : relative)
             names += (names.empty() ? "" : ", ") + n;
         std::printf("# %s: relative in the program file, written as found from %s, where the export ran\n",
-                    names.c_str(), here.c_str());
+                    names.c_str(), base::VisibleHost(here).c_str());
     }
     std::fputs(text.c_str(), stdout);
     ExitAfterOutput(0);
@@ -405,10 +419,12 @@ ConfigBlock Imported(const ConfigBlock& block, const std::string& imported) {
         }
     }
     if (!refused.empty()) {
-        std::string names;
+        std::string shown =
+            "keelswap-config: " + base::VisibleHost("cannot import " + imported + "; nothing written:");
         for (const std::string& r : refused)
-            names += "\n  " + r;
-        Fail(ExitNoBlock, "cannot import " + imported + "; nothing written:" + names);
+            shown += "\n  " + base::VisibleHost(r);
+        std::fprintf(stderr, "%s\n", shown.c_str());
+        std::exit(ExitNoBlock);
     }
     convert::Settings into{block, {}};
     into.block.Configured = 1;
@@ -459,14 +475,11 @@ int main(int argc, char** argv) {
                  given.option + ": a program file's block has no place for it; it stands in a settings file");
     }
     if (changes && host::IsInstalledCopy(resolved.path)) {
-        Fail(host::DosAccessDenied,
-             path +
-                 " is the installed program, which its package owns; it is never set up itself.\n"
-                 "Make the board's own copy and set that up (BBSDIR: a directory of the board):\n"
-                 "  cp " +
-                 path +
-                 " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...\n"
-                 "or give the board a settings file: keelswap-config BBSDIR/board.conf --new ...");
+        FailLines(host::DosAccessDenied,
+                  {path + " is the installed program, which its package owns; it is never set up itself.",
+                   "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
+                   "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...",
+                   "or give the board a settings file: keelswap-config BBSDIR/board.conf --new ..."});
     }
 
     // A change takes the program file's lock before it reads the file, as the setup's save and

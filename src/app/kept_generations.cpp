@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "host/files/file_failure.h"
 #include "host/files/generations.h"
 #include "host/files/replacing_file.h"
@@ -89,9 +90,9 @@ std::string UndoNewestGeneration(const std::string& program, convert::LogSink& l
     if (committed.result.Failed())
         throw base::RunStop{committed.result.code, committed.place, committed.result.note};
     host::RemoveGeneration(program, newest);
-    std::string report = "Undo: put back what the run of " + newest.when + " replaced:\n";
+    std::string report = "Undo: put back what the run of " + base::VisibleHost(newest.when) + " replaced:\n";
     for (const host::KeptOutput& o : newest.outputs)
-        report += "  " + o.name + " (" + o.target + "): as it was before that run\n";
+        report += "  " + o.name + " (" + base::VisibleHost(o.target) + "): as it was before that run\n";
     report += std::to_string(generations.size() - 1) + " older kept generation" +
               (generations.size() == 2 ? "" : "s") + " left\n";
     return report;

@@ -61,15 +61,20 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     DrawScreenFrame(run.toolkit);
     const bool setup = cfg.Configured == 0 || args.setup;
     if (cfg.Configured == 0) {
+        run.log.Flush();  // the introduction waits for a key
         const ui::LeaveOffer offer(run.toolkit);
         ShowIntroduction(run.toolkit);
     }
     // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
     // opened.
     host::BoardLocks locks;
-    const auto lockBoard = [&] { LockBoard(locks, cfg, run.runFiles, args.dryRun, args.WaitSeconds()); };
+    const auto lockBoard = [&] {
+        run.log.Flush();
+        LockBoard(locks, cfg, run.runFiles, args.dryRun, args.WaitSeconds());
+    };
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
+        run.log.Flush();
         LockBoard(locks, cfg, run.runFiles, false, args.WaitSeconds(),
                   NewestGenerationDirectories(run.runFiles));
         outcome.notes = RecoverInterruptedRun(cfg);
@@ -78,6 +83,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         WriteFinito(run);
         return 0;
     }
+    if (setup) run.log.Flush();  // the setup waits for the operator's keys
     if (setup && run.settingsFile != nullptr) {
         const convert::SettingsFile& file = *run.settingsFile;
         setup::RunSetup(
@@ -109,11 +115,13 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         // Nothing is written.
         convert::CompareAreasBbsInstead(conversion.AreasBbs);
         convert::ConvertAreas(conversion);
+        run.log.Flush();
         convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
         outcome.report = std::move(report.text);
         outcome.changed = report.changes;
     } else {
         convert::ConvertAreas(conversion);
+        run.log.Flush();  // the log file is written out after the pass and around the commit
         // Before the saves replace the old files that the report compares with.
         if (args.report) outcome.report = convert::ReportChanges(conversion, loaded, convert::Done).text;
         for (const convert::Output& output : convert::Outputs()) {
@@ -121,8 +129,10 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         }
         // Every new output is complete: now they go into place, as one set. With --backups,
         // the old files of the outputs it replaces are kept as one generation.
+        run.log.Flush();
         const host::ReplacementSet::Outcome committed =
             conversion.Replacements.Commit(args.backups.has_value());
+        run.log.Flush();
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
         if (args.backups) KeepThisRun(conversion.Replacements, run.runFiles, *args.backups);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "app/run_log.h"
 #include "app/visible_text.h"
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "convert/settings_file.h"
@@ -38,20 +40,22 @@ constexpr int LayoutRows = 25, MaxRows = 255;
 // Exit code of a lost standard output (EX_IOERR), as coreutils report it.
 constexpr int LostOutputExitCode = 74;
 
-// A message of the program's, one line or more, on standard error, and in the log file as
-// errors; each line is escaped, so no byte of a path acts as a control.
-void Tell(RunLog& log, std::string_view message, RunLog::Mark mark = RunLog::Mark::Error) {
+// A message of the program's, a line for each of lines, on standard error, and in the log
+// file as errors. Each line is shown as base/visible_text.h shows host text, a line end in a
+// path included, so that no byte of a path or a name acts as a control or starts a line.
+void TellLines(RunLog& log, std::initializer_list<std::string_view> lines,
+               RunLog::Mark mark = RunLog::Mark::Error) {
     std::string shown;
-    for (size_t start = 0; start < message.size();) {
-        size_t end = message.find('\n', start);
-        if (end == std::string_view::npos) end = message.size();
-        const std::string_view line = message.substr(start, end - start);
+    for (const std::string_view line : lines) {
         log.HostLine(mark, line);
-        AppendVisibleHost(shown, line);
+        base::AppendVisibleHost(shown, line);
         shown += '\n';
-        start = end + 1;
     }
     std::fputs(shown.c_str(), stderr);
+}
+
+void Tell(RunLog& log, std::string_view line, RunLog::Mark mark = RunLog::Mark::Error) {
+    TellLines(log, {line}, mark);
 }
 
 // The log as plain lines; a terminating signal still removes the files being written.
@@ -66,16 +70,15 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
                  int* outputError) {
     if (!terminal.HasTerminal()) {
         if (setup && terminal.inputIsTerminal) {
-            Tell(log,
-                 std::string("keelswap: standard output is redirected (to a file or a pipe), but the setup\n"
-                             "screens are drawn on it: start keelswap") +
-                     (firstRun ? "" : " /C") + " without redirecting it.");
+            TellLines(log, {"keelswap: standard output is redirected (to a file or a pipe), but the setup",
+                            std::string("screens are drawn on it: start keelswap") + (firstRun ? "" : " /C") +
+                                " without redirecting it."});
             return false;
         }
         if (setup && firstRun) {
-            Tell(log,
-                 "keelswap: not set up yet. The first run shows the setup screens and needs a terminal:\n"
-                 "start keelswap in a terminal once.");
+            TellLines(
+                log, {"keelswap: not set up yet. The first run shows the setup screens and needs a terminal:",
+                      "start keelswap in a terminal once."});
             return false;
         }
         if (setup) {
@@ -112,11 +115,10 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
 bool InstalledCopyRefused(RunLog& log) {
     const std::string program = host::ProgramPath();
     if (!host::IsInstalledCopy(program)) return false;
-    Tell(log, "keelswap: " + program +
-                  " is the installed program, which its package owns; it is never set up\n"
-                  "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):\n"
-                  "  cp " +
-                  program + " BBSDIR/keelswap && BBSDIR/keelswap /C");
+    TellLines(log, {"keelswap: " + program +
+                        " is the installed program, which its package owns; it is never set up",
+                    "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):",
+                    "  cp " + program + " BBSDIR/keelswap && BBSDIR/keelswap /C"});
     return true;
 }
 
@@ -125,8 +127,8 @@ bool InstalledCopyRefused(RunLog& log) {
 bool ProgramFileSavable(RunLog& log) {
     const std::string why = config::WhyProgramFileCannotBeSaved();
     if (why.empty()) return true;
-    Tell(log, "keelswap: the setup cannot save its settings into this program file: " + why +
-                  "\nkeelswap: copy keelswap to a directory you can write and run the copy.");
+    TellLines(log, {"keelswap: the setup cannot save its settings into this program file: " + why,
+                    "keelswap: copy keelswap to a directory you can write and run the copy."});
     return false;
 }
 
@@ -144,7 +146,7 @@ int ReadSettingsFile(const std::string& path, convert::SettingsFile& file, RunLo
     convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, true, true, file);
     if (problem.code == 0) problem = convert::CheckStateDirectory(file);
     for (const std::string& line : problem.lines)
-        Tell(log, "keelswap: " + line);
+        Tell(log, line.starts_with("  ") ? line : "keelswap: " + line);
     return problem.code;
 }
 
@@ -171,10 +173,13 @@ void ReleaseConsole() {
 void EndNormally(const Run& run, RunLog& log) {
     ParkScreenForExit(run.toolkit);
     ReleaseConsole();
+    for (const convert::AreaWarnings::HostWarning& warning : run.warnings.HostWarnings()) {
+        log.HostLine(RunLog::Mark::Warning, "warning: " + warning.text);
+        std::fprintf(stderr, "keelswap: warning: %s\n", base::VisibleHost(warning.text).c_str());
+    }
     for (const std::string& warning : run.warnings.Lines(run.settings)) {
-        const std::string line = "warning: " + VisibleCp437(warning);
-        log.HostLine(RunLog::Mark::Warning, line);
-        std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+        log.Cp437Line(RunLog::Mark::Warning, "warning: " + warning);
+        std::fprintf(stderr, "keelswap: warning: %s\n", VisibleCp437(warning).c_str());
     }
 }
 
@@ -198,7 +203,10 @@ void PrintReport(const std::string& text, const Run& run, bool dryRun) {
     std::string report = text;
     if (dryRun) {
         const auto warnings = run.warnings.Lines(run.settings);
-        if (!warnings.empty()) report += "Warnings:\n";
+        const auto& hostWarnings = run.warnings.HostWarnings();
+        if (!warnings.empty() || !hostWarnings.empty()) report += "Warnings:\n";
+        for (const convert::AreaWarnings::HostWarning& warning : hostWarnings)
+            report += "  " + base::VisibleHost(warning.text) + "\n";
         for (const std::string& warning : warnings)
             report += "  " + VisibleCp437(warning) + "\n";
     }
@@ -261,9 +269,9 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 int Convert(const Arguments& args, const config::ConfigBlock& stored,
             const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did) {
     if (args.dryRun && stored.Configured == 0) {
-        Tell(log,
-             "keelswap: not set up yet, so there is no run to try: set this copy up first (start it in\n"
-             "a terminal once, or use keelswap-config).");
+        TellLines(log,
+                  {"keelswap: not set up yet, so there is no run to try: set this copy up first (start it in",
+                   "a terminal once, or use keelswap-config)."});
         return 1;
     }
     if (args.undo && stored.Configured == 0) {

@@ -28,6 +28,9 @@ class ConsoleLog final : public convert::LogSink {
         console_.WriteLn(text);
         if (file_ != nullptr) file_->Cp437Line(RunLog::Mark::Information, text);
     }
+    void Flush() override {
+        if (file_ != nullptr) file_->Flush();
+    }
 
   private:
     host::TextConsole& console_;

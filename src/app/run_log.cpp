@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/visible_text.h"
+#include "base/visible_text.h"
 #include "host/system/clock.h"
 #include "host/system/program_env.h"
 
@@ -32,8 +33,9 @@ base::DosResult RunLog::Open(const std::string& hostPath, std::string_view versi
     pending_ += ", KEELSWAP ";
     pending_ += version;
     pending_ += ", ";
-    AppendVisibleHost(pending_, program);
+    base::AppendVisibleHost(pending_, program);
     pending_ += '\n';
+    Write();
     return {};
 }
 
@@ -69,8 +71,12 @@ void RunLog::Cp437Line(Mark mark, std::string_view text) {
 void RunLog::HostLine(Mark mark, std::string_view text) {
     if (!IsOpen()) return;
     BeginLine(mark);
-    AppendVisibleHost(pending_, text);
+    base::AppendVisibleHost(pending_, text);
     EndLine();
+}
+
+void RunLog::Flush() {
+    if (IsOpen()) Write();
 }
 
 void RunLog::Write() {

@@ -13,7 +13,8 @@
 // the mark before the time blank for information, "?" for a warning and "!" for an error.
 // No line holds a control byte (app/visible_text.h). The file is opened as host::AppendFile
 // opens it: through the trusted walk, a regular file of the run's user or root with a write
-// bit, new ones 0640.
+// bit with one name, new ones 0640. The lines are kept and written in blocks of 64 KiB, and
+// written out at each step of the run (Flush); the heading is written as the file is opened.
 
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class RunLog {
     void Cp437Line(Mark mark, std::string_view text);
     // A line of the program's own (messages and paths as the system has them).
     void HostLine(Mark mark, std::string_view text);
+    // Writes out the lines kept so far: before every wait (a lock, the setup) and after each
+    // step of the run, so that the file tells how far a run got that waits or is ended.
+    void Flush();
     // Writes what is left and closes; the first failure of any write or of the close.
     base::DosResult Close();
 

@@ -142,4 +142,15 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
     return lines;
 }
 
+size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings) const {
+    size_t count = Lines(settings).size();
+    for (const HostWarning& warning : hostWarnings_)
+        if (warning.kind->countsForStrict) ++count;
+    return count;
+}
+
+void AreaWarnings::AddHostWarning(const WarningKind& kind, std::string text) {
+    hostWarnings_.push_back({&kind, std::move(text)});
+}
+
 }  // namespace convert

@@ -11,6 +11,10 @@
 // - boards whose sysop level is 0 under a higher write level (every caller who may write
 //   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written.
 //
+// Besides these, warnings that tell of the machine rather than of the areas, in host text (names
+// as the system has them), each of a kind (WarningKind):
+// - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
+//
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
 // when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
 // that two different tags share gives no false warning.
@@ -18,12 +22,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
 
 namespace convert {
+
+// A kind of warning: its stable short name, and whether --strict counts it.
+struct WarningKind {
+    std::string_view name;
+    bool countsForStrict;
+};
+// IMAIL.AR locked by a process of a stranger, read without waiting for it (the check that
+// the file did not change while it was read still holds). Not counted: it tells of the
+// machine, not of the areas, and a stranger must not be able to stop a strict run.
+inline constexpr WarningKind StrangerLock{"stranger-lock", false};
 
 class AreaWarnings {
   public:
@@ -41,6 +56,18 @@ class AreaWarnings {
     // outputs switched on and the access of each group. None before the pass has ended: a
     // pass that stopped part-way has not seen what the areas hold.
     std::vector<std::string> Lines(const config::ConfigBlock& settings) const;
+
+    // The warnings that --strict counts: every line of Lines and the host warnings of the
+    // kinds it counts.
+    size_t CountedForStrict(const config::ConfigBlock& settings) const;
+
+    struct HostWarning {
+        const WarningKind* kind;
+        std::string text;  // host text, not yet made visible
+    };
+    // A warning of the machine, told whether or not the pass ends.
+    void AddHostWarning(const WarningKind& kind, std::string text);
+    const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
 
     size_t AreasSeen() const { return areas_; }
 
@@ -67,6 +94,7 @@ class AreaWarnings {
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
     std::vector<uint64_t> suspects_;   // hashes met twice, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order
+    std::vector<HostWarning> hostWarnings_;
 };
 
 }  // namespace convert

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/strings.h"
+#include "base/visible_text.h"
 #include "convert/outputs.h"
 #include "host/files/dos_file.h"
 #include "host/files/dos_path.h"
@@ -13,7 +14,8 @@
 namespace convert {
 
 std::string Heading(const char* name, const std::string& dosPath) {
-    return "  " + std::string(name) + " (" + host::ShownPath(host::ResolveDosPath(dosPath)) + "): ";
+    return "  " + std::string(name) + " (" +
+           base::VisibleHost(host::ShownPath(host::ResolveDosPath(dosPath))) + "): ";
 }
 
 const ReportWords Foreseen = {true,

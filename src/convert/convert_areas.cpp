@@ -66,7 +66,7 @@ void CheckWarnings(Conversion& run) {
         base::CheckDos(file.Close(), ConvertAreasPlace);
     }
     if (!run.Strict) return;
-    const size_t count = warnings.Lines(run.Settings).size();
+    const size_t count = warnings.CountedForStrict(run.Settings);
     if (count == 0) return;
     throw base::RunStop{
         StrictExitCode, "",
@@ -97,15 +97,25 @@ void ConvertAreas(Conversion& run) {
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     // A shared lock while it is read, for an operator's script that holds it while the mail
-    // program works. A file put in its place during the wait is opened again.
+    // program works. A file put in its place during the wait is opened again. What the log
+    // holds so far is written out before the wait.
+    run.Log.Flush();
+    std::string stranger;  // a stranger's lock passed over: the holder in words
     for (int opens = 1;; ++opens) {
-        const std::string locked = file.WaitForSharedLock(run.LockWaitSeconds);
-        if (!locked.empty()) {
+        host::DosFile::SharedLock lock = file.WaitForSharedLock(run.LockWaitSeconds);
+        if (lock.got == host::DosFile::SharedLock::Got::NotHad) {
             throw base::RunStop{base::ExitTryAgain, "",
-                                "IMAIL.AR is in use: " + locked + "; nothing written"};
+                                "IMAIL.AR is in use: " + lock.words + "; nothing written"};
         }
+        if (lock.got == host::DosFile::SharedLock::Got::PassedOver) stranger = std::move(lock.words);
         if (opens == 3 || host::IdentityOf(file.HostPath()) == file.Identity()) break;
         base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
+    }
+    if (!stranger.empty() && run.Warnings != nullptr) {
+        run.Warnings->AddHostWarning(
+            StrangerLock, host::ShownPath(file.HostPath()) + " is locked by " + stranger +
+                              ", neither this run's user, root, nor the file's owner or group; read "
+                              "without waiting for the lock");
     }
     // One snapshot: what the file was at the open it must still be at the end of the read.
     const std::optional<host::FileIdentity> opened = file.Identity();

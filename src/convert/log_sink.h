@@ -11,6 +11,8 @@ class LogSink {
   public:
     // One progress line (code page 437), to be ended with a line end.
     virtual void Line(std::string_view text) = 0;
+    // Writes out what the sink keeps back (the log file's lines), before a wait.
+    virtual void Flush() {}
 
   protected:
     ~LogSink() = default;

@@ -76,11 +76,11 @@ SettingsFileProblem CheckStateDirectory(const SettingsFile& file) {
     // the board's user needs a state directory beside.
     const bool ownersBoard = look.owner == host::RunUser();
     if (!ownersBoard && !(look.owner == 0 && !look.writable)) {
-        return Problem(host::DosAccessDenied,
-                       "the board of " + host::ShownPath(file.path) + " is run by " +
-                           host::UserWords(look.owner) + ", who owns its state directory " + shown +
-                           "; run it as that user:\n  runuser -u " + host::UserName(look.owner) +
-                           " -- keelswap --settings " + host::ShownPath(file.path));
+        return {host::DosAccessDenied,
+                {"the board of " + host::ShownPath(file.path) + " is run by " + host::UserWords(look.owner) +
+                     ", who owns its state directory " + shown + "; run it as that user:",
+                 "  runuser -u " + host::UserName(look.owner) + " -- keelswap --settings " +
+                     host::ShownPath(file.path)}};
     }
     if (base::DosResult trusted = host::CheckTrustedDirectory(dir); trusted.Failed())
         return Problem(trusted.code, "the state directory is not to be trusted: " + trusted.note);

@@ -30,7 +30,8 @@ struct SettingsFile {
 
 // Why a settings file cannot be had: 0 when it can; otherwise the exit code (66: no such file,
 // 5: a file not to be trusted, 78: bad lines) and the lines that say why, a bad line as
-// "FILE:LINE: what is wrong", every bad line named.
+// "FILE:LINE: what is wrong", every bad line named. A line that begins with two blanks goes
+// on from the line before it (the command that would do).
 struct SettingsFileProblem {
     int code = 0;
     std::vector<std::string> lines;

@@ -31,7 +31,7 @@ TEST(RunLog, WritesTheHeadingAndStampedLinesIntoANewFileOfMode0640) {
     log.HostLine(app::RunLog::Mark::Error, "Runtime error 005 at SaveMessagesRa.");
     ASSERT_FALSE(log.Close().Failed());
     const std::string text = testing_support::ReadText(dir.File("run.log"));
-    EXPECT_NE(text.find(", KEELSWAP 2.5, /bbs/keel\\x0Aswap\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(", KEELSWAP 2.5, /bbs/keel\\u000Aswap\n"), std::string::npos) << text;
     EXPECT_NE(text.find("]  \u25A0 Processing  TAG\\x1B\\x01\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n! "), std::string::npos) << text;
     struct stat st;

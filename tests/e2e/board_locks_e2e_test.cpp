@@ -5,6 +5,7 @@
 // for; and a lock file that another user could redirect or hold is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +97,13 @@ struct Started {
         if (log >= 0) ::close(log);
     }
 };
+
+// The test's user as a lock holder's line names it: "root (uid 0)".
+std::string ThisUser() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    const std::string number = "uid " + std::to_string(::geteuid());
+    return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
+}
 
 int WaitFor(pid_t pid) {
     int status = 0;
@@ -206,8 +215,9 @@ TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
     EXPECT_LT(waited, std::chrono::seconds(5));
     // It names a lock file that the held run holds, and the holder.
     EXPECT_EQ(r.err.rfind("keelswap: the board is in use: " + dir_.Path() + "/", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) +
-                         " (keelswap); waited 1 s; "
+    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) + " (keelswap) of user " +
+                         ThisUser() +
+                         "; waited 1 s; "
                          "nothing touched\n"),
               std::string::npos)
         << r.err;
@@ -242,7 +252,8 @@ TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
     const auto r = Keelswap({"--wait", "1"});
     EXPECT_EQ(r.exitCode, 75);
     EXPECT_EQ(r.err, "keelswap: IMAIL.AR is in use: " + File("IMAIL.AR") + " is locked by process " +
-                         std::to_string(script) + " (flock); waited 1 s; nothing written\n");
+                         std::to_string(script) + " (flock) of user " + ThisUser() +
+                         "; waited 1 s; nothing written\n");
     EXPECT_TRUE(Contents() == before);
     EXPECT_EQ(WaitFor(script), 0);
 }
@@ -398,3 +409,98 @@ TEST_F(Locks, ALockFileOfAnotherUserStopsAnOrdinaryUsersRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log file's text once it holds what, read while the run is held at a lock that the test
+// holds (so the run cannot get past it); at most ten seconds.
+std::string LogOnceItHolds(const std::string& path, const std::string& what) {
+    std::string text;
+    for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+        text = testing_support::ReadText(path);
+        if (text.find(what) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return text;
+}
+
+}  // namespace
+
+// A run that waits for a lock has written out its log so far: the heading before the board's
+// locks, the lines of the pass's start before IMAIL.AR's.
+TEST_F(Locks, ARunWaitingForALockHasWrittenItsLogSoFar) {
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 5, 9));
+    ASSERT_EQ(Keelswap().exitCode, 0);  // the lock files are there
+    const struct {
+        const char* lock;
+        const char* logged;
+    } cases[] = {
+        {".keelswap.lock", ", KEELSWAP 2.5, "},
+        {"IMAIL.AR", "Reading area configuration from IMAIL.AR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        ::unlink(File("run.log").c_str());
+        std::optional<Started> run;
+        {
+            testing_support::HeldFlock held(File(c.lock));
+            ASSERT_TRUE(held.Held());
+            run.emplace(std::vector<std::string>{exe_, "--wait", "60", "--log", "run.log"}, dir_.Path());
+            const std::string log = LogOnceItHolds(File("run.log"), c.logged);
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_EQ(log.find("exit "), std::string::npos) << log;  // it still waits
+        }
+        EXPECT_EQ(run->Finish(), 0);
+    }
+}
+
+// Anyone who may read IMAIL.AR may lock it. A holder that is neither the run's user, root, nor
+// IMAIL.AR's owner or in its group is named in a warning and not waited for, and the warning
+// does not count for --strict; any other holder is waited for, and named with its user.
+TEST_F(Locks, AStrangersLockOnImailArIsNamedAndNotWaitedFor) {
+    if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root, to lock as another user";
+    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 3, 11));
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(File("IMAIL.AR").c_str(), 0644), 0);
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        bool stranger;
+    } cases[] = {
+        {"IMAIL.AR root's, group root", 0, 0, true},
+        {"IMAIL.AR in the holder's group", 0, 65534, false},
+        {"IMAIL.AR the holder's", 65534, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chown(File("IMAIL.AR").c_str(), c.owner, c.group), 0);
+        ::unlink(File("run.log").c_str());
+        ::unlink(File("MESSAGES.RA").c_str());
+        testing_support::HeldFlock held(File("IMAIL.AR"), "holder", true);
+        ASSERT_TRUE(held.Held());
+        const std::string holder =
+            "process " + std::to_string(held.Pid()) + " (holder) of user nobody (uid 65534)";
+        // --wait 1: a wait ends in 75.
+        const auto r = Keelswap({"--strict", "--wait", "1", "--log", "run.log"});
+        const std::string log = testing_support::ReadText(File("run.log"));
+        if (!c.stranger) {
+            EXPECT_EQ(r.exitCode, 75) << r.err;
+            EXPECT_EQ(r.err, "keelswap: IMAIL.AR is in use: " + File("IMAIL.AR") + " is locked by " + holder +
+                                 "; waited 1 s; nothing written\n");
+            EXPECT_FALSE(testing_support::PathExists(File("MESSAGES.RA")));
+            continue;
+        }
+        const std::string warning = File("IMAIL.AR") + " is locked by " + holder +
+                                    ", neither this run's user, root, nor the file's owner or group; read "
+                                    "without waiting for the lock";
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "keelswap: warning: " + warning + "\n");
+        EXPECT_NE(log.find("] warning: " + warning + "\n"), std::string::npos) << log;
+        EXPECT_TRUE(testing_support::PathExists(File("MESSAGES.RA")));
+        // A dry run lists it after its report.
+        const auto dry = Keelswap({"--dry-run", "--wait", "1"});
+        EXPECT_EQ(dry.exitCode, 0) << dry.err;
+        EXPECT_NE(dry.out.find("Warnings:\n  " + warning + "\n"), std::string::npos) << dry.out;
+    }
+}

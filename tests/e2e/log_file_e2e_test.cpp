@@ -174,12 +174,18 @@ TEST_F(LogFile, ADescriptionsControlBytesAreShownEscaped) {
     EXPECT_NE(r.out.find("Evil\n! 25 Dec"), std::string::npos) << r.out;
 }
 
-// A log file that cannot be written is exit 73 before anything else: no output, no heading.
+// A log file that cannot be written, or that is a second name of another file, is exit 73
+// before anything else: no output, no heading, the other file unchanged.
 TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
     testing_support::WriteText(dir_.File("readonly.log"), "old\n");
     ::chmod(dir_.File("readonly.log").c_str(), 0444);
     ::mkdir(dir_.File("adir").c_str(), 0755);
     ::mkfifo(dir_.File("fifo.log").c_str(), 0644);
+    // A second name of another file, as a user could make it in a directory that others may
+    // write where the kernel's protected_hardlinks is off (root makes it here).
+    testing_support::WriteText(dir_.File("other"), "another file\n");
+    ::chmod(dir_.File("other").c_str(), 0600);
+    ASSERT_EQ(::link(dir_.File("other").c_str(), dir_.File("linked.log").c_str()), 0);
     const std::vector<uint8_t> program = ReadBytes(exe_);
     const std::vector<std::string> before = ListDir(dir_.Path());
     struct Case {
@@ -190,6 +196,7 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
         {"fifo.log", "(a FIFO)"},
         {"/dev/null", "(a character device)"},
         {"missing/keelswap.log", "does not exist"},
+        {"linked.log", "the log file has 2 names (a hard link to another file); a log file has one name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
@@ -200,6 +207,7 @@ TEST_F(LogFile, ALogFileThatCannotBeTakenStopsTheRunBeforeAnythingIsTouched) {
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(ListDir(dir_.Path()), before);
         EXPECT_EQ(ReadText(dir_.File("readonly.log")), "old\n");
+        EXPECT_EQ(ReadText(dir_.File("other")), "another file\n");
         EXPECT_EQ(ReadBytes(exe_), program);
     }
 }

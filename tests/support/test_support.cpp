@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +171,43 @@ void HandLocksToNonOwner(const std::string& dir) {
             if (::chown(entry.path().c_str(), 65534, 65534) != 0)
                 throw std::runtime_error("cannot give " + name + " to nobody");
     }
+}
+
+HeldFlock::HeldFlock(const std::string& path, const std::string& processName, bool asNonOwner) {
+    int ready[2], release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        if (asNonOwner && NonOwnerIsAnotherUser() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(125);
+        if (!processName.empty()) ::prctl(PR_SET_NAME, processName.c_str(), 0, 0, 0);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        const char one = '1';
+        if (::write(ready[1], &one, 1) != 1) ::_exit(1);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);  // until the test lets go
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char got = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+}
+
+HeldFlock::~HeldFlock() {
+    if (release_ >= 0) ::close(release_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
 }
 
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {

@@ -66,6 +66,26 @@ bool NonOwnerIsAnotherUser();
 // a run refuses a lock file it cannot take part in.
 void HandLocksToNonOwner(const std::string& dir);
 
+// An exclusive flock on a file, held by a child process until the object goes: taken before
+// the constructor returns, so a run started afterwards always meets it. The child can carry a
+// process name of the test's choosing (at most 15 bytes, as the system keeps it) and run as
+// the user of RunAsNonOwner. The programs a test starts meanwhile do not inherit its pipes, so
+// the lock goes with the object.
+class HeldFlock {
+  public:
+    HeldFlock(const std::string& path, const std::string& processName = "", bool asNonOwner = false);
+    ~HeldFlock();
+    HeldFlock(const HeldFlock&) = delete;
+    HeldFlock& operator=(const HeldFlock&) = delete;
+    bool Held() const { return held_; }
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;  // the child holds the lock until this pipe's end is closed
+    bool held_ = false;
+};
+
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options);

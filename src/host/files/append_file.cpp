@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "host/files/dos_error.h"
 #include "host/files/dos_file.h"
@@ -29,6 +30,13 @@ base::DosResult AppendFile::Open(const std::string& hostPath) {
     struct stat st;
     if (System().Fstat(file.Get(), &st) != 0) return CallFailure(FileOp::Open, "open", hostPath, errno);
     if (HasNoWriteBits(st.st_mode)) return FileFailure(DosAccessDenied, "open", hostPath, "it is read-only");
+    // A second name is a hard link someone made to another file (where the kernel's
+    // protected_hardlinks is off): the run would append to that file. Refused as a lock file
+    // with a second name is.
+    if (st.st_nlink != 1)
+        return FileFailure(DosAccessDenied, "open", hostPath,
+                           "the log file has " + std::to_string(st.st_nlink) +
+                               " names (a hard link to another file); a log file has one name");
     file_ = std::move(file);
     return {};
 }

@@ -5,8 +5,9 @@
 // no link is followed that another user could have planted, only a regular file of the
 // run's user or root is taken (a device or FIFO is never opened), and a new one is made with
 // mode 0640 whatever the umask. A file without a write permission bit is refused as
-// read-only, for root too (the DOS read-only rule). A file that was renamed away
-// (logrotate) is made anew by the next open.
+// read-only, for root too (the DOS read-only rule), and so is a file with a second name (a
+// hard link to another file). A file that was renamed away (logrotate) is made anew by the
+// next open.
 
 #include <cstddef>
 #include <string>

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <tuple>
 
@@ -118,18 +119,51 @@ std::string BoardLocks::Take(int waitSeconds) {
     return {};
 }
 
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds) {
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp) {
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const long deadline = MonotonicMs() + 1000L * waitSeconds;
     for (;;) {
         if (::flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (giveUp && giveUp()) return false;
         if (MonotonicMs() >= deadline) return false;
         SleepMs(RetryMs);
     }
 }
 
-std::string LockHolder(dev_t device, ino_t inode) {
+namespace {
+
+// The numbers after a field's name in /proc/PID/status ("Uid:\t0\t0\t0\t0").
+std::vector<unsigned long> StatusNumbers(const std::string& status, const std::string& field) {
+    std::vector<unsigned long> numbers;
+    std::istringstream lines(status);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        std::istringstream values(line.substr(field.size() + 1));
+        unsigned long n;
+        while (values >> n)
+            numbers.push_back(n);
+        break;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::string LockHolderFound::Words() const {
+    std::string words = "process " + pid;
+    if (!process.empty()) words += " (" + process + ")";
+    if (user) words += " of user " + UserWords(*user);
+    return words;
+}
+
+bool LockHolderFound::StrangerTo(const struct stat& st) const {
+    if (!user || *user == ::geteuid() || *user == 0 || *user == st.st_uid) return false;
+    return std::find(groups.begin(), groups.end(), st.st_gid) == groups.end();
+}
+
+std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode) {
     // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder's process
     // id, then the file as major:minor (hexadecimal) and inode.
     std::ifstream locks("/proc/locks");
@@ -147,13 +181,31 @@ std::string LockHolder(dev_t device, ino_t inode) {
         fields >> number >> kind;
         if (kind == "->") continue;  // a process waiting for the lock, not holding it
         fields >> mode >> access >> pid >> file;
-        if (file != key.str() || pid.empty() || pid == "-1") continue;
+        // A holder in another PID namespace shows as 0 (or -1): the system names none.
+        if (file != key.str() || pid.empty() || pid == "-1" || pid == "0") continue;
+        LockHolderFound holder;
+        holder.pid = pid;
         std::ifstream comm("/proc/" + pid + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+        std::getline(comm, holder.process);
+        std::ifstream statusFile("/proc/" + pid + "/status");
+        const std::string status((std::istreambuf_iterator<char>(statusFile)),
+                                 std::istreambuf_iterator<char>());
+        const std::vector<unsigned long> uids = StatusNumbers(status, "Uid");
+        const std::vector<unsigned long> gids = StatusNumbers(status, "Gid");
+        if (uids.size() >= 2 && gids.size() >= 2) {
+            holder.user = static_cast<uid_t>(uids[1]);
+            holder.groups.push_back(static_cast<gid_t>(gids[1]));
+            for (unsigned long g : StatusNumbers(status, "Groups"))
+                holder.groups.push_back(static_cast<gid_t>(g));
+        }
+        return holder;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string LockHolder(dev_t device, ino_t inode) {
+    const std::optional<LockHolderFound> holder = FindLockHolder(device, inode);
+    return holder ? holder->Words() : std::string();
 }
 
 std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds) {

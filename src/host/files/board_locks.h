@@ -14,8 +14,11 @@
 // a run go without it. A directory in which no file can be made gets no lock: nothing can be
 // replaced in it either, and the save then fails where it always did.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,13 +67,31 @@ class BoardLocks {
     std::vector<Held> locks_;
 };
 
-// Waits up to waitSeconds for a flock on the open fd; true once it is held.
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds);
-// The process that holds a lock on the file (device, inode), as "process 123 (keelswap)",
-// read from /proc/locks; empty when the system does not tell.
+// Waits up to waitSeconds for a flock on the open fd; true once it is held. giveUp, where
+// given, is asked after each try that found the lock held, and true ends the wait at once.
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp = {});
+
+// The process that holds a lock, as the system tells of it (/proc/locks, /proc/PID).
+struct LockHolderFound {
+    std::string pid;
+    std::string process;        // its name as its user chose it; empty when not told
+    std::optional<uid_t> user;  // its effective user; nothing when not told (hidepid, another
+                                // PID namespace, a process already gone)
+    std::vector<gid_t> groups;  // its effective group and its supplementary groups
+
+    // "process 123 (keelswap) of user bbs (uid 1000)", as much of it as is known.
+    std::string Words() const;
+    // Whether it is a stranger to a run on the file st: neither the run's user, root, nor the
+    // file's owner or a member of its group. A holder whose user is not told is none.
+    bool StrangerTo(const struct stat& st) const;
+};
+// The holder of a lock on the file (device, inode), read from /proc/locks; nothing when the
+// system does not tell.
+std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode);
+// The same in words; empty when the system does not tell.
 std::string LockHolder(dev_t device, ino_t inode);
-// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap);
-// waited 5 s".
+// The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap) of
+// user bbs (uid 1000); waited 5 s".
 std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds);
 
 }  // namespace host

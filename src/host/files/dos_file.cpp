@@ -177,11 +177,23 @@ base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
     return {};
 }
 
-std::string DosFile::WaitForSharedLock(int waitSeconds) {
-    if (!fd_.Valid() || WaitForFlock(fd_.Get(), false, waitSeconds)) return {};
+DosFile::SharedLock DosFile::WaitForSharedLock(int waitSeconds) {
+    if (!fd_.Valid()) return {};
     struct stat st;
-    if (System().Fstat(fd_.Get(), &st) != 0) return ShownPath(hostPath_) + " is locked";
-    return LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds);
+    const bool known = System().Fstat(fd_.Get(), &st) == 0;
+    // The holder is asked again at each try: a stranger may take the lock when the mail
+    // program's script lets it go.
+    std::optional<LockHolderFound> stranger;
+    const auto passOver = [&] {
+        if (!known) return false;
+        stranger = FindLockHolder(st.st_dev, st.st_ino);
+        if (stranger && !stranger->StrangerTo(st)) stranger.reset();
+        return stranger.has_value();
+    };
+    if (WaitForFlock(fd_.Get(), false, waitSeconds, passOver)) return {};
+    if (stranger) return {SharedLock::Got::PassedOver, stranger->Words()};
+    if (!known) return {SharedLock::Got::NotHad, ShownPath(hostPath_) + " is locked"};
+    return {SharedLock::Got::NotHad, LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds)};
 }
 
 std::optional<FileIdentity> DosFile::Identity() const {

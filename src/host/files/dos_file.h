@@ -54,9 +54,15 @@ class DosFile {
     base::DosResult Close();
 
     // Waits up to waitSeconds for a shared flock on the open file (a script that holds it
-    // exclusive while it changes the file is waited for). Empty once it is held; otherwise
-    // the line that names the file and its holder.
-    std::string WaitForSharedLock(int waitSeconds);
+    // exclusive while it changes the file is waited for). A holder that is a stranger to the
+    // file (LockHolderFound::StrangerTo: another user than the run's, root, the file's owner
+    // or its group) is not waited for: anyone who may read a file may lock it.
+    struct SharedLock {
+        enum class Got { Held, NotHad, PassedOver } got = Got::Held;
+        // NotHad: the line that names the file and its holder; PassedOver: the holder in words.
+        std::string words;
+    };
+    SharedLock WaitForSharedLock(int waitSeconds);
     // The identity of the open file; nothing when none is open or the system cannot tell.
     std::optional<FileIdentity> Identity() const;
 
