@@ -29,11 +29,11 @@ make_board() {
   "$bin/keelswap-config" keelswap --configured 1 --imail-ar IMAIL.AR --messages-ra-path MESSAGES.RA \
     --config-bbs-path CONFIG.BBS --areas-bbs-path AREAS.BBS --folder-sys-path FOLDER.SYS "$@"
   rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS
-  "$bin/make-sample-areas" IMAIL.AR "$areas" 1
+  "$bin/make-sample-areas" --shared IMAIL.AR "$areas" 1
   ./keelswap >/dev/null
   mkdir old
   for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS; do [ ! -f "$f" ] || cp -p "$f" old/; done
-  "$bin/make-sample-areas" IMAIL.AR "$areas" 2
+  "$bin/make-sample-areas" --shared IMAIL.AR "$areas" 2
 }
 
 # Puts the old outputs back as they were, and flushes everything to disk so that no run pays

@@ -24,6 +24,7 @@ void Check(bool ok, const char* what) {
 bool Same(const convert::Settings& a, const convert::Settings& b) {
     return config::SavedPart(a.block) == config::SavedPart(b.block) && a.run.log == b.run.log &&
            a.run.backups == b.run.backups && a.run.wait == b.run.wait && a.run.strict == b.run.strict &&
+           a.run.brief == b.run.brief && a.run.ignored == b.run.ignored &&
            a.run.stateDirectory == b.run.stateDirectory;
 }
 
@@ -48,12 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = convert::SettingsFileText(settings, unwritable);
     // A value with a line end in it cannot be written.
     if (!unwritable.empty()) return 0;
-    Check(Same(Reread(written, "a written file has a bad line"), settings), "a written file reads back otherwise");
+    Check(Same(Reread(written, "a written file has a bad line"), settings),
+          "a written file reads back otherwise");
 
     if (!good) return 0;
     convert::Settings changed = settings;
     changed.block.MakeFolderSys = changed.block.MakeFolderSys != 0 ? 0 : 1;
-    changed.block.DefaultWriteSecurity.Set(static_cast<uint16_t>(changed.block.DefaultWriteSecurity.Get() + 1));
+    changed.block.DefaultWriteSecurity.Set(
+        static_cast<uint16_t>(changed.block.DefaultWriteSecurity.Get() + 1));
     changed.run.wait = changed.run.wait.value_or(0) == 7 ? 8 : 7;
     convert::UpdateSettingsText(lines, settings, changed, unwritable);
     Check(unwritable.empty(), "an edit found a value it cannot write");

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,10 @@ void WarnOfMissingDirectory(const Given& g, bool settingsFile) {
                      : " (seen from here; a relative path is found where keelswap runs)");
 }
 
+// The option that is keelswap-config's own wait for a lock, never the settings file's line of
+// that name.
+constexpr std::string_view OwnWait = "wait";
+
 // What an option does.
 enum class Does {
     Show,               // --show: changes nothing
@@ -151,6 +156,9 @@ std::vector<Option> MakeOptions() {
             options.push_back({"--groups-from-default", nullptr, "give all 26 groups the default access",
                                Does::GroupsFromDefault});
         }
+        // --wait is keelswap-config's own wait for the lock; a settings file's wait line, the
+        // runs' wait, is edited in the file.
+        if (s.name == OwnWait) continue;
         options.push_back({"--" + s.name, s.valueName, s.help + (s.inBlock ? "" : " (settings files only)"),
                            Does::Set, &s});
     }
@@ -179,6 +187,7 @@ void Usage() {
         const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
         std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
     }
+    std::printf("  %-36s %s\n", "--wait S", "wait up to S seconds (default 60) for the lock");
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
     std::printf("  %-36s %s\n", "--version", "show the version");
     std::printf(
@@ -197,9 +206,16 @@ struct Invocation {
     std::string file;
     std::vector<std::pair<const Option*, Given>> changes;
     bool show = false;
-    const Option* mode = nullptr;  // --new, --export, --import or --check; nullptr for none
-    std::string imported;          // the settings file of --import
+    const Option* mode = nullptr;                    // --new, --export, --import or --check; nullptr for none
+    std::string imported;                            // the settings file of --import
+    int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
+
+// The waiting line on standard error, in the one escaped form (a process name is chosen by
+// its user).
+void TellWaiting(const std::optional<host::LockHolderFound>& holder) {
+    std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(host::WaitingLine(holder)).c_str());
+}
 
 // The change on settings; a bad value ends the program with 64.
 void Apply(convert::Settings& settings, const Option& option, const Given& given) {
@@ -242,6 +258,18 @@ Invocation ParseArguments(int argc, char** argv) {
         }
         const size_t eq = arg.find('=');
         Given g{arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)};
+        if (g.option == "--wait") {
+            if (eq == std::string::npos) {
+                if (i + 1 >= argc) UsageError("option '--wait' needs a value: S");
+                g.value = argv[++i];
+            }
+            // The runs' wait takes the same seconds.
+            convert::Settings parsed = convert::SettingsFileDefaults();
+            if (std::string bad = convert::FindSetting(OwnWait)->apply(parsed, g.value, ""); !bad.empty())
+                BadValue(g, bad);
+            inv.waitSeconds = *parsed.run.wait;
+            continue;
+        }
         const Option* o = FindOption(g.option);
         if (o == nullptr) UsageError("unknown option '" + g.option + "'");
         if (o->value == nullptr && eq != std::string::npos)
@@ -278,6 +306,7 @@ Invocation ParseArguments(int argc, char** argv) {
 void Show(const convert::Settings& s) {
     std::printf("--configured=%s\n", s.block.Configured != 0 ? "1" : "0");
     for (const convert::Setting& setting : convert::SettingsTable()) {
+        if (setting.name == OwnWait) continue;  // no option of this program sets it
         for (const std::string& value : setting.values(s))
             std::printf("--%s=%s\n", setting.name.c_str(), value.c_str());
     }
@@ -300,10 +329,10 @@ convert::SettingsFile ReadSettings(const std::string& path, bool resolvePaths) {
 
 // Takes the lock of the settings in lockPath before a change reads them, as the setup's save
 // and a run do, so that two changes at once both survive.
-void TakeLock(host::BoardLocks& lock, const std::string& lockPath) {
+void TakeLock(host::BoardLocks& lock, const std::string& lockPath, int waitSeconds) {
     const base::DosResult added = lock.Add(lockPath, true);
     if (added.Failed()) Fail(ExitCannotWrite, added.note);
-    const std::string held = lock.Take(host::DefaultLockWaitSeconds);
+    const std::string held = lock.Take(waitSeconds, TellWaiting);
     if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
 }
 
@@ -346,7 +375,7 @@ void Replace(const std::string& path, const std::string& bytes) {
         const bool lockable =
             dir.isDirectory && (host::RunUser() != 0 || dir.owner == 0 || host::SomethingAt(lockPath));
         if (lockable) {
-            TakeLock(lock, lockPath);
+            TakeLock(lock, lockPath, inv.waitSeconds);
             file = ReadSettings(path, false);
         }
     }
@@ -486,7 +515,7 @@ int main(int argc, char** argv) {
     // a run do, so that two changes at once both survive.
     host::BoardLocks lock;
     if (changes) {
-        TakeLock(lock, host::ProgramLockPath(resolved.path));
+        TakeLock(lock, host::ProgramLockPath(resolved.path), inv.waitSeconds);
         std::ifstream again(path, std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
     }

@@ -2,12 +2,14 @@
 // make-sample-areas: writes a realistic IMAIL.AR of N areas for the demo, the tests and the
 // benchmarks. The same seed always gives the same file.
 //
-//   make-sample-areas FILE N [SEED]
+//   make-sample-areas [--shared] FILE N [SEED]
 //
 // A development tool: it is not installed.
 //
-// Areas get echo tags and descriptions, boards 0 to 200 with some repeats (and a few areas
-// with no board), groups A to Z, origin lines, keep limits and 0 to 60 linked nodes.
+// Areas get echo tags and descriptions, boards 1 to 200 each named once (a few areas, and
+// every area after the 200th, with no board), groups A to Z, origin lines, keep limits and 0
+// to 60 linked nodes, so that a run over it gives no warning. With --shared, boards 0 to 200
+// with some repeats, which the runs warn of: the file the tests and benchmarks are made of.
 
 #include <cerrno>
 #include <cstdint>
@@ -56,7 +58,7 @@ std::string Phrase(Random& rng, size_t maxLength) {
     return out;
 }
 
-ImailArea MakeArea(Random& rng, uint32_t index) {
+ImailArea MakeArea(Random& rng, uint32_t index, bool shared) {
     ImailArea area{};
     // One draw after the other, the topic first: the operands of + have no order of their
     // own, and the same seed must give the same file whatever the compiler (this is the order
@@ -69,9 +71,12 @@ ImailArea MakeArea(Random& rng, uint32_t index) {
     // One area in nine has no description, so its board is named after its tag.
     if (rng.Below(9) != 0)
         PutText(area, ImailArea::DescriptionOffset, ImailArea::DescriptionSize, Phrase(rng, 60));
+    // Drawn alike either way, so that --shared changes the boards alone.
     const uint32_t pick = rng.Below(20);
-    area.bytes[ImailArea::BoardOffset] =
-        static_cast<uint8_t>(pick == 0 ? 0 : (pick == 1 ? 1 + rng.Below(10) : 1 + (index % 200)));
+    const uint32_t repeated = pick == 1 ? 1 + rng.Below(10) : 0;
+    const uint32_t board = shared ? (pick == 0 ? 0 : (pick == 1 ? repeated : 1 + (index % 200)))
+                                  : (pick == 0 || index >= 200 ? 0 : 1 + index);
+    area.bytes[ImailArea::BoardOffset] = static_cast<uint8_t>(board);
     area.bytes[ImailArea::GroupOffset] = static_cast<uint8_t>('A' + rng.Below(26));
     PutText(area, ImailArea::OriginOffset, ImailArea::OriginSize,
             "Keelswap sample board, node " + std::to_string(index));
@@ -93,10 +98,11 @@ constexpr long MaxAreas = 1000000;
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
-                 "Usage: make-sample-areas FILE N [SEED]\n"
+                 "Usage: make-sample-areas [--shared] FILE N [SEED]\n"
                  "Writes a generated IMAIL.AR of N areas (0 to %ld) into FILE; the same SEED (a\n"
                  "whole number, 1993 when left out) always gives the same file. A FILE whose\n"
-                 "name begins with '-' is given as ./NAME.\n",
+                 "name begins with '-' is given as ./NAME. Each board 1 to 200 is named by one\n"
+                 "area at most; --shared names some by two or more, as the runs warn of.\n",
                  MaxAreas);
 }
 
@@ -124,8 +130,14 @@ int main(int argc, char** argv) {
         Usage(stdout);
         return 0;
     }
-    // A word that begins with '-' is an option this tool does not have, not a file to make;
-    // a minus and a digit where a number goes is a number out of range, said as such below.
+    // --shared first; any other word that begins with '-' is an option this tool does not
+    // have, not a file to make; a minus and a digit where a number goes is a number out of
+    // range, said as such below.
+    const bool shared = argc > 1 && std::strcmp(argv[1], "--shared") == 0;
+    if (shared) {
+        --argc;
+        ++argv;
+    }
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') continue;
@@ -142,7 +154,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (long i = 0; i < count; ++i) {
-        const ImailArea area = MakeArea(rng, static_cast<uint32_t>(i));
+        const ImailArea area = MakeArea(rng, static_cast<uint32_t>(i), shared);
         if (std::fwrite(area.bytes, sizeof area.bytes, 1, out) != 1) {
             std::fprintf(stderr, "make-sample-areas: cannot write %s\n", argv[1]);
             return 1;

@@ -28,10 +28,11 @@ struct Option {
     // Unused ones empty. A DOS-style switch (/C, /?) matches in either case; the dashed
     // forms only as written, the value after a blank or after "=".
     std::array<std::string_view, 4> spellings;
-    bool Arguments::*sets = nullptr;                  // a switch
-    std::optional<int> Arguments::*number = nullptr;  // or an option with a number
-    std::string Arguments::*text = nullptr;           // or an option with a text (a path)
-    std::string_view valueName = {};                  // the value's name in the usage
+    bool Arguments::*sets = nullptr;                       // a switch
+    std::optional<int> Arguments::*number = nullptr;       // or an option with a number
+    std::string Arguments::*text = nullptr;                // or an option with a text (a path)
+    convert::IgnoredWarnings Arguments::*kinds = nullptr;  // or one with a warning's name, repeatable
+    std::string_view valueName = {};                       // the value's name in the usage
     NumberRange range = {};
     Company company = Company::RunOnly;
     std::string_view help = {};
@@ -58,8 +59,14 @@ constexpr Option Options[] = {
      .number = &Arguments::backups,
      .valueName = "N",
      .range = convert::BackupsRange,
-     .help = "keep the replaced files of the last N runs"},
+     .help = "keep the replaced files of the last N runs (0: no more)"},
     {.spellings = {"--undo"}, .sets = &Arguments::undo, .help = "put back what the newest kept run replaced"},
+    {.spellings = {"--list"},
+     .sets = &Arguments::list,
+     .help = "with --undo: list the kept runs, change nothing"},
+    {.spellings = {"--json"},
+     .sets = &Arguments::json,
+     .help = "the report as one JSON document on standard output"},
     {.spellings = {"--log"},
      .text = &Arguments::logFile,
      .valueName = "FILE",
@@ -74,6 +81,15 @@ constexpr Option Options[] = {
      .sets = &Arguments::strict,
      .company = Company::WithSetup,
      .help = "stop on any warning, nothing written (exit 65)"},
+    {.spellings = {"--ignore-warning"},
+     .kinds = &Arguments::ignored,
+     .valueName = "NAME",
+     .company = Company::WithSetup,
+     .help = "leave warnings [NAME] out of standard error and --strict"},
+    {.spellings = {"--brief"},
+     .sets = &Arguments::brief,
+     .company = Company::WithSetup,
+     .help = "log no line per area"},
     {.spellings = {"--wait"},
      .number = &Arguments::wait,
      .valueName = "S",
@@ -100,6 +116,18 @@ constexpr Conflict Conflicts[] = {
     {"--undo", "--report", "an undo prints its report anyway"},
     {"--report", "--dry-run", "a dry run prints its report anyway"},
     {"--undo", "--strict", "an undo reads no IMAIL.AR, so nothing can warn"},
+    {"--undo", "--ignore-warning", "an undo reads no IMAIL.AR, so nothing can warn"},
+    {"--undo", "--brief", "an undo reads no IMAIL.AR, so it logs no area"},
+    {"--list", "--changed-exit", "a list changes nothing"},
+};
+
+// Options that mean something only beside one of others.
+struct Requirement {
+    std::string_view option, needs, text;
+};
+constexpr Requirement Requirements[] = {
+    {"--list", "--undo", "--undo"},
+    {"--json", "--dry-run --report --undo", "--dry-run, --report or --undo"},
 };
 
 bool Matches(const Option& option, std::string_view argument) {
@@ -187,7 +215,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         if (found == nullptr) return fail("keelswap: unknown argument " + Quoted(argv[i]));
         const std::string name(argument);
         for (const Given& g : given) {
-            if (g.option != found) continue;
+            if (g.option != found || found->kinds != nullptr) continue;
             if (g.name == name) return fail("keelswap: " + name + " is given twice");
             return fail("keelswap: " + g.name + " and " + name + " are one option, given twice");
         }
@@ -196,6 +224,22 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
             if (!value || value->empty())
                 return fail("keelswap: " + name + " needs its " + std::string(found->valueName));
             parsed.arguments.*(found->text) = std::string(*value);
+        } else if (found->kinds != nullptr) {
+            if (!value && i + 1 < argc) value = argv[++i];
+            if (!value || value->empty())
+                return fail("keelswap: " + name + " needs its " + std::string(found->valueName));
+            const std::optional<convert::WarningKind> kind = convert::WarningKindNamed(*value);
+            if (!kind) {
+                std::string known;
+                for (const convert::WarningKindName& k : convert::WarningKinds)
+                    known += (known.empty() ? "" : ", ") + std::string(k.name);
+                return fail("keelswap: " + name + " takes the name of a warning (" + known + "); " +
+                            Quoted(*value) + " is not one");
+            }
+            convert::IgnoredWarnings& kinds = parsed.arguments.*(found->kinds);
+            if (convert::IsIgnored(kinds, *kind))
+                return fail("keelswap: " + name + " " + std::string(*value) + " is given twice");
+            kinds.push_back(*kind);
         } else if (found->number == nullptr) {
             if (value)
                 return fail("keelswap: " + name + " takes no value; " + Quoted(argv[i]) + " gives one");
@@ -212,15 +256,32 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         }
         given.push_back({found, name});
     }
+    for (const Requirement& r : Requirements) {
+        const auto named = [&given](std::string_view option) {
+            return std::any_of(given.begin(), given.end(),
+                               [&](const Given& g) { return g.option->spellings[0] == option; });
+        };
+        if (!named(r.option)) continue;
+        bool met = false;
+        for (size_t start = 0; start < r.needs.size();) {
+            size_t end = r.needs.find(' ', start);
+            if (end == std::string_view::npos) end = r.needs.size();
+            met = met || named(r.needs.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!met) return fail("keelswap: " + std::string(r.option) + " needs " + std::string(r.text));
+    }
     return parsed;
 }
 
 std::string UsageText() {
     std::string text =
-        "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--wait S]\n"
-        "       keelswap [--settings FILE] [--dry-run | --report] [--changed-exit N] [--backups N]\n"
-        "                [--log FILE] [--strict] [--wait S]\n"
-        "       keelswap [--settings FILE] --undo [--changed-exit N] [--log FILE] [--wait S]\n"
+        "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--ignore-warning NAME]...\n"
+        "                [--brief] [--wait S]\n"
+        "       keelswap [--settings FILE] [--dry-run | --report] [--json] [--changed-exit N] [--backups N]\n"
+        "                [--log FILE] [--strict] [--ignore-warning NAME]... [--brief] [--wait S]\n"
+        "       keelswap [--settings FILE] --undo [--json] [--changed-exit N] [--log FILE] [--wait S]\n"
+        "       keelswap [--settings FILE] --undo --list [--json] [--log FILE] [--wait S]\n"
         "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
     for (const Option& option : Options) {
@@ -232,7 +293,7 @@ std::string UsageText() {
         }
         if (!option.valueName.empty()) names += " " + std::string(option.valueName);
         std::string line = "  " + names;
-        line.resize(std::max<size_t>(line.size() + 2, 24), ' ');
+        line.resize(std::max<size_t>(line.size() + 2, 25), ' ');
         text += line + std::string(option.help) + "\n";
     }
     text +=

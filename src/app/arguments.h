@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: MIT
 // The command line. Every accepted argument is one entry of the option table in
 // arguments.cpp; the usage text lists that table, and the table says which options go
-// together. Each option is given at most once.
+// together. Each option is given at most once, except --ignore-warning: once per name.
 
 #include <optional>
 #include <string>
+
+#include "convert/warning_kinds.h"
 
 namespace app {
 
@@ -21,12 +23,17 @@ struct Arguments {
     bool report = false;   // after a real run's log, what it changed
     bool undo = false;     // take the newest kept generation off instead of converting
     bool strict = false;   // a warning stops the run before anything is written
-    std::string logFile;   // --log FILE: the run appended to FILE; empty for none
+    bool brief = false;    // the log without a line per area
+    bool json = false;     // standard output carries the report as one JSON document alone
+    bool list = false;     // with undo: list the kept generations, change nothing
+    // --ignore-warning NAME: kinds left out of standard error and out of --strict.
+    convert::IgnoredWarnings ignored;
+    std::string logFile;  // --log FILE: the run appended to FILE; empty for none
     // --settings FILE: every setting from the settings file FILE, none from the program file.
     std::string settingsFile;
     // Exit with this code instead of 0 when an output changed (10 to 63, not 17).
     std::optional<int> changedExit;
-    // Keep the old files of the last this many runs that changed something.
+    // Keep the old files of the last this many runs that changed something; 0 ends the keeping.
     std::optional<int> backups;
     // Seconds to wait for a lock that another run holds.
     std::optional<int> wait;

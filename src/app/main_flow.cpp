@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_flow.h"
 
+#include <cstdio>
+
 #include "app/introduction.h"
 #include "app/kept_generations.h"
 #include "app/run_end.h"
 #include "app/run_locks.h"
 #include "app/screen_frame.h"
+#include "app/visible_text.h"
 #include "base/run_stop.h"
+#include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/default_paths.h"
 #include "convert/change_report.h"
@@ -45,6 +49,23 @@ void WriteFinito(Run& run) {
     if (run.logFile != nullptr) run.logFile->Cp437Line(RunLog::Mark::Information, Finito);
 }
 
+// A wait for the board's lock that lasts: on a terminal in the working window, otherwise once
+// on standard error (standard output is the log).
+host::LockWaitNotice WaitNotice(Run& run) {
+    return [&run](const std::optional<host::LockHolderFound>& holder) {
+        std::string line;
+        base::AppendVisibleHost(line, host::WaitingLine(holder));
+        if (run.console.Output().Draws()) {
+            // The screen's code page has no ellipsis.
+            if (line.ends_with("\xE2\x80\xA6")) line.replace(line.size() - 3, 3, "...");
+            run.console.WriteLn(line);
+            run.console.Flush();
+        } else {
+            std::fprintf(stderr, "keelswap: %s\n", line.c_str());
+        }
+    };
+}
+
 }  // namespace
 
 void StartupDefaults(Run& run) {
@@ -68,17 +89,28 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     // Held until the end of the run: taken before the setup's save, or before IMAIL.AR is
     // opened.
     host::BoardLocks locks;
+    const host::LockWaitNotice waiting = WaitNotice(run);
     const auto lockBoard = [&] {
         run.log.Flush();
-        LockBoard(locks, cfg, run.runFiles, args.dryRun, args.WaitSeconds());
+        LockBoard(locks, cfg, run.runFiles, args.dryRun, args.WaitSeconds(), {}, waiting);
     };
+    if (args.undo && args.list) {
+        // Shared, as a dry run's: the list changes nothing.
+        run.log.Flush();
+        LockBoard(locks, cfg, run.runFiles, true, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.runFiles), waiting);
+        outcome.kept = ListKeptRuns(run.runFiles);
+        outcome.report = KeptRunsText(run.runFiles, outcome.kept);
+        return 0;
+    }
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
         run.log.Flush();
         LockBoard(locks, cfg, run.runFiles, false, args.WaitSeconds(),
-                  NewestGenerationDirectories(run.runFiles));
+                  NewestGenerationDirectories(run.runFiles), waiting);
         outcome.notes = RecoverInterruptedRun(cfg);
-        outcome.report = UndoNewestGeneration(run.runFiles, run.log);
+        outcome.undone = UndoNewestGeneration(run.runFiles, run.log);
+        outcome.report = outcome.undone->report;
         outcome.changed = true;
         WriteFinito(run);
         return 0;
@@ -119,23 +151,35 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         convert::ChangeReport report = convert::ReportChanges(conversion, loaded);
         outcome.report = std::move(report.text);
         outcome.changed = report.changes;
+        outcome.outputs = std::move(report.outputs);
     } else {
         convert::ConvertAreas(conversion);
         run.log.Flush();  // the log file is written out after the pass and around the commit
         // Before the saves replace the old files that the report compares with.
-        if (args.report) outcome.report = convert::ReportChanges(conversion, loaded, convert::Done).text;
+        if (args.report) {
+            convert::ChangeReport report = convert::ReportChanges(conversion, loaded, convert::Done);
+            outcome.report = std::move(report.text);
+            outcome.outputs = std::move(report.outputs);
+        }
+        // Once a board keeps generations, every real run keeps one (the count the newest
+        // manifest records), so that an undo goes back past a run by hand.
+        const int keep = GenerationsToKeep(run.runFiles, args.backups);
         for (const convert::Output& output : convert::Outputs()) {
             if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
         }
-        // Every new output is complete: now they go into place, as one set. With --backups,
-        // the old files of the outputs it replaces are kept as one generation.
+        // Every new output is complete: now they go into place, as one set. Where the board
+        // keeps generations, the old files of the outputs it replaces are kept as one.
         run.log.Flush();
-        const host::ReplacementSet::Outcome committed =
-            conversion.Replacements.Commit(args.backups.has_value());
+        const host::ReplacementSet::Outcome committed = conversion.Replacements.Commit(keep > 0);
         run.log.Flush();
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
-        if (args.backups) KeepThisRun(conversion.Replacements, run.runFiles, *args.backups);
+        if (keep > 0) KeepThisRun(conversion.Replacements, run.runFiles, keep);
+        if (keep == 0 && args.backups) {
+            const size_t removed = EndKeeping(run.runFiles);
+            run.log.Line(" \xFE No generation is kept any more: --backups 0 removed " +
+                         std::to_string(removed) + (removed == 1 ? " kept generation" : " kept generations"));
+        }
         outcome.changed = conversion.Replacements.AnyChanged();
         for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())
             if (entry.file->Changed()) ++run.outputsChanged;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/kept_generations.h"
 #include "app/run.h"
+#include "convert/change_report.h"
 #include "convert/conversion.h"
 
 namespace app {
@@ -16,6 +18,10 @@ struct RunOutcome {
     std::string report;              // the change report of a dry run, of --report or of --undo
     bool changed = false;            // an output changed (a dry run: would change)
     std::vector<std::string> notes;  // lines for standard error after the run
+    // For the JSON report: what each output's line says, the generations listed, the undo's.
+    std::vector<convert::OutputChange> outputs;
+    std::vector<KeptRun> kept;
+    std::optional<UndoneRun> undone;
 };
 
 // The first step of a run once the toolkit is up: the run's board tables cleared, the

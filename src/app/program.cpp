@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/arguments.h"
+#include "app/json_report.h"
 #include "app/kept_generations.h"
 #include "app/main_flow.h"
 #include "app/run.h"
@@ -150,14 +151,21 @@ int ReadSettingsFile(const std::string& path, convert::SettingsFile& file, RunLo
     return problem.code;
 }
 
-// The run options of the settings file where the command line gives none. --undo and /C
-// take no strict or backups from it, where the command line would be refused.
+// The run options of the settings file where the command line gives none; the warnings it
+// ignores are ignored beside those of the command line. --undo and /C take no strict or
+// backups from it, nor --undo brief or ignored warnings, where the command line would be
+// refused.
 Arguments WithFileSettings(Arguments args, const convert::RunSettings& file) {
     if (args.logFile.empty()) args.logFile = file.log;
     if (!args.wait) args.wait = file.wait;
     if (!args.undo && !args.setup) {
         args.strict = args.strict || file.strict;
         if (!args.backups) args.backups = file.backups;
+    }
+    if (!args.undo) {
+        args.brief = args.brief || file.brief;
+        for (const convert::WarningKind kind : file.ignored)
+            if (!convert::IsIgnored(args.ignored, kind)) args.ignored.push_back(kind);
     }
     return args;
 }
@@ -170,16 +178,20 @@ void ReleaseConsole() {
 
 // Every end parks the screen, so that what follows on a terminal (the warnings and the
 // messages on standard error, the shell's prompt) comes below the frame, not over it.
+// A warning of a kind that --ignore-warning names stays in the log file alone.
 void EndNormally(const Run& run, RunLog& log) {
     ParkScreenForExit(run.toolkit);
     ReleaseConsole();
+    const convert::IgnoredWarnings& ignored = run.conversion.Ignored;
     for (const convert::AreaWarnings::HostWarning& warning : run.warnings.HostWarnings()) {
-        log.HostLine(RunLog::Mark::Warning, "warning: " + warning.text);
-        std::fprintf(stderr, "keelswap: warning: %s\n", base::VisibleHost(warning.text).c_str());
+        log.HostLine(RunLog::Mark::Warning, "warning: " + warning.Shown());
+        if (!convert::IsIgnored(ignored, warning.kind))
+            std::fprintf(stderr, "keelswap: warning: %s\n", base::VisibleHost(warning.Shown()).c_str());
     }
-    for (const std::string& warning : run.warnings.Lines(run.settings)) {
-        log.Cp437Line(RunLog::Mark::Warning, "warning: " + warning);
-        std::fprintf(stderr, "keelswap: warning: %s\n", VisibleCp437(warning).c_str());
+    for (const convert::Warning& warning : run.warnings.List(run.settings)) {
+        log.Cp437Line(RunLog::Mark::Warning, "warning: " + warning.Shown());
+        if (!convert::IsIgnored(ignored, warning.kind))
+            std::fprintf(stderr, "keelswap: warning: %s\n", VisibleCp437(warning.Shown()).c_str());
     }
 }
 
@@ -202,13 +214,13 @@ int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
 void PrintReport(const std::string& text, const Run& run, bool dryRun) {
     std::string report = text;
     if (dryRun) {
-        const auto warnings = run.warnings.Lines(run.settings);
+        const auto warnings = run.warnings.List(run.settings);
         const auto& hostWarnings = run.warnings.HostWarnings();
         if (!warnings.empty() || !hostWarnings.empty()) report += "Warnings:\n";
         for (const convert::AreaWarnings::HostWarning& warning : hostWarnings)
-            report += "  " + base::VisibleHost(warning.text) + "\n";
-        for (const std::string& warning : warnings)
-            report += "  " + VisibleCp437(warning) + "\n";
+            report += "  " + base::VisibleHost(warning.Shown()) + "\n";
+        for (const convert::Warning& warning : warnings)
+            report += "  " + VisibleCp437(warning.Shown()) + "\n";
     }
     std::fputs(report.c_str(), stdout);
 }
@@ -267,7 +279,8 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 // The run past the command line and the log file's open: the refusals before any screen,
 // the backend, the run itself and its end; did gets what it did.
 int Convert(const Arguments& args, const config::ConfigBlock& stored,
-            const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did) {
+            const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did,
+            std::string& document) {
     if (args.dryRun && stored.Configured == 0) {
         TellLines(log,
                   {"keelswap: not set up yet, so there is no run to try: set this copy up first (start it in",
@@ -284,14 +297,25 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored,
         return host::DosAccessDenied;
     if (setup && settingsFile != nullptr && !SettingsFileSavable(settingsFile->path, log))
         return host::DosAccessDenied;
-    const host::FoundTerminal terminal = host::FindTerminal();
-    if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    if (args.json) {
+        // No screen and no log on standard output: the document alone goes there.
+        if (setup) {
+            Tell(log, "keelswap: not set up yet, so there is nothing to report: set this copy up first.");
+            return 1;
+        }
+        host::RemoveTempFilesOnTerminatingSignals();
+    } else {
+        const host::FoundTerminal terminal = host::FindTerminal();
+        if (!BindBackend(setup, stored.Configured == 0, terminal, log, &outputError)) return 1;
+    }
     Run run(stored, host::ProgramPath(), host::Console(), log.IsOpen() ? &log : nullptr);
     if (settingsFile != nullptr) {
         run.settingsFile = settingsFile;
         run.runFiles = convert::RunFilesPath(*settingsFile);
     }
     run.conversion.Strict = args.strict;
+    run.conversion.Ignored = args.ignored;
+    run.conversion.Brief = args.brief;
     RunOutcome outcome;
     const auto printNotes = [&outcome, &log] {
         for (const std::string& note : outcome.notes)
@@ -306,16 +330,27 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored,
         EndNormally(run, log);
         printNotes();
         summarize();
-        // After the log; on a terminal below the frame, where the shell's prompt would come.
-        PrintReport(outcome.report, run, args.dryRun);
-        if (code != 0) return code;
         // Given as the exit code by Finish, which every error outranks.
-        if (outcome.changed) did.changedExit = args.changedExit.value_or(0);
-        return 0;
+        if (code == 0 && outcome.changed) did.changedExit = args.changedExit.value_or(0);
+        if (args.json) {
+            document = JsonDocument({args,
+                                     &run.settings,
+                                     &run.warnings,
+                                     &outcome,
+                                     code != 0 ? code : did.changedExit,
+                                     nullptr,
+                                     {}});
+        } else {
+            // After the log; on a terminal below the frame, where the shell's prompt would come.
+            PrintReport(outcome.report, run, args.dryRun);
+        }
+        return code;
     } catch (const base::RunStop& stop) {
         summarize();
         const int code = EndWith(run, stop, log);
         printNotes();
+        if (args.json)
+            document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
         return code;
     } catch (...) {
         ReleaseConsole();
@@ -354,13 +389,26 @@ int ProgramMain(int argc, char** argv) {
         const base::DosResult opened = log.Open(args.logFile, Version, host::ProgramPath());
         if (opened.Failed()) {
             Tell(log, "keelswap: " + opened.note + "; nothing was done");
+            if (args.json) {
+                std::fputs(
+                    JsonDocument({args, nullptr, nullptr, nullptr, LogFileExitCode, nullptr, opened.note})
+                        .c_str(),
+                    stdout);
+            }
             return LogFileExitCode;
         }
     }
     did.dryRun = args.dryRun;
     int outputError = 0;
+    std::string document;
     const int code = Convert(args, fromFile ? settingsFile.settings.block : stored,
-                             fromFile ? &settingsFile : nullptr, log, outputError, did);
+                             fromFile ? &settingsFile : nullptr, log, outputError, did, document);
+    if (args.json) {
+        if (document.empty())
+            document = JsonDocument({args, nullptr, nullptr, nullptr, code, nullptr,
+                                     "the run ended before it began: standard error says why"});
+        std::fputs(document.c_str(), stdout);
+    }
     return Finish(code, outputError, did, log);
 }
 

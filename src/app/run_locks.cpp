@@ -23,7 +23,8 @@ std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
 }  // namespace
 
 void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
-               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories) {
+               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories,
+               const host::LockWaitNotice& waiting) {
     const bool exclusive = !dryRun;
     constexpr const char* Place = "LockBoard";
     // A run without a program file of its own (a test's) has no settings to save.
@@ -38,7 +39,7 @@ void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, con
     }
     for (const std::string& directory : moreDirectories)
         base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
-    const std::string held = locks.Take(waitSeconds);
+    const std::string held = locks.Take(waitSeconds, waiting);
     if (!held.empty())
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};
 }

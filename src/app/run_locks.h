@@ -15,9 +15,11 @@ namespace app {
 // Takes them into locks: exclusive, or, for a dry run, shared where the lock files exist (a
 // dry run makes none). A lock file that is not to be trusted stops the run with 5 at
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
-// moreDirectories are locked too (an undo's outputs, as its generation records them).
+// moreDirectories are locked too (an undo's outputs, as its generation records them). After a
+// second of waiting, waiting (when given) is told once, with the holder.
 void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
-               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {});
+               bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {},
+               const host::LockWaitNotice& waiting = {});
 
 // Under the locks of a real run: puts back the old files that a run which crashed between the
 // renames of its set left links to (host/files/replacement_set.h). Returns a line per output

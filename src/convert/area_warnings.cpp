@@ -80,8 +80,8 @@ void AreaWarnings::Recheck(const ImailArea& area) {
     spellings_.push_back({hash, base::UpperCase(tag), std::string(tag)});
 }
 
-std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings) const {
-    std::vector<std::string> lines;
+std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) const {
+    std::vector<Warning> lines;
     if (!passEnded_) return lines;
     for (int n = 1; n <= HighestBoard; ++n) {
         const BoardUse& b = boards_[n];
@@ -90,30 +90,40 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
                            " areas; the last, " + b.lastTag + ", wins it";
         if (settings.MakeAreasBbs != 0)
             line += ", and AREAS.BBS names the board " + std::to_string(b.areas) + " times";
-        lines.push_back(std::move(line));
+        lines.push_back({WarningKind::SharedBoard, std::move(line), {b.lastTag}, {n}});
     }
     for (size_t i = 0; i < spellings_.size(); ++i) {
         for (size_t j = 0; j < i; ++j) {
             if (spellings_[j].folded != spellings_[i].folded) continue;
-            lines.push_back("tags " + spellings_[j].tag + " and " + spellings_[i].tag +
-                            " differ only in case; they make two areas");
+            lines.push_back({WarningKind::CaseTwins,
+                             "tags " + spellings_[j].tag + " and " + spellings_[i].tag +
+                                 " differ only in case; they make two areas",
+                             {spellings_[j].tag, spellings_[i].tag},
+                             {}});
             break;  // each later spelling paired with the first one
         }
     }
     for (int n = HighestBoard + 1; n < Boards; ++n) {
         const BoardUse& b = boards_[n];
         if (b.areas == 0) continue;
-        lines.push_back("board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
-                        (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
-                        (b.areas == 1 ? ") goes" : ") go") +
-                        " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS");
+        lines.push_back({WarningKind::BoardOver200,
+                         "board " + std::to_string(n) + " is above 200: " + std::to_string(b.areas) +
+                             (b.areas == 1 ? " area" : " areas") + " (the last " + b.lastTag +
+                             (b.areas == 1 ? ") goes" : ") go") +
+                             " to AREAS.BBS only, not to MESSAGES.RA, CONFIG.BBS or FOLDER.SYS",
+                         {b.lastTag},
+                         {n}});
     }
     for (int g = 0; g < 256; ++g) {
         const GroupUse& use = groups_[g];
         if (use.areas == 0 || (g >= 'A' && g <= 'Z')) continue;
-        lines.push_back(GroupName(static_cast<uint8_t>(g)) + " is not a letter from A to Z: " +
-                        std::to_string(use.areas) + (use.areas == 1 ? " area" : " areas") + " (the first " +
-                        use.firstTag + (use.areas == 1 ? ") gets" : ") get") + " the default access");
+        lines.push_back({WarningKind::OddGroup,
+                         GroupName(static_cast<uint8_t>(g)) +
+                             " is not a letter from A to Z: " + std::to_string(use.areas) +
+                             (use.areas == 1 ? " area" : " areas") + " (the first " + use.firstTag +
+                             (use.areas == 1 ? ") gets" : ") get") + " the default access",
+                         {use.firstTag},
+                         {}});
     }
     if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.
@@ -134,23 +144,29 @@ std::vector<std::string> AreaWarnings::Lines(const config::ConfigBlock& settings
             slot == 0 ? config::DefaultAccess(settings) : config::GroupAccessOf(settings, slot);
         const std::string who = slot == 0 ? std::string("the default access")
                                           : "group " + std::string(1, static_cast<char>('A' + slot - 1));
-        lines.push_back((boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
-                        who + "): sysop level 0 under write level " +
-                        std::to_string(static_cast<int16_t>(access.Write.Security)) +
-                        ", so every caller who may write there has sysop access");
+        lines.push_back({WarningKind::SysopZero,
+                         (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
+                             who + "): sysop level 0 under write level " +
+                             std::to_string(static_cast<int16_t>(access.Write.Security)) +
+                             ", so every caller who may write there has sysop access",
+                         {},
+                         boards});
     }
     return lines;
 }
 
-size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings) const {
-    size_t count = Lines(settings).size();
+size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings,
+                                      const IgnoredWarnings& ignored) const {
+    size_t count = 0;
+    for (const Warning& warning : List(settings))
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
     for (const HostWarning& warning : hostWarnings_)
-        if (warning.kind->countsForStrict) ++count;
+        count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
     return count;
 }
 
-void AreaWarnings::AddHostWarning(const WarningKind& kind, std::string text) {
-    hostWarnings_.push_back({&kind, std::move(text)});
+void AreaWarnings::AddHostWarning(WarningKind kind, std::string text) {
+    hostWarnings_.push_back({kind, std::move(text)});
 }
 
 }  // namespace convert

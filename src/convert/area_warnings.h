@@ -1,7 +1,7 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, told once
-// per run after it:
+// per run after it (each line names its kind, convert/warning_kinds.h):
 // - a board named by two or more areas (the last one wins every output, and AREAS.BBS names
 //   the board twice), one line per board;
 // - tags equal but for case (two boards for what a tosser may take as one area), one line
@@ -12,7 +12,7 @@
 //   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written.
 //
 // Besides these, warnings that tell of the machine rather than of the areas, in host text (names
-// as the system has them), each of a kind (WarningKind):
+// as the system has them), each of its kind too:
 // - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
 //
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
@@ -27,18 +27,9 @@
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
+#include "convert/warning_kinds.h"
 
 namespace convert {
-
-// A kind of warning: its stable short name, and whether --strict counts it.
-struct WarningKind {
-    std::string_view name;
-    bool countsForStrict;
-};
-// IMAIL.AR locked by a process of a stranger, read without waiting for it (the check that
-// the file did not change while it was read still holds). Not counted: it tells of the
-// machine, not of the areas, and a stranger must not be able to stop a strict run.
-inline constexpr WarningKind StrangerLock{"stranger-lock", false};
 
 class AreaWarnings {
   public:
@@ -52,21 +43,25 @@ class AreaWarnings {
     void EndPass();
     // The second look, every area again in file order.
     void Recheck(const ImailArea& area);
-    // The warnings, code page 437 text one line each, in a fixed order; settings gives the
-    // outputs switched on and the access of each group. None before the pass has ended: a
-    // pass that stopped part-way has not seen what the areas hold.
-    std::vector<std::string> Lines(const config::ConfigBlock& settings) const;
+    // The warnings, each of its kind (convert/warning_kinds.h) with a code page 437 text of
+    // one line, in a fixed order; settings gives the outputs switched on and the access of
+    // each group. None before the pass has ended: a pass that stopped part-way has not seen
+    // what the areas hold.
+    std::vector<Warning> List(const config::ConfigBlock& settings) const;
 
-    // The warnings that --strict counts: every line of Lines and the host warnings of the
-    // kinds it counts.
-    size_t CountedForStrict(const config::ConfigBlock& settings) const;
+    // The warnings that --strict counts: those of List and the host warnings of the kinds it
+    // counts, but none of the kinds ignored.
+    size_t CountedForStrict(const config::ConfigBlock& settings, const IgnoredWarnings& ignored) const;
 
     struct HostWarning {
-        const WarningKind* kind;
+        WarningKind kind;
         std::string text;  // host text, not yet made visible
+
+        // The text and the name in brackets.
+        std::string Shown() const { return text + " [" + std::string(NameOf(kind)) + "]"; }
     };
     // A warning of the machine, told whether or not the pass ends.
-    void AddHostWarning(const WarningKind& kind, std::string text);
+    void AddHostWarning(WarningKind kind, std::string text);
     const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
 
     size_t AreasSeen() const { return areas_; }

@@ -212,11 +212,12 @@ void DropAreasBbs(Conversion& run) {
 }
 
 std::string ReportAreasBbs(Conversion& run, const BoardTables&, const Output& output, const ReportWords& w,
-                           bool& differs) {
+                           OutputChange& change) {
     const AreasBbsComparison& c = run.AreasBbs.compared;
     const std::string line = Heading(output.name, output.Path(run.Settings));
     const std::string lines = std::to_string(c.lines) + " lines";
-    differs = !(c.oldExists && c.same);
+    change.differs = !(c.oldExists && c.same);
+    change.lines = c.lines;
     if (!c.oldExists) return line + w.created + " with " + lines;
     return line + (c.same ? std::string(w.stays) + ", " : std::string(w.change) + ", with ") + lines;
 }

@@ -69,6 +69,7 @@ struct Conversion;
 struct BoardTables;
 struct Output;
 struct ReportWords;
+struct OutputChange;
 void StartAreasBbsPass(Conversion& run, const Output& output);
 void PutAreasLine(Conversion& run, const ImailArea& area);
 void FinishAreasBbsPass(Conversion& run);
@@ -76,6 +77,6 @@ void DropAreasBbs(Conversion& run);
 // The report's line: what the comparison with the old file found (a real run's
 // replacement compares as it writes).
 std::string ReportAreasBbs(Conversion& run, const BoardTables& loaded, const Output& output,
-                           const ReportWords& words, bool& differs);
+                           const ReportWords& words, OutputChange& change);
 
 }  // namespace convert

@@ -87,7 +87,7 @@ struct BoardFile {
     }
     // The report's line (in a dry run the save's checks first), then the boards that change.
     static std::string Report(Conversion& run, const BoardTables& loaded, const Output& output,
-                              const ReportWords& words, bool& differs) {
+                              const ReportWords& words, OutputChange& change) {
         const std::string path = output.Path(run.Settings);
         if (words.dryRun) {
             run.Log.Line(std::string(" \xFE Comparing NEW areas with ") + output.name);
@@ -95,7 +95,7 @@ struct BoardFile {
         }
         const auto& now = run.Tables.*Table;
         return BoardsLine(words, output.name, path, ChangedRecords(BoardsOf(loaded.*Table), BoardsOf(now), 1),
-                          sizeof now, differs);
+                          sizeof now, change);
     }
 };
 

@@ -36,11 +36,13 @@ const ReportWords Done = {false,
                           "(the records moved)"};
 
 std::string BoardsLine(const ReportWords& w, const char* name, const std::string& dosPath,
-                       const std::vector<int>& changed, size_t fileSize, bool& differs) {
+                       const std::vector<int>& changed, size_t fileSize, OutputChange& change) {
     std::string line = Heading(name, dosPath);
     const std::optional<uint64_t> oldSize = host::DosFileSize(dosPath);
     const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
-    differs = !(oldSize && changed.empty() && *oldSize == fileSize);
+    const bool differs = !(oldSize && changed.empty() && *oldSize == fileSize);
+    change.differs = differs;
+    change.changed = changed;
     if (!oldSize && changed.empty()) return line + w.created + ", every board empty";
     if (!oldSize)
         return line + w.created + "; boards " + base::NumberRanges(changed) + " filled, " + stay + " empty";
@@ -52,13 +54,16 @@ std::string BoardsLine(const ReportWords& w, const char* name, const std::string
 }
 
 ChangeReport ReportChanges(Conversion& run, const BoardTables& loaded, const ReportWords& words) {
-    ChangeReport report{words.heading, false};
+    ChangeReport report{words.heading, false, {}};
     const size_t heading = report.text.size();
     for (const Output& output : Outputs()) {
         if (!output.On(run.Settings)) continue;
-        bool differs = false;
-        report.text += output.report(run, loaded, output, words, differs) + "\n";
-        report.changes |= differs;
+        OutputChange change;
+        change.name = output.name;
+        change.path = host::ResolveDosPath(output.Path(run.Settings));
+        report.text += output.report(run, loaded, output, words, change) + "\n";
+        report.changes |= change.differs;
+        report.outputs.push_back(std::move(change));
     }
     if (report.text.size() == heading) report.text += "  nothing: every output is switched off\n";
     return report;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,20 @@ struct ReportWords {
 extern const ReportWords Foreseen;  // a dry run's
 extern const ReportWords Done;      // a real run's, made after the pass and before the saves
 
+// What an output's line says, for the JSON report.
+struct OutputChange {
+    std::string name;      // "MESSAGES.RA"
+    std::string path;      // the file, as a host path
+    bool differs = false;  // its bytes would differ (or differed) from the old file's
+    // The boards (MESSAGES.RA, CONFIG.BBS) or board folders (FOLDER.SYS) that change.
+    std::vector<int> changed;
+    std::optional<size_t> lines;  // AREAS.BBS: its lines
+};
+
 struct ChangeReport {
-    std::string text;      // a heading and one line per switched-on output
-    bool changes = false;  // an output's bytes would differ (or differed) from the old file's
+    std::string text;                   // a heading and one line per switched-on output
+    bool changes = false;               // an output's bytes would differ (or differed) from the old file's
+    std::vector<OutputChange> outputs;  // one per switched-on output, in the order of the lines
 };
 
 // With Foreseen: the saves' checks, in their order and with their errors (a read-only output
@@ -48,7 +60,7 @@ std::string Heading(const char* name, const std::string& dosPath);
 // The line of a file of fixed size that holds one table of boards: changed are the numbers of
 // the boards that would change; differs tells whether the file's bytes would.
 std::string BoardsLine(const ReportWords& w, const char* name, const std::string& dosPath,
-                       const std::vector<int>& changed, size_t fileSize, bool& differs);
+                       const std::vector<int>& changed, size_t fileSize, OutputChange& change);
 
 // The numbers (the first record numbered first) of the records that differ between two
 // tables.

@@ -11,6 +11,7 @@
 #include "convert/folder_sys.h"
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
+#include "convert/warning_kinds.h"
 #include "host/files/board_locks.h"
 #include "host/files/replacement_set.h"
 
@@ -39,9 +40,12 @@ struct Conversion {
     int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
     // Where the pass reports what it notices (the run's, so that the warnings outlive a stop);
     // nullptr: nothing is collected. With Strict, a warning stops the run before anything is
-    // written.
+    // written, unless the warning is of a kind in IgnoredWarnings.
     AreaWarnings* Warnings = nullptr;
     bool Strict = false;
+    IgnoredWarnings Ignored;
+    // Brief (--brief): no progress line per area, only the run's own lines.
+    bool Brief = false;
 };
 
 }  // namespace convert

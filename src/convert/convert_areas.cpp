@@ -66,7 +66,7 @@ void CheckWarnings(Conversion& run) {
         base::CheckDos(file.Close(), ConvertAreasPlace);
     }
     if (!run.Strict) return;
-    const size_t count = warnings.CountedForStrict(run.Settings);
+    const size_t count = warnings.CountedForStrict(run.Settings, run.Ignored);
     if (count == 0) return;
     throw base::RunStop{
         StrictExitCode, "",
@@ -113,9 +113,10 @@ void ConvertAreas(Conversion& run) {
     }
     if (!stranger.empty() && run.Warnings != nullptr) {
         run.Warnings->AddHostWarning(
-            StrangerLock, host::ShownPath(file.HostPath()) + " is locked by " + stranger +
-                              ", neither this run's user, root, nor the file's owner or group; read "
-                              "without waiting for the lock");
+            WarningKind::StrangerLock,
+            host::ShownPath(file.HostPath()) + " is locked by " + stranger +
+                ", neither this run's user, root, nor the file's owner or group; read "
+                "without waiting for the lock");
     }
     // One snapshot: what the file was at the open it must still be at the end of the read.
     const std::optional<host::FileIdentity> opened = file.Identity();
@@ -156,7 +157,7 @@ void ConvertAreas(Conversion& run) {
         if (record == nullptr) break;
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
-        LogArea(run.Log, area);
+        if (!run.Brief) LogArea(run.Log, area);
         if (run.Warnings != nullptr) run.Warnings->Area(area);
         // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
         if (area.Board() <= HighestBoard) last->Note(area);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/folder_sys.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -102,7 +103,7 @@ void SaveFolderSys(Conversion& run, const Output& output) {
 }
 
 std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output,
-                            const ReportWords& w, bool& differs) {
+                            const ReportWords& w, OutputChange& change) {
     const std::string path = output.Path(run.Settings);
     if (w.dryRun) {
         run.Log.Line(" \xFE Comparing NEW areas with FOLDER.SYS ");
@@ -133,14 +134,18 @@ std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Ou
     std::string line = Heading(output.name, path);
     const std::string otherFolders = "the operator's " + std::to_string(others) + " " + w.othersStayed;
     const bool exists = host::DosFileSize(path).has_value();
-    differs = true;
+    change.differs = true;
+    change.changed = added;
+    change.changed.insert(change.changed.end(), changed.begin(), changed.end());
+    std::sort(change.changed.begin(), change.changed.end());
     if (!exists && added.empty()) return line + w.created + ", holding no folder";
     if (!exists) return line + w.created + "; board folders " + base::NumberRanges(added) + " added";
     const std::vector<FolderRecord>& old = run.OldFolders.records;
     const bool same = bytes.size() == old.size() * sizeof(FolderRecord) &&
                       std::memcmp(bytes.data(), old.data(), bytes.size()) == 0;
     if (same) {
-        differs = false;
+        change.differs = false;
+        change.changed.clear();
         return line + w.stays + "; " + std::to_string(kept) + " board folders and " + otherFolders;
     }
     line += std::string(w.change) + "; ";

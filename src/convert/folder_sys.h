@@ -84,6 +84,7 @@ struct Conversion;
 struct BoardTables;
 struct Output;
 struct ReportWords;
+struct OutputChange;
 // Loads the board folders of the old file into the run's slots and keeps all its records.
 void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file);
 // Fills the slot of the area's board (0 to 200; others change nothing).
@@ -94,6 +95,6 @@ void SaveFolderSys(Conversion& run, const Output& output);
 // The report's line (in a dry run the save's checks first): the board folders added or
 // changed, and whether the file changes at all.
 std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Output& output,
-                            const ReportWords& words, bool& differs);
+                            const ReportWords& words, OutputChange& change);
 
 }  // namespace convert

@@ -27,6 +27,7 @@ namespace convert {
 struct Conversion;
 struct BoardTables;
 struct ReportWords;
+struct OutputChange;
 
 using PathField = config::CountedString<config::PathCapacity>;
 
@@ -49,7 +50,7 @@ struct Output {
     // puts every one in place together after the last save (host/files/replacement_set.h);
     // AREAS.BBS's end does the same. report says what a run would change, or, with the words
     // of a real run (--report), what it changes (loaded: the tables as loaded, before the
-    // pass; differs: whether the file's bytes change); in a dry run it makes the save's checks
+    // pass; change: whether the file's bytes change, and what); in a dry run it makes the save's checks
     // first.
     void (*load)(Conversion& run, const Output& output, host::DosFile& file) = nullptr;
     void (*begin)(Conversion& run, const Output& output) = nullptr;
@@ -59,7 +60,7 @@ struct Output {
     void (*fillBoard)(Conversion& run, const ImailArea& area, const config::GroupAccess& access) = nullptr;
     void (*save)(Conversion& run, const Output& output) = nullptr;
     std::string (*report)(Conversion& run, const BoardTables& loaded, const Output& output,
-                          const ReportWords& words, bool& differs) = nullptr;
+                          const ReportWords& words, OutputChange& change) = nullptr;
 
     // Whether its records take the access of the area's group: the setup asks for the access
     // only when such an output is on.

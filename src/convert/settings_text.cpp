@@ -235,6 +235,38 @@ std::vector<Setting> MakeTable() {
                      [](const Settings& s) {
                          return s.run.strict ? std::vector<std::string>{"on"} : std::vector<std::string>{};
                      }});
+    table.push_back({"brief", "on|off", "a run logs no line per area", false, false,
+                     [](Settings& s, const std::string& v, const std::string&) {
+                         uint8_t on = 0;
+                         std::string bad = ParseSwitch(v, on);
+                         if (bad.empty()) s.run.brief = on != 0;
+                         return bad;
+                     },
+                     nullptr,
+                     [](const Settings& s) {
+                         return s.run.brief ? std::vector<std::string>{"on"} : std::vector<std::string>{};
+                     }});
+    table.push_back({"ignore-warning", "NAME",
+                     "a run leaves warnings [NAME] out of standard error and strict", false, false,
+                     [](Settings& s, const std::string& v, const std::string&) {
+                         const std::optional<WarningKind> kind = WarningKindNamed(v);
+                         if (!kind) {
+                             std::string known;
+                             for (const WarningKindName& k : WarningKinds)
+                                 known += (known.empty() ? "" : ", ") + std::string(k.name);
+                             return "the names of warnings are " + known + ", not '" + v + "'";
+                         }
+                         if (!IsIgnored(s.run.ignored, *kind)) s.run.ignored.push_back(*kind);
+                         return std::string();
+                     },
+                     // Keyed by its name: it stands once per name.
+                     [](const std::string& v) { return "ignore-warning " + v; },
+                     [](const Settings& s) {
+                         std::vector<std::string> names;
+                         for (const WarningKind kind : s.run.ignored)
+                             names.emplace_back(NameOf(kind));
+                         return names;
+                     }});
     table.push_back(RunPath("state-directory", "DIR", "where the runs keep their lock and generations",
                             &RunSettings::stateDirectory));
     for (Setting& s : table) {

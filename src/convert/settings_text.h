@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "convert/warning_kinds.h"
 
 namespace convert {
 
@@ -31,6 +32,8 @@ struct RunSettings {
     std::optional<int> backups;
     std::optional<int> wait;
     bool strict = false;
+    bool brief = false;
+    IgnoredWarnings ignored;     // ignore-warning NAME, once per name
     std::string stateDirectory;  // a host path; empty: the settings file's directory
 };
 
@@ -44,7 +47,7 @@ struct Settings {
 struct NumberRange {
     int low, high, except = std::numeric_limits<int>::min();
 };
-constexpr NumberRange BackupsRange{1, 99};
+constexpr NumberRange BackupsRange{0, 99};
 constexpr NumberRange WaitRange{0, 86400};
 
 // What a settings file starts from: the shipped values, configured, with every output off.

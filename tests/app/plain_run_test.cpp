@@ -379,8 +379,21 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     options.insert(options.end(), {"--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS"});
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
-    const std::string usage = "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--wait S]\n";
-    enum Output { Converts, DryRun, Usage, Version, NeedsTerminal, UsageError };
+    const std::string usage =
+        "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--ignore-warning NAME]...\n";
+    enum Output {
+        Converts,
+        DryRun,
+        Usage,
+        Version,
+        NeedsTerminal,
+        UsageError,
+        ConvertsJson,  // converts, and standard output is one JSON document
+        DryRunJson,
+        NothingToUndo,  // 66; with --json a document too
+        Listed,
+        ListedJson,
+    };
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -438,24 +451,32 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run", "/C"},
          64,
          UsageError,
-         "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and --wait only"},
+         "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning and --brief and --wait only"},
         {{"/c", "--report"},
          64,
          UsageError,
-         "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and --wait only"},
+         "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and "
+         "--ignore-warning "
+         "and --brief and --wait only"},
         {{"/C", "--changed-exit", "10"},
          64,
          UsageError,
-         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict and "
+         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict "
+         "and "
+         "--ignore-warning and --brief and "
          "--wait only"},
         {{"/C", "--backups", "1"},
          64,
          UsageError,
-         "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and --wait only"},
+         "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning and --brief and --wait only"},
         {{"--undo", "/C"},
          64,
          UsageError,
-         "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and --wait only"},
+         "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning "
+         "and --brief and --wait only"},
         {{"--undo", "--dry-run"},
          64,
          UsageError,
@@ -500,11 +521,73 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          UsageError,
          "keelswap: --changed-exit takes N from 10 to 63, except 17; \"--dry-run\" is not one"},
         {{"--changed-exit"}, 64, UsageError, "keelswap: --changed-exit needs its N"},
-        {{"--backups", "0"}, 64, UsageError, "keelswap: --backups takes N from 1 to 99; \"0\" is not one"},
-        {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 1 to 99; \"1x\" is not one"},
+        {{"--backups", "0"}, 0, Converts, ""},
+        {{"--backups", "100"},
+         64,
+         UsageError,
+         "keelswap: --backups takes N from 0 to 99; \"100\" is not one"},
+        {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 0 to 99; \"1x\" is not one"},
         {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
         {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
         {{"--dry-run=1"}, 64, UsageError, "keelswap: --dry-run takes no value; \"--dry-run=1\" gives one"},
+        // The options for cron and scripts, each with /C, --undo, --dry-run and --report.
+        {{"--brief"}, 0, Converts, ""},
+        {{"--brief", "/C"}, 1, NeedsTerminal, ""},
+        {{"--brief", "--undo"},
+         64,
+         UsageError,
+         "keelswap: --brief and --undo do not go together: an undo reads no IMAIL.AR, so it logs no area"},
+        {{"--brief", "--dry-run"}, 0, DryRun, ""},
+        {{"--report", "--brief"}, 0, Converts, ""},
+        {{"--ignore-warning", "shared-board"}, 0, Converts, ""},
+        {{"/C", "--ignore-warning", "odd-group"}, 1, NeedsTerminal, ""},
+        {{"--undo", "--ignore-warning", "odd-group"},
+         64,
+         UsageError,
+         "keelswap: --undo and --ignore-warning do not go together: an undo reads no IMAIL.AR, so nothing "
+         "can "
+         "warn"},
+        {{"--ignore-warning=case-twins", "--dry-run"}, 0, DryRun, ""},
+        {{"--report", "--ignore-warning", "case-twins", "--ignore-warning", "sysop-zero"}, 0, Converts, ""},
+        {{"--ignore-warning", "odd-group", "--ignore-warning=odd-group"},
+         64,
+         UsageError,
+         "keelswap: --ignore-warning odd-group is given twice"},
+        {{"--ignore-warning", "bogus"},
+         64,
+         UsageError,
+         "keelswap: --ignore-warning takes the name of a warning (shared-board, case-twins, board-over-200, "
+         "odd-group, sysop-zero, stranger-lock); \"bogus\" is not one"},
+        {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
+        {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
+        {{"--json", "/C"},
+         64,
+         UsageError,
+         "keelswap: --json and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning "
+         "and --brief and --wait only"},
+        {{"--json", "--undo"}, 66, NothingToUndo, ""},
+        {{"--dry-run", "--json"}, 0, DryRunJson, ""},
+        {{"--json", "--report"}, 0, ConvertsJson, ""},
+        {{"--json", "--brief", "--report", "--log", "run.log"}, 0, ConvertsJson, ""},
+        {{"--undo"}, 66, NothingToUndo, ""},
+        {{"--backups", "0", "--report"}, 0, Converts, ""},
+        {{"--list"}, 64, UsageError, "keelswap: --list needs --undo"},
+        {{"--list", "/C"},
+         64,
+         UsageError,
+         "keelswap: --list and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning "
+         "and --brief and --wait only"},
+        {{"--undo", "--list"}, 0, Listed, ""},
+        {{"--list", "--dry-run"}, 64, UsageError, "keelswap: --list needs --undo"},
+        {{"--report", "--list"}, 64, UsageError, "keelswap: --list needs --undo"},
+        {{"--undo", "--list", "--json", "--log=run.log"}, 0, ListedJson, ""},
+        {{"--undo", "--list", "--changed-exit", "10"},
+         64,
+         UsageError,
+         "keelswap: --list and --changed-exit do not go together: a list changes nothing"},
+        {{"--list", "--list"}, 64, UsageError, "keelswap: --list is given twice"},
     };
     for (const Case& c : cases) {
         std::string shown = "(none)";
@@ -517,7 +600,8 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto r = testing_support::Run(argv, dir.Path());
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_EQ(testing_support::PathExists(dir.File("AREAS.BBS")), c.output == Converts);
+        EXPECT_EQ(testing_support::PathExists(dir.File("AREAS.BBS")),
+                  c.output == Converts || c.output == ConvertsJson);
         EXPECT_EQ(testing_support::ReadBytes(exe), program);
         // A log file only where the command line names one and gets past its check.
         const bool logged =
@@ -545,6 +629,24 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
             case NeedsTerminal:
                 EXPECT_EQ(r.out, "");
                 EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+                break;
+            case ConvertsJson:
+            case DryRunJson:
+            case ListedJson:
+                EXPECT_EQ(r.out.rfind("{\"command\":", 0), 0u) << r.out;
+                EXPECT_NE(r.out.find("\"schema\":1"), std::string::npos) << r.out;
+                EXPECT_EQ(r.out.find("Finito"), std::string::npos) << r.out;
+                EXPECT_EQ(r.err, "");
+                break;
+            case NothingToUndo:
+                EXPECT_NE(r.err.find("nothing to undo"), std::string::npos) << r.err;
+                EXPECT_EQ(r.out.find("\"error\":{\"number\":66") != std::string::npos,
+                          std::find(c.args.begin(), c.args.end(), "--json") != c.args.end())
+                    << r.out;
+                break;
+            case Listed:
+                EXPECT_EQ(r.out.rfind("No kept generation beside ", 0), 0u) << r.out;
+                EXPECT_EQ(r.err, "");
                 break;
             case UsageError:
                 EXPECT_EQ(r.out, "");

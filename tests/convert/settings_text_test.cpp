@@ -48,7 +48,8 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
          "imail-ar /imail/IMAIL.AR\nmessages-ra on\nmessages-ra-path /ra/MESSAGES.RA\nconfig-bbs ON\n"
          "config-bbs-path /q/CONFIG.BBS\nareas-bbs 1\nareas-bbs-path /a/AREAS.BBS\nfolder-sys on\n"
          "folder-sys-path /fd/FOLDER.SYS\ndefault read=10\ngroup B:write=30/1/2/3/4\nlog /var/log/k.log\n"
-         "backups 3\nwait 0\nstrict on\nstate-directory /var/lib/keelswap/bbs\n",
+         "backups 3\nwait 0\nstrict on\nbrief on\nignore-warning odd-group\nignore-warning case-twins\n"
+         "state-directory /var/lib/keelswap/bbs\n",
          [](const Settings& s) {
              EXPECT_EQ(s.block.ImailArPath.Get(), "/imail/IMAIL.AR");
              EXPECT_EQ(s.block.MakeMessagesRa, 1);
@@ -67,6 +68,9 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
              EXPECT_EQ(s.run.backups, 3);
              EXPECT_EQ(s.run.wait, 0);
              EXPECT_TRUE(s.run.strict);
+             EXPECT_TRUE(s.run.brief);
+             EXPECT_EQ(s.run.ignored, (convert::IgnoredWarnings{convert::WarningKind::OddGroup,
+                                                                convert::WarningKind::CaseTwins}));
              EXPECT_EQ(s.run.stateDirectory, "/var/lib/keelswap/bbs");
          }},
         {"quotes around blanks, with \\\" and \\\\ inside",
@@ -134,7 +138,9 @@ TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
         {"- on", "unknown setting '-'"},
         {"--", "unknown setting '--'"},
         {"messages-ra maybe", "messages-ra: a switch is on or off, not 'maybe'"},
-        {"backups 0", "backups: '0' is not a number from 1 to 99"},
+        {"backups 100", "backups: '100' is not a number from 0 to 99"},
+        {"ignore-warning loud", "ignore-warning: the names of warnings are shared-board, case-twins"},
+        {"ignore-warning sysop-zero", "'ignore-warning sysop-zero' is given twice, first on line 2"},
         {"group a:read=1", "LETTER from A to Z, not 'a:read=1'"},
         {"default sysop=70000", "'70000' is not a number from -32768 to 65535"},
         {"imail-ar " + std::string(120, 'p'),
@@ -149,7 +155,7 @@ TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
         {"imail-ar \"/a\" b", "imail-ar: text follows the closing quote"},
         {"wait", "wait needs its value: N"},
     };
-    std::string text = "default read=5\n# a comment\n";
+    std::string text = "default read=5\nignore-warning sysop-zero\n";
     for (const Bad& c : cases)
         text += c.line + "\n";
     convert::SettingsText lines;

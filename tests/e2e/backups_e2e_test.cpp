@@ -75,8 +75,9 @@ class Backups : public testing::Test {
 };
 
 TEST_F(Backups, TwoUndosGoBackTwoRunsWithOwnersAndModes) {
-    RunOn(1);  // X: every output made, no old file to keep
-    EXPECT_EQ(Count(".", ".gen"), 0u);
+    RunOn(1);  // X: every output made, no old file to keep; a manifest records the count alone
+    EXPECT_EQ(Count(".", ".gen"), 1u);
+    EXPECT_EQ(Count("board", ".bak"), 0u);
     const auto afterX = OutputBytes();
     // The operator's owners and modes, which the runs keep and the undo puts back.
     if (::geteuid() == 0) {
@@ -125,7 +126,8 @@ TEST_F(Backups, TwoUndosGoBackTwoRunsWithOwnersAndModes) {
             EXPECT_EQ(st.st_gid, 65534u);
         }
     }
-    EXPECT_EQ(Count(".", ".gen"), 0u);
+    // The count alone stays recorded.
+    EXPECT_EQ(Count(".", ".gen"), 1u);
     EXPECT_EQ(Count("board", ".bak"), 0u);
 
     // Nothing left to undo: a clear error, and nothing touched.
@@ -154,8 +156,6 @@ TEST_F(Backups, AnUndoRefusesWhereAFileIsNotTheOneRecorded) {
         std::function<void(Backups&)> change;
         const char* named;  // what the refusal names
     } cases[] = {
-        {"a later run without backups", false, [](Backups& t) { t.RunOn(4, {}); },
-         "is not the file that run wrote"},
         {"an edited output", false,
          [](Backups& t) {
              Bytes list = ReadBytes(t.File("board/AREAS.BBS"));

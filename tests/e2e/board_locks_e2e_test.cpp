@@ -214,7 +214,13 @@ TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
     EXPECT_GE(waited, std::chrono::milliseconds(950));
     EXPECT_LT(waited, std::chrono::seconds(5));
     // It names a lock file that the held run holds, and the holder.
-    EXPECT_EQ(r.err.rfind("keelswap: the board is in use: " + dir_.Path() + "/", 0), 0u) << r.err;
+    // After the second's wait said so.
+    EXPECT_EQ(
+        r.err.rfind("keelswap: Waiting for the board's lock (held by " + std::to_string(held.pid) + ", ", 0),
+        0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\nkeelswap: the board is in use: " + dir_.Path() + "/"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) + " (keelswap) of user " +
                          ThisUser() +
                          "; waited 1 s; "
@@ -493,7 +499,7 @@ TEST_F(Locks, AStrangersLockOnImailArIsNamedAndNotWaitedFor) {
         }
         const std::string warning = File("IMAIL.AR") + " is locked by " + holder +
                                     ", neither this run's user, root, nor the file's owner or group; read "
-                                    "without waiting for the lock";
+                                    "without waiting for the lock [stranger-lock]";
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "keelswap: warning: " + warning + "\n");
         EXPECT_NE(log.find("] warning: " + warning + "\n"), std::string::npos) << log;

@@ -309,19 +309,21 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
                                           {"FIDO.SYSOP", "the same tag again", 8, 'A'},
                                       });
     const std::vector<std::string> expected = {
-        "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times",
-        "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas",
-        "tags LOCAL.Files and local.files differ only in case; they make two areas",
+        "board 1 is named by 2 areas; the last, FIDO.CHAT, wins it, and AREAS.BBS names the board 2 times "
+        "[shared-board]",
+        "tags LOCAL.Files and LOCAL.FILES differ only in case; they make two areas [case-twins]",
+        "tags LOCAL.Files and local.files differ only in case; they make two areas [case-twins]",
         "board 250 is above 200: 1 area (the last FAR.AWAY) goes to AREAS.BBS only, not to MESSAGES.RA, "
-        "CONFIG.BBS or FOLDER.SYS",
+        "CONFIG.BBS or FOLDER.SYS [board-over-200]",
         "board 251 is above 200: 2 areas (the last FAR.TWO) go to AREAS.BBS only, not to MESSAGES.RA, "
-        "CONFIG.BBS or FOLDER.SYS",
-        "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access",
+        "CONFIG.BBS or FOLDER.SYS [board-over-200]",
+        "group \"#\" (23h) is not a letter from A to Z: 2 areas (the first ODD.GROUP) get the default access "
+        "[odd-group]",
         "group \"@\" (40h) is not a letter from A to Z: 1 area (the first LONE.GROUP) gets the default "
-        "access",
+        "access [odd-group]",
         "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has "
         "sysop "
-        "access",
+        "access [sysop-zero]",
     };
     const auto run = Keelswap({"--log", "keelswap.log"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -52,16 +52,66 @@ INSTANTIATE_TEST_SUITE_P(Options, SampleAreasRefusal,
                          testing::Values(SampleCall{{"--bogus", "3"}, "unknown option '--bogus'"},
                                          SampleCall{{"-x", "3", "7"}, "unknown option '-x'"},
                                          SampleCall{{"-", "3"}, "unknown option '-'"},
-                                         SampleCall{{"FILE", "3", "--seed"}, "unknown option '--seed'"}));
+                                         SampleCall{{"FILE", "3", "--seed"}, "unknown option '--seed'"},
+                                         SampleCall{{"FILE", "3", "--shared"}, "unknown option '--shared'"},
+                                         SampleCall{{"--shared", "--shared", "FILE", "3"},
+                                                    "unknown option '--shared'"}));
 
 TEST(SampleAreas, HelpGoesToStandardOutputAndZeroAreasIsAnEmptyFile) {
     const auto help = testing_support::Run({SAMPLE_AREAS_EXE, "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: make-sample-areas FILE N [SEED]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: make-sample-areas [--shared] FILE N [SEED]\n", 0), 0u) << help.out;
     testing_support::TempDir dir;
     testing_support::WriteText(dir.File("IMAIL.AR"), "old");
     EXPECT_EQ(testing_support::Run({SAMPLE_AREAS_EXE, dir.File("IMAIL.AR"), "0"}).exitCode, 0);
     EXPECT_EQ(testing_support::ReadText(dir.File("IMAIL.AR")), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The quick start's board: by default no board is named twice, so a run over it gives no
+// warning; --shared makes the same areas but for their boards, which then warn.
+TEST(SampleAreas, OnlyTheSharedFileGivesWarnings) {
+    testing_support::TempDir dir;
+    const std::string exe = testing_support::ConfiguredCopy(dir.Path(), {"--configured",
+                                                                         "1",
+                                                                         "--imail-ar",
+                                                                         "IMAIL.AR",
+                                                                         "--messages-ra",
+                                                                         "on",
+                                                                         "--messages-ra-path",
+                                                                         "MESSAGES.RA",
+                                                                         "--config-bbs",
+                                                                         "on",
+                                                                         "--config-bbs-path",
+                                                                         "CONFIG.BBS",
+                                                                         "--areas-bbs",
+                                                                         "on",
+                                                                         "--areas-bbs-path",
+                                                                         "AREAS.BBS",
+                                                                         "--folder-sys",
+                                                                         "on",
+                                                                         "--folder-sys-path",
+                                                                         "FOLDER.SYS",
+                                                                         "--default",
+                                                                         "write=20",
+                                                                         "--default",
+                                                                         "sysop=100",
+                                                                         "--groups-from-default"});
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "--shared" : "default");
+        testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 250, 1993, shared);
+        const auto r = testing_support::Run({exe}, dir.Path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (shared) {
+            EXPECT_NE(r.err.find(" [shared-board]\n"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(r.out.find("Processing") != std::string::npos, true);
+    }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct BadFile {
 TEST(SettingsFile, ABadLineStopsWith78AtItsLineAndNothingIsTouched) {
     const BadFile cases[] = {
         {"folder-sys-pth x\n", "4: unknown setting 'folder-sys-pth'"},
-        {"backups many\n", "4: backups: 'many' is not a number from 1 to 99"},
+        {"backups many\n", "4: backups: 'many' is not a number from 0 to 99"},
         {"\nmessages-ra off\n", "5: 'messages-ra' is given twice, first on line 2"},
         {"groups-from-default\n", "4: 'groups-from-default' cannot stand in a settings file"},
         {"imail-ar \"IMAIL.AR\n", "4: imail-ar: the quoted value has no closing quote"},
@@ -325,10 +325,12 @@ TEST(SettingsFile, AnImportGivesTheSameBlockAndRefusesWhatTheBlockCannotHold) {
 // strict or backups from the file rather than refusing them.
 TEST(SettingsFile, RunOptionsInTheFileGiveWayToTheCommandLine) {
     TempDir dir;
-    const std::string conf = Board(dir.Path(), "backups 2\nstrict on\nlog run.log\n");
+    const std::string conf =
+        Board(dir.Path(), "backups 2\nstrict on\nlog run.log\nbrief on\nignore-warning sysop-zero\n");
     ASSERT_EQ(testing_support::Run({KEELSWAP_EXE, "--settings", conf}, "/").exitCode, 0);
     const std::string logged = ReadText(dir.File("run.log"));
     EXPECT_NE(logged.find("Finito"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Processing"), std::string::npos) << logged;  // brief
     const auto first = ReadBytes(dir.File("MESSAGES.RA"));
     testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 20, 3);
     const auto r =
@@ -348,11 +350,14 @@ TEST(SettingsFile, RunOptionsInTheFileGiveWayToTheCommandLine) {
 TEST(SettingsFile, NewFilesAndEditsKeepTheFileAsTheOperatorMadeIt) {
     TempDir dir;
     const std::string conf = dir.File("board.conf");
+    // --wait is keelswap-config's own wait for the lock, never the file's wait line.
     const auto made =
-        testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--new", "--folder-sys", "on", "--wait", "9"});
+        testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--new", "--folder-sys", "on", "--brief", "on",
+                              "--ignore-warning", "sysop-zero", "--wait", "9"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     EXPECT_EQ(ReadText(conf),
-              "# keelswap settings: one setting a line; see keelswap-config(1)\nfolder-sys on\nwait 9\n");
+              "# keelswap settings: one setting a line; see keelswap-config(1)\nfolder-sys on\n"
+              "brief on\nignore-warning sysop-zero\n");
     EXPECT_EQ(testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--new"}).exitCode, 73);
     const auto unconfigured = testing_support::Run({KEELSWAP_CONFIG_EXE, conf, "--configured", "0"});
     EXPECT_EQ(unconfigured.exitCode, 64);

@@ -220,8 +220,10 @@ std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string
     return copy;
 }
 
-void MakeSampleAreas(const std::string& path, int n, int seed) {
-    const RunResult r = Run({SAMPLE_AREAS_EXE, path, std::to_string(n), std::to_string(seed)});
+void MakeSampleAreas(const std::string& path, int n, int seed, bool shared) {
+    std::vector<std::string> argv = {SAMPLE_AREAS_EXE, path, std::to_string(n), std::to_string(seed)};
+    if (shared) argv.insert(argv.begin() + 1, "--shared");
+    const RunResult r = Run(argv);
     if (r.exitCode != 0) throw std::runtime_error("make-sample-areas failed: " + r.err);
 }
 

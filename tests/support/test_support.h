@@ -89,8 +89,9 @@ class HeldFlock {
 // A copy of the built keelswap in dir, set up with keelswap-config options
 // (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
 std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options);
-// Writes a generated IMAIL.AR of n areas.
-void MakeSampleAreas(const std::string& path, int n, int seed = 1993);
+// Writes a generated IMAIL.AR of n areas; shared: with the boards that two or more areas name
+// (make-sample-areas --shared), the file the tests were written against.
+void MakeSampleAreas(const std::string& path, int n, int seed = 1993, bool shared = true);
 
 // Binds the run's console to a fresh headless backend and returns it.
 testing_support::HeadlessBackend& UseHeadlessConsole(int rows = 25, bool mouse = false);

@@ -103,14 +103,24 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     return {};
 }
 
-std::string BoardLocks::Take(int waitSeconds) {
+std::string BoardLocks::Take(int waitSeconds, const LockWaitNotice& waiting) {
     std::sort(locks_.begin(), locks_.end(), [](const Held& a, const Held& b) {
         return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
     });
-    const long deadline = MonotonicMs() + 1000L * waitSeconds;
+    const long start = MonotonicMs();
+    const long deadline = start + 1000L * waitSeconds;
+    bool told = false;
     for (const Held& held : locks_) {
         const long left = std::max(0L, deadline - MonotonicMs());
-        if (!WaitForFlock(held.fd, held.exclusive, static_cast<int>((left + 999) / 1000))) {
+        // Asked after each try that found the lock held, before the wait gives up: told once,
+        // after a second, a wait of one second too.
+        const auto tell = [&] {
+            if (told || !waiting || MonotonicMs() - start < 1000) return false;
+            told = true;
+            waiting(FindLockHolder(held.device, held.inode));
+            return false;
+        };
+        if (!WaitForFlock(held.fd, held.exclusive, static_cast<int>((left + 999) / 1000), tell)) {
             std::string line = LockedLine(held.path, held.device, held.inode, waitSeconds);
             Release();
             return line;
@@ -206,6 +216,23 @@ std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode) {
 std::string LockHolder(dev_t device, ino_t inode) {
     const std::optional<LockHolderFound> holder = FindLockHolder(device, inode);
     return holder ? holder->Words() : std::string();
+}
+
+std::string WaitingLine(const std::optional<LockHolderFound>& holder) {
+    std::string line = "Waiting for the board's lock";
+    if (holder) {
+        line += " (held by " + holder->pid;
+        std::string user;
+        if (holder->user) {
+            user = UserWords(*holder->user);  // "bbs (uid 1000)", or "uid 1000" alone
+            if (const size_t paren = user.find(" ("); paren != std::string::npos) user.resize(paren);
+        }
+        if (!user.empty() || !holder->process.empty())
+            line += ", " + (user.empty() ? std::string("?") : user) + ": " +
+                    (holder->process.empty() ? std::string("?") : holder->process);
+        line += ")";
+    }
+    return line + "\xE2\x80\xA6";  // …
 }
 
 std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds) {

@@ -34,6 +34,10 @@ std::string ProgramLockPath(const std::string& programHostPath);
 // The lock file of the outputs in a directory.
 std::string DirectoryLockPath(const std::string& directory);
 
+struct LockHolderFound;
+// Told once when a wait for a lock has lasted a second: the holder where the system tells.
+using LockWaitNotice = std::function<void(const std::optional<LockHolderFound>& holder)>;
+
 // The locks one run holds, let go when the object goes.
 class BoardLocks {
   public:
@@ -50,8 +54,9 @@ class BoardLocks {
     // Takes every added lock, in the order of (device, inode), waiting up to waitSeconds in
     // all for another holder to let go. Empty when all are held; otherwise the line that says
     // which lock file is held and, where the system can tell, by which process, with every
-    // lock taken so far let go again.
-    std::string Take(int waitSeconds);
+    // lock taken so far let go again. After a second of waiting, waiting (when given) is told
+    // once, with the holder where the system tells.
+    std::string Take(int waitSeconds, const LockWaitNotice& waiting = {});
 
     // Lets every lock go.
     void Release();
@@ -90,6 +95,9 @@ struct LockHolderFound {
 std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode);
 // The same in words; empty when the system does not tell.
 std::string LockHolder(dev_t device, ino_t inode);
+// The line that says so, host text (names as the system has them): "Waiting for the board's
+// lock (held by 123, bbs: keelswap)…".
+std::string WaitingLine(const std::optional<LockHolderFound>& holder);
 // The line of a lock not had within the wait: "PATH is locked by process 123 (keelswap) of
 // user bbs (uid 1000); waited 5 s".
 std::string LockedLine(const std::string& hostPath, dev_t device, ino_t inode, int waitSeconds);

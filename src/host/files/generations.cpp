@@ -17,6 +17,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
 #include "host/files/trusted_walk.h"
+#include "host/system/clock.h"
 #include "host/system/io_loops.h"
 #include "host/system/system_calls.h"
 
@@ -102,7 +103,7 @@ bool ParseState(const std::vector<std::string>& f, size_t at, bool full, FileSta
 
 std::string ManifestText(const Generation& g) {
     std::string text = std::string(FormatLine) + "\nsequence\t" + std::to_string(g.sequence) + "\nwhen\t" +
-                       Escaped(g.when) + "\n";
+                       Escaped(g.when) + "\nkeep\t" + std::to_string(g.keep) + "\n";
     for (const KeptOutput& o : g.outputs) {
         text += "output\t" + Escaped(o.name) + "\t" + Escaped(o.target) + "\t" + Escaped(o.keptName) + "\t" +
                 StateFields(o.kept, true) + "\t" + StateFields(o.written, false) + "\n";
@@ -121,6 +122,8 @@ bool ParseManifest(const std::string& text, Generation& g) {
             sequence = ParseNumber(f[1], g.sequence);
         } else if (f[0] == "when" && f.size() == 2) {
             g.when = f[1];
+        } else if (f[0] == "keep" && f.size() == 2) {
+            if (!ParseNumber(f[1], g.keep) || g.keep < 1) return false;
         } else if (f[0] == "output" && f.size() == 15) {
             KeptOutput o{f[1], f[2], f[3], {}, {}};
             if (!ParseState(f, 4, true, o.kept) || !ParseState(f, 11, false, o.written)) return false;
@@ -129,7 +132,7 @@ bool ParseManifest(const std::string& text, Generation& g) {
             return false;
         }
     }
-    return sequence && !g.outputs.empty();
+    return sequence && (!g.outputs.empty() || g.keep > 0);
 }
 
 // The program file's directory, held open, and the program's name in it.
@@ -276,16 +279,26 @@ base::DosResult KeepGeneration(const std::string& programPath, Generation& gener
     if (base::DosResult walked = ProgramPlace(programPath, program); walked.Failed()) return walked;
     generation.sequence = older.empty() ? 1 : older.back().sequence + 1;
     generation.when = Now();
+    generation.keep = keep;
     if (base::DosResult written = WriteManifest(program, generation); written.Failed()) return written;
     const int dirFd = System().Openat(program.dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd >= 0) {
         (void)System().Fsync(dirFd);
         System().Close(dirFd);
     }
-    // This one is the newest: keep - 1 of the older ones stay.
+    // This one is the newest: keep - 1 of the older ones that kept files stay; one that only
+    // recorded the count goes once another records it.
+    std::vector<Generation> kept;
+    for (Generation& g : older) {
+        if (g.outputs.empty()) {
+            RemoveGeneration(programPath, g);
+        } else {
+            kept.push_back(std::move(g));
+        }
+    }
     const size_t stay = static_cast<size_t>(std::max(keep - 1, 0));
-    for (size_t i = 0; i + stay < older.size(); ++i)
-        RemoveGeneration(programPath, older[i]);
+    for (size_t i = 0; i + stay < kept.size(); ++i)
+        RemoveGeneration(programPath, kept[i]);
     return {};
 }
 
@@ -297,8 +310,8 @@ base::DosResult CheckGeneration(const Generation& generation, std::vector<std::v
             walked.Failed())
             return walked;
         const auto refuse = [&](const std::string& why) {
-            return base::DosResult{NotAsRecorded, "cannot undo the run of " + generation.when + ": " + why +
-                                                      "; nothing changed"};
+            return base::DosResult{NotAsRecorded, "cannot undo the run of " + LocalTimeOf(generation.when) +
+                                                      ": " + why + "; nothing changed"};
         };
         if (!place.exists) return refuse(Differs(o, "is not there any more"));
         FileState now;

@@ -1,18 +1,21 @@
 #pragma once
 // SPDX-License-Identifier: MIT
-// Kept generations, for an undo. A run with --backups N keeps the old file of each output it
+// Kept generations, for an undo. A run that keeps N generations keeps the old file of each output it
 // replaces by a hard link beside it (TARGET.keelswap-RANDOM.bak, made by the set's commit:
 // host/files/replacement_set.h), and writes a manifest beside the program file
 // (PROGRAM.keelswap-RANDOM.gen, mode 0600) that records the run: its sequence number, when it
-// ran, and for each output it replaced the final file, the kept link's name, and the device,
-// inode, size, owner, group, mode and SHA-256 of the kept old file and of the new file. Only
-// the newest N generations stay; older ones go with their kept links.
+// ran, how many generations the board keeps, and for each output it replaced the final file, the kept link's
+// name, and the device, inode, size, owner, group, mode and SHA-256 of the kept old file and of the new file.
+// Only the newest N generations stay; older ones go with their kept links. A run told to keep generations
+// that replaced no old file (the board's first) writes a manifest of no output, which records the count
+// alone, so that the next runs keep theirs.
 //
 // The manifest is a text of tab-separated lines (a tab, a line end or a '%' in a field
 // written as %09, %0A, %25):
 //   keelswap-generation 1
 //   sequence N
 //   when 2024-05-01T03:00:00Z
+//   keep N                       (left out by the first manifests: then unknown, 0)
 //   output NAME TARGET KEPT-NAME <kept: device inode size owner group mode sha256>
 //          <written: device inode size sha256>
 // A manifest is read only when it is a regular file of the run's user or of root.
@@ -48,6 +51,7 @@ struct Generation {
     std::string manifest;  // the manifest's name beside the program file
     uint64_t sequence = 0;
     std::string when;  // UTC, as "2024-05-01T03:00:00Z"
+    int keep = 0;      // how many generations the board keeps, as the run was told
     std::vector<KeptOutput> outputs;
 };
 
@@ -56,7 +60,7 @@ struct Generation {
 base::DosResult StateOf(int dirFd, const std::string& name, const std::string& shownPath, FileState& state,
                         std::vector<uint8_t>* bytes = nullptr);
 
-// Writes the manifest of generation (its sequence and time are given here) beside the
+// Writes the manifest of generation (its sequence, time and keep are given here) beside the
 // program file, then removes all but the newest keep generations.
 base::DosResult KeepGeneration(const std::string& programPath, Generation& generation, int keep);
 

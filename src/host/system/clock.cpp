@@ -25,6 +25,18 @@ LocalTime LocalNow() {
             tm.tm_hour,        tm.tm_min,     tm.tm_sec,  static_cast<long>(now)};
 }
 
+std::string LocalTimeOf(const std::string& utc) {
+    std::tm parsed{};
+    const char* end = ::strptime(utc.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parsed);
+    if (end == nullptr || *end != '\0') return utc;
+    const std::time_t moment = ::timegm(&parsed);
+    std::tm local{};
+    ::localtime_r(&moment, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    return text;
+}
+
 void SleepMs(int ms, const std::function<void()>& interrupted) {
     timespec left{ms / 1000, (ms % 1000) * 1000000L};
     while (System().Nanosleep(&left, &left) != 0 && errno == EINTR) {

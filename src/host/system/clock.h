@@ -3,6 +3,7 @@
 // The run's one clock and one sleep, through System().
 
 #include <functional>
+#include <string>
 
 namespace host {
 
@@ -17,6 +18,9 @@ struct LocalTime {
     long epochSeconds;  // the same moment in seconds since 1970
 };
 LocalTime LocalNow();
+// A moment written in UTC as "2024-05-01T03:00:00Z", in the local time zone with its offset
+// from UTC, as "2024-05-01 05:00:00 +0200"; the text as it is when it is no such moment.
+std::string LocalTimeOf(const std::string& utc);
 
 // Sleeps ms milliseconds. A signal that interrupts the sleep calls interrupted (when given),
 // then the rest is slept.

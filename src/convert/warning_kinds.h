@@ -1,0 +1,59 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+// The kinds of warning a run gives, each with its short, stable name: shown in brackets after
+// the warning's text ("... [shared-board]"), taken by --ignore-warning, and written into the
+// JSON report. A new kind of warning is a new row of WarningKinds; nothing else lists them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace convert {
+
+enum class WarningKind {
+    SharedBoard,   // a board named by two or more areas
+    CaseTwins,     // tags equal but for case
+    BoardOver200,  // areas on a board above 200, which only AREAS.BBS holds
+    OddGroup,      // a group byte outside A to Z
+    SysopZero,     // a sysop level of 0 under a higher write level
+    // IMAIL.AR locked by a process of a stranger, read without waiting for it (the check
+    // that the file did not change while it was read still holds).
+    StrangerLock,
+};
+
+struct WarningKindName {
+    WarningKind kind;
+    std::string_view name;
+    // Whether --strict counts it. stranger-lock is not counted: it tells of the machine, not
+    // of the areas, and a stranger must not be able to stop a strict run.
+    bool countsForStrict = true;
+};
+
+inline constexpr WarningKindName WarningKinds[] = {
+    {WarningKind::SharedBoard, "shared-board"},    {WarningKind::CaseTwins, "case-twins"},
+    {WarningKind::BoardOver200, "board-over-200"}, {WarningKind::OddGroup, "odd-group"},
+    {WarningKind::SysopZero, "sysop-zero"},        {WarningKind::StrangerLock, "stranger-lock", false},
+};
+
+std::string_view NameOf(WarningKind kind);
+bool CountsForStrict(WarningKind kind);
+// The kind of that name; none for a name no kind has.
+std::optional<WarningKind> WarningKindNamed(std::string_view name);
+
+// One warning: its kind, its text (code page 437), and the tags and boards it is about.
+struct Warning {
+    WarningKind kind;
+    std::string text;
+    std::vector<std::string> tags;
+    std::vector<int> boards;
+
+    // The text and the name in brackets, as standard error and the log file show it.
+    std::string Shown() const { return text + " [" + std::string(NameOf(kind)) + "]"; }
+};
+
+// The kinds that --ignore-warning leaves out of standard error and out of --strict.
+using IgnoredWarnings = std::vector<WarningKind>;
+bool IsIgnored(const IgnoredWarnings& ignored, WarningKind kind);
+
+}  // namespace convert
