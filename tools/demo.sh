@@ -12,11 +12,11 @@ cd "$demo"
 "$bin/make-sample-areas" IMAIL.AR 250
 cp "$bin/keelswap" keelswap
 "$bin/keelswap-config" keelswap --configured 1 \
-  --imail-ar IMAIL.AR \
-  --messages-ra on --messages-ra-path MESSAGES.RA \
-  --config-bbs on --config-bbs-path CONFIG.BBS \
-  --areas-bbs on --areas-bbs-path AREAS.BBS \
-  --folder-sys on --folder-sys-path FOLDER.SYS \
+  --imail-ar "$demo/IMAIL.AR" \
+  --messages-ra on --messages-ra-path "$demo/MESSAGES.RA" \
+  --config-bbs on --config-bbs-path "$demo/CONFIG.BBS" \
+  --areas-bbs on --areas-bbs-path "$demo/AREAS.BBS" \
+  --folder-sys on --folder-sys-path "$demo/FOLDER.SYS" \
   --default read=10 --default write=20 --default sysop=100/255/0/0/0 --groups-from-default \
   --group S:read=50/1/0/0/0
 set +e

@@ -30,6 +30,8 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
+#include "convert/area_warnings.h"
+#include "convert/outputs.h"
 #include "convert/settings_file.h"
 #include "convert/settings_text.h"
 #include "host/files/board_locks.h"
@@ -119,6 +121,41 @@ void WarnOfMissingDirectory(const Given& g, bool settingsFile) {
 // The option that is keelswap-config's own wait for a lock, never the settings file's line of
 // that name.
 constexpr std::string_view OwnWait = "wait";
+
+// A warning of its kind, with the kind's name in brackets as a run shows it, shown whole as
+// host text is (its paths are the operator's).
+void Warn(convert::WarningKind kind, const std::string& text) {
+    std::fprintf(stderr, "keelswap-config: warning: %s\n",
+                 base::VisibleHost(convert::Warning{kind, text, {}, {}}.Shown()).c_str());
+}
+
+// What a copy set up so would do without a word, told after a change, which is made all the
+// same: IMAIL.AR or a switched-on output with a relative path is found from the directory
+// keelswap is started in (under cron, the home directory; from another board's directory, that
+// board's file), an output still on as shipped is one the operator may never have chosen, and
+// on a copy that runs without the screens a sysop level of 0 makes every caller a sysop.
+void WarnOfSettings(const ConfigBlock& b) {
+    using convert::WarningKind;
+    const ConfigBlock shipped = config::ShippedConfigBlock();
+    const std::string found =
+        " is relative: keelswap finds it from the directory it is started in (under cron, "
+        "the home directory); give a full path";
+    if (convert::IsRelativePath(b.ImailArPath.Get()))
+        Warn(WarningKind::RelativePath, "--imail-ar " + b.ImailArPath.Get() + found);
+    for (const convert::Output* o : convert::OutputsInSetupOrder()) {
+        if (!o->On(b)) continue;
+        const std::string option = std::string("--") + o->option, path = o->Path(b);
+        if (o->On(shipped) && path == o->Path(shipped)) {
+            Warn(WarningKind::RelativePath, option + " is still on as shipped, with the path " + path +
+                                                ", found where keelswap is started: give " + option +
+                                                "-path a full path, or " + option + " off");
+        } else if (convert::IsRelativePath(path)) {
+            Warn(WarningKind::RelativePath, option + "-path " + path + found);
+        }
+    }
+    if (b.Configured == 0) return;
+    if (const auto sysopZero = convert::SysopZeroInSettings(b)) Warn(sysopZero->kind, sysopZero->text);
+}
 
 // What an option does.
 enum class Does {
@@ -367,13 +404,10 @@ void Replace(const std::string& path, const std::string& bytes) {
     host::BoardLocks lock;
     if (exists && !inv.changes.empty()) {
         // The lock of the runs of this file, in its state directory; where that directory is
-        // not there yet, no run can hold it. Root does not make the lock file in the directory
-        // of the board's user, whose runs would refuse a lock file of root's: where there is
-        // none, no run has held it yet.
+        // not there yet, no run can hold it. Made by root, it goes to the directory's owner
+        // (host/files/board_locks.h).
         const std::string lockPath = host::ProgramLockPath(convert::RunFilesPath(file));
-        const host::DirectoryLook dir = host::LookAtDirectory(convert::StateDirectory(file));
-        const bool lockable =
-            dir.isDirectory && (host::RunUser() != 0 || dir.owner == 0 || host::SomethingAt(lockPath));
+        const bool lockable = host::LookAtDirectory(convert::StateDirectory(file)).isDirectory;
         if (lockable) {
             TakeLock(lock, lockPath, inv.waitSeconds);
             file = ReadSettings(path, false);
@@ -504,10 +538,10 @@ int main(int argc, char** argv) {
                  given.option + ": a program file's block has no place for it; it stands in a settings file");
     }
     if (changes && host::IsInstalledCopy(resolved.path)) {
+        const auto refusal =
+            host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
         FailLines(host::DosAccessDenied,
-                  {path + " is the installed program, which its package owns; it is never set up itself.",
-                   "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
-                   "  cp " + path + " BBSDIR/keelswap && keelswap-config BBSDIR/keelswap --configured 1 ...",
+                  {refusal[0], refusal[1], refusal[2],
                    "or give the board a settings file: keelswap-config BBSDIR/board.conf --new ..."});
     }
 
@@ -537,6 +571,7 @@ int main(int argc, char** argv) {
         std::memcpy(file.data() + *found, config::BlockBytes(settings.block) + config::SavedOffset,
                     config::SavedSize);
         Replace(path, std::string(file.begin(), file.end()));
+        WarnOfSettings(settings.block);
     }
     if (inv.show) Show(settings);
     ExitAfterOutput(0);

@@ -108,7 +108,10 @@ void ShowIntroduction(const ui::Toolkit& toolkit) {
     StartPageAt((r - 2) / 2 - 8);
     WriteBanner();
     ui::CursorOff();
-    con.Delay(BannerPauseMs);  // keys typed meanwhile stay queued for the next page
+    con.Delay(BannerPauseMs);
+    // Keys typed during the wait (to skip a banner that cannot be skipped) would answer the
+    // pages and fields after it unseen: they are dropped. A Ctrl+C among them is answered here.
+    con.DiscardKeys();
     con.ClrScr();
     ui::CursorOn(toolkit);
     // The credits follow the introduction on its page where both and the prompt under them

@@ -20,6 +20,7 @@
 #include "convert/settings_file.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_file.h"
+#include "host/system/program_env.h"
 #include "setup/setup_dialog.h"
 #include "ui/leave_question.h"
 #include "ui/screen_placement.h"
@@ -111,6 +112,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         outcome.notes = RecoverInterruptedRun(cfg);
         outcome.undone = UndoNewestGeneration(run.runFiles, run.log);
         outcome.report = outcome.undone->report;
+        run.outputsChanged = static_cast<int>(outcome.undone->generation.outputs.size());
         outcome.changed = true;
         WriteFinito(run);
         return 0;
@@ -133,6 +135,9 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         lockBoard();
     }
     conversion.LockWaitSeconds = args.WaitSeconds();
+    // The settings are final here: their relative paths are found from where the run started,
+    // which the warnings name, even if IMAIL.AR is then not found there.
+    run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
     if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {

@@ -116,10 +116,8 @@ bool BindBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal,
 bool InstalledCopyRefused(RunLog& log) {
     const std::string program = host::ProgramPath();
     if (!host::IsInstalledCopy(program)) return false;
-    TellLines(log, {"keelswap: " + program +
-                        " is the installed program, which its package owns; it is never set up",
-                    "itself. Make the board's own copy and set it up (BBSDIR: a directory of the board):",
-                    "  cp " + program + " BBSDIR/keelswap && BBSDIR/keelswap /C"});
+    const auto refusal = host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C");
+    TellLines(log, {"keelswap: " + refusal[0], refusal[1], refusal[2]});
     return true;
 }
 
@@ -178,10 +176,13 @@ void ReleaseConsole() {
 
 // Every end parks the screen, so that what follows on a terminal (the warnings and the
 // messages on standard error, the shell's prompt) comes below the frame, not over it.
-// A warning of a kind that --ignore-warning names stays in the log file alone.
-void EndNormally(const Run& run, RunLog& log) {
+void ReleaseScreen(const Run& run) {
     ParkScreenForExit(run.toolkit);
     ReleaseConsole();
+}
+
+// A warning of a kind that --ignore-warning names stays in the log file alone.
+void TellWarnings(const Run& run, RunLog& log) {
     const convert::IgnoredWarnings& ignored = run.conversion.Ignored;
     for (const convert::AreaWarnings::HostWarning& warning : run.warnings.HostWarnings()) {
         log.HostLine(RunLog::Mark::Warning, "warning: " + warning.Shown());
@@ -195,17 +196,24 @@ void EndNormally(const Run& run, RunLog& log) {
     }
 }
 
+void EndNormally(const Run& run, RunLog& log) {
+    ReleaseScreen(run);
+    TellWarnings(run, log);
+}
+
 // The same for a stop. A failed step is reported as "Runtime error NNN at PLACE."; either kind
-// of stop may add a line that says what failed.
+// of stop may add a line that says what failed. They come first on standard error, where a
+// script looks for them, and the warnings after them.
 int EndWith(const Run& run, const base::RunStop& stop, RunLog& log) {
     const bool ownEnd = stop.place[0] == '\0';
-    EndNormally(run, log);
+    ReleaseScreen(run);
     if (!ownEnd) {
         char text[64];
         std::snprintf(text, sizeof text, "Runtime error %03d at %s.", stop.exitCode, stop.place);
         Tell(log, text);
     }
     if (!stop.detail.empty()) Tell(log, "keelswap: " + stop.detail);
+    TellWarnings(run, log);
     return stop.exitCode;
 }
 
@@ -242,16 +250,20 @@ struct RunSummary {
     size_t areasRead = 0;
     int outputsChanged = 0;
     bool dryRun = false;
+    bool undo = false;
     int changedExit = 0;  // the code --changed-exit asks for after a change, else 0
 };
 
 // The run's last line in the log file: its exit code and what it did.
 std::string Summary(int code, const RunSummary& did) {
+    const int n = did.outputsChanged;
+    const std::string outputs = std::to_string(n) + (n == 1 ? " output" : " outputs");
+    // An undo reads no IMAIL.AR.
+    if (did.undo) return "exit " + std::to_string(code) + ": " + outputs + " put back";
     std::string line = "exit " + std::to_string(code) + ": " + std::to_string(did.areasRead) +
                        (did.areasRead == 1 ? " area" : " areas") + " read, ";
     if (did.dryRun) return line + "a dry run: nothing written";
-    const int n = did.outputsChanged;
-    return line + (n == 0 ? "no output" : std::to_string(n) + (n == 1 ? " output" : " outputs")) + " changed";
+    return line + (n == 0 ? "no output" : outputs) + " changed";
 }
 
 // The end of every run that got past the command line: standard output checked, the log
@@ -282,9 +294,16 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored,
             const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did,
             std::string& document) {
     if (args.dryRun && stored.Configured == 0) {
-        TellLines(log,
-                  {"keelswap: not set up yet, so there is no run to try: set this copy up first (start it in",
-                   "a terminal once, or use keelswap-config)."});
+        const std::string program = host::ProgramPath();
+        // The installed program is never set up: the way on is a board's own copy.
+        if (host::IsInstalledCopy(program)) {
+            const auto refusal = host::InstalledCopyRefusal(program, "BBSDIR/keelswap /C");
+            TellLines(log, {"keelswap: not set up yet, so there is no run to try.", refusal[0], refusal[1],
+                            refusal[2]});
+        } else {
+            TellLines(log, {"keelswap: not set up yet, so there is no run to try.",
+                            "Set this copy up first: start it in a terminal once, or use keelswap-config."});
+        }
         return 1;
     }
     if (args.undo && stored.Configured == 0) {
@@ -399,6 +418,7 @@ int ProgramMain(int argc, char** argv) {
         }
     }
     did.dryRun = args.dryRun;
+    did.undo = args.undo;
     int outputError = 0;
     std::string document;
     const int code = Convert(args, fromFile ? settingsFile.settings.block : stored,

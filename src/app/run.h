@@ -62,7 +62,7 @@ struct Run {
     ConsoleLog log;
     convert::AreaWarnings warnings;  // what the pass noticed, kept through a stop
     convert::Conversion conversion;  // converts by settings, logs through log, notes in warnings
-    int outputsChanged = 0;          // the outputs whose bytes the run changed
+    int outputsChanged = 0;          // the outputs whose bytes the run changed (an undo: put back)
 };
 
 }  // namespace app

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/strings.h"
 #include "convert/imail_area.h"
+#include "convert/outputs.h"
 
 namespace convert {
 namespace {
@@ -37,12 +39,45 @@ std::string GroupName(uint8_t group) {
     return "group \"" + std::string(1, static_cast<char>(group)) + "\" (" + Hex(group) + ")";
 }
 
-bool SysopBelowWrite(const config::GroupAccess& access) {
-    return static_cast<int16_t>(access.Sysop.Security) == 0 &&
-           static_cast<int16_t>(access.Write.Security) > 0;
+bool SysopZero(const config::GroupAccess& access) {
+    return access.Sysop.Security == 0;
+}
+
+bool TakesAccess(const config::ConfigBlock& settings) {
+    return settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0;
 }
 
 }  // namespace
+
+bool IsRelativePath(std::string_view path) {
+    return !path.empty() && path.front() != '/' && path.front() != '\\';
+}
+
+std::optional<Warning> SysopZeroInSettings(const config::ConfigBlock& settings) {
+    if (!TakesAccess(settings)) return std::nullopt;
+    std::vector<int> letters;
+    for (int g = 1; g <= config::GroupCount; ++g)
+        if (SysopZero(config::GroupAccessOf(settings, g))) letters.push_back(g);
+    const bool byDefault = SysopZero(config::DefaultAccess(settings));
+    if (letters.empty() && !byDefault) return std::nullopt;
+    std::string who;
+    for (size_t i = 0; i < letters.size();) {
+        size_t j = i;
+        while (j + 1 < letters.size() && letters[j + 1] == letters[j] + 1)
+            ++j;
+        if (!who.empty()) who += ", ";
+        who += static_cast<char>('A' + letters[i] - 1);
+        if (j > i) who += std::string("-") + static_cast<char>('A' + letters[j] - 1);
+        i = j + 1;
+    }
+    if (!letters.empty()) who = (letters.size() == 1 ? "group " : "groups ") + who;
+    if (byDefault) who += (who.empty() ? "" : " and ") + std::string("the default access");
+    return Warning{
+        WarningKind::SysopZero,
+        "sysop level 0 (" + who + ") makes every caller a sysop of the boards that take that access",
+        {},
+        {}};
+}
 
 void AreaWarnings::Expect(size_t expectedAreas) {
     tagHashes_.reserve(expectedAreas);
@@ -125,7 +160,7 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
                          {use.firstTag},
                          {}});
     }
-    if (settings.MakeMessagesRa == 0 && settings.MakeConfigBbs == 0) return lines;
+    if (!TakesAccess(settings)) return lines;
     // Per group letter, the default access (for groups outside A to Z) last.
     std::vector<int> boardsOf[config::GroupCount + 1];
     for (int n = 1; n <= HighestBoard; ++n) {
@@ -134,21 +169,17 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
         const bool lettered = b.lastGroup >= 'A' && b.lastGroup <= 'Z';
         const config::GroupAccess access =
             lettered ? config::GroupAccessOf(settings, b.lastGroup - 64) : config::DefaultAccess(settings);
-        if (SysopBelowWrite(access)) boardsOf[lettered ? b.lastGroup - 64 : 0].push_back(n);
+        if (SysopZero(access)) boardsOf[lettered ? b.lastGroup - 64 : 0].push_back(n);
     }
     for (int g = 1; g <= config::GroupCount + 1; ++g) {
         const int slot = g % (config::GroupCount + 1);
         const std::vector<int>& boards = boardsOf[slot];
         if (boards.empty()) continue;
-        const config::GroupAccess access =
-            slot == 0 ? config::DefaultAccess(settings) : config::GroupAccessOf(settings, slot);
-        const std::string who = slot == 0 ? std::string("the default access")
+        const std::string who = slot == 0 ? std::string("the default access, for groups outside A to Z")
                                           : "group " + std::string(1, static_cast<char>('A' + slot - 1));
         lines.push_back({WarningKind::SysopZero,
-                         (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards) + " (" +
-                             who + "): sysop level 0 under write level " +
-                             std::to_string(static_cast<int16_t>(access.Write.Security)) +
-                             ", so every caller who may write there has sysop access",
+                         "sysop level 0 (" + who + ") makes every caller a sysop of " +
+                             (boards.size() == 1 ? "board " : "boards ") + base::NumberRanges(boards),
                          {},
                          boards});
     }
@@ -167,6 +198,18 @@ size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings,
 
 void AreaWarnings::AddHostWarning(WarningKind kind, std::string text) {
     hostWarnings_.push_back({kind, std::move(text)});
+}
+
+void AreaWarnings::NoteRelativePaths(const config::ConfigBlock& settings, const std::string& directory) {
+    const auto note = [&](const char* name, const std::string& path) {
+        if (!IsRelativePath(path)) return;
+        AddHostWarning(WarningKind::RelativePath, std::string(name) + "'s path " + path +
+                                                      " is relative: it was found from " + directory +
+                                                      ", the directory keelswap was started in");
+    };
+    note("IMAIL.AR", settings.ImailArPath.Get());
+    for (const Output& output : Outputs())
+        if (output.On(settings)) note(output.name, output.Path(settings));
 }
 
 }  // namespace convert

@@ -8,11 +8,14 @@
 //   per pair;
 // - areas on boards above 200, which only AREAS.BBS holds, one line per board number;
 // - group letters outside A to Z (such areas get the default access), one line per letter;
-// - boards whose sysop level is 0 under a higher write level (every caller who may write
-//   there is a sysop), one line per group, when MESSAGES.RA or CONFIG.BBS is written.
+// - boards whose group (or the default access, for a group outside A to Z) has the sysop
+//   level 0, which makes every caller a sysop there (sysop-zero), one line per group, when
+//   MESSAGES.RA or CONFIG.BBS is written.
 //
 // Besides these, warnings that tell of the machine rather than of the areas, in host text (names
 // as the system has them), each of its kind too:
+// - IMAIL.AR and every switched-on output whose path is relative, one line each naming the
+//   directory the run found it from, the one it was started in (relative-path);
 // - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
 //
 // Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
@@ -21,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,15 @@
 #include "convert/warning_kinds.h"
 
 namespace convert {
+
+// A path that does not start at the root (with "/" or a backslash): found from the directory
+// the run is started in, which under cron is the home directory.
+bool IsRelativePath(std::string_view path);
+
+// The sysop-zero warning of settings seen without the areas (keelswap-config): the default
+// access and the groups A to Z whose sysop level is 0, when MESSAGES.RA or CONFIG.BBS is
+// switched on; none when there are none.
+std::optional<Warning> SysopZeroInSettings(const config::ConfigBlock& settings);
 
 class AreaWarnings {
   public:
@@ -63,6 +76,9 @@ class AreaWarnings {
     // A warning of the machine, told whether or not the pass ends.
     void AddHostWarning(WarningKind kind, std::string text);
     const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
+    // The relative-path warnings of the settings as the run will use them, relative paths
+    // being found from directory; called once the settings are final (after the setup).
+    void NoteRelativePaths(const config::ConfigBlock& settings, const std::string& directory);
 
     size_t AreasSeen() const { return areas_; }
 

@@ -24,7 +24,6 @@ const ReportWords Foreseen = {true,
                               "would change",
                               "would stay as it is",
                               "stay as they are",
-                              "other folders stay",
                               "(the records would move)"};
 const ReportWords Done = {false,
                           "What this run did:\n",
@@ -32,25 +31,39 @@ const ReportWords Done = {false,
                           "changed",
                           "stayed as it was",
                           "stayed as they were",
-                          "other folders stayed",
                           "(the records moved)"};
+
+std::string Counted(size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string OthersStay(const ReportWords& w, size_t n, const std::string& thing) {
+    if (n == 0) return "";
+    if (n == 1) return "the other " + thing + " " + w.stays;
+    return "the other " + Counted(n, thing) + " " + w.othersStay;
+}
 
 std::string BoardsLine(const ReportWords& w, const char* name, const std::string& dosPath,
                        const std::vector<int>& changed, size_t fileSize, OutputChange& change) {
     std::string line = Heading(name, dosPath);
     const std::optional<uint64_t> oldSize = host::DosFileSize(dosPath);
-    const std::string stay = std::to_string(HighestBoard - static_cast<int>(changed.size()));
+    const size_t others = static_cast<size_t>(HighestBoard) - changed.size();
+    const std::string boards = (changed.size() == 1 ? "board " : "boards ") + base::NumberRanges(changed);
     const bool differs = !(oldSize && changed.empty() && *oldSize == fileSize);
     change.differs = differs;
     change.changed = changed;
     if (!oldSize && changed.empty()) return line + w.created + ", every board empty";
-    if (!oldSize)
-        return line + w.created + "; boards " + base::NumberRanges(changed) + " filled, " + stay + " empty";
+    if (!oldSize) {
+        line += std::string(w.created) + "; " + boards + " filled";
+        if (others == 0) return line;
+        return line + ", the other " + Counted(others, "board") + " empty";
+    }
     if (!differs) return line + w.stays + "; no board " + w.change;
     line += std::string(w.change) + "; ";
-    line += changed.empty() ? std::string("no board ") + w.change
-                            : "boards " + base::NumberRanges(changed) + " " + w.change;
-    return line + ", " + stay + " " + w.othersStay;
+    if (changed.empty()) return line + "no board " + w.change;
+    line += boards + " " + w.change;
+    const std::string rest = OthersStay(w, others, "board");
+    return rest.empty() ? line : line + ", " + rest;
 }
 
 ChangeReport ReportChanges(Conversion& run, const BoardTables& loaded, const ReportWords& words) {

@@ -21,15 +21,21 @@ namespace convert {
 
 // The report's words: what a dry run foresees, or what a real run did.
 struct ReportWords {
-    bool dryRun;               // the saves' log lines and checks come first (a dry run's)
-    const char* heading;       // "Dry run: nothing was written. What a run would do:\n"
-    const char* created;       // "would be created"
-    const char* change;        // "would change" (the file; a board)
-    const char* stays;         // "would stay as it is"
-    const char* othersStay;    // "197 stay as they are"
-    const char* othersStayed;  // "the operator's 3 other folders stay"
-    const char* moved;         // "(the records would move)"
+    bool dryRun;             // the saves' log lines and checks come first (a dry run's)
+    const char* heading;     // "Dry run: nothing was written. What a run would do:\n"
+    const char* created;     // "would be created"
+    const char* change;      // "would change" (the file; a board)
+    const char* stays;       // "would stay as it is"
+    const char* othersStay;  // "stay as they are" (the other 197 boards)
+    const char* moved;       // "(the records would move)"
 };
+
+// A count as the report says it, so that it never reads as a board number: "1 board",
+// "193 boards".
+std::string Counted(size_t n, const std::string& thing);
+// "the other 197 boards stay as they are", "the other board would stay as it is"; empty for
+// none.
+std::string OthersStay(const ReportWords& w, size_t n, const std::string& thing);
 extern const ReportWords Foreseen;  // a dry run's
 extern const ReportWords Done;      // a real run's, made after the pass and before the saves
 

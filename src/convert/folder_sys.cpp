@@ -132,7 +132,11 @@ std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Ou
         }
     }
     std::string line = Heading(output.name, path);
-    const std::string otherFolders = "the operator's " + std::to_string(others) + " " + w.othersStayed;
+    // The folders of the operator's own, which no board number names.
+    const std::string operators =
+        others == 0   ? std::string("the operator has no other folder")
+        : others == 1 ? std::string("the operator's other folder ") + w.stays
+                      : "the operator's " + Counted(others, "other folder") + " " + w.othersStay;
     const bool exists = host::DosFileSize(path).has_value();
     change.differs = true;
     change.changed = added;
@@ -146,7 +150,9 @@ std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Ou
     if (same) {
         change.differs = false;
         change.changed.clear();
-        return line + w.stays + "; " + std::to_string(kept) + " board folders and " + otherFolders;
+        return line + w.stays + ": " + Counted(kept, "board folder") + " and " +
+               (others == 0 ? std::string("no other folder")
+                            : Counted(others, "other folder") + " of the operator's");
     }
     line += std::string(w.change) + "; ";
     if (added.empty() && changed.empty()) line += std::string("no board folder added or changed ") + w.moved;
@@ -154,7 +160,8 @@ std::string ReportFolderSys(Conversion& run, const BoardTables& loaded, const Ou
     if (!added.empty() && !changed.empty()) line += " and ";
     if (!changed.empty())
         line += (added.empty() ? "board folders " : "") + base::NumberRanges(changed) + " changed";
-    return line + "; " + std::to_string(kept) + " " + w.othersStay + ", and " + otherFolders;
+    const std::string rest = OthersStay(w, kept, "board folder");
+    return line + "; " + (rest.empty() ? "" : rest + "; ") + operators;
 }
 
 }  // namespace convert

@@ -16,7 +16,10 @@ enum class WarningKind {
     CaseTwins,     // tags equal but for case
     BoardOver200,  // areas on a board above 200, which only AREAS.BBS holds
     OddGroup,      // a group byte outside A to Z
-    SysopZero,     // a sysop level of 0 under a higher write level
+    SysopZero,     // a sysop level of 0, which makes every caller a sysop
+    // IMAIL.AR or a switched-on output whose path is relative, found from wherever the run
+    // was started.
+    RelativePath,
     // IMAIL.AR locked by a process of a stranger, read without waiting for it (the check
     // that the file did not change while it was read still holds).
     StrangerLock,
@@ -31,9 +34,13 @@ struct WarningKindName {
 };
 
 inline constexpr WarningKindName WarningKinds[] = {
-    {WarningKind::SharedBoard, "shared-board"},    {WarningKind::CaseTwins, "case-twins"},
-    {WarningKind::BoardOver200, "board-over-200"}, {WarningKind::OddGroup, "odd-group"},
-    {WarningKind::SysopZero, "sysop-zero"},        {WarningKind::StrangerLock, "stranger-lock", false},
+    {WarningKind::SharedBoard, "shared-board"},
+    {WarningKind::CaseTwins, "case-twins"},
+    {WarningKind::BoardOver200, "board-over-200"},
+    {WarningKind::OddGroup, "odd-group"},
+    {WarningKind::SysopZero, "sysop-zero"},
+    {WarningKind::RelativePath, "relative-path"},
+    {WarningKind::StrangerLock, "stranger-lock", false},
 };
 
 std::string_view NameOf(WarningKind kind);

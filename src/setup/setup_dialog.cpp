@@ -9,7 +9,9 @@
 #include "config/config_block.h"
 #include "config/save_config.h"
 #include "convert/outputs.h"
+#include "convert/warning_kinds.h"
 #include "host/console/text_console.h"
+#include "host/files/trusted_walk.h"
 #include "setup/group_editor.h"
 #include "setup/setup_entries.h"
 #include "ui/field_editor.h"
@@ -22,12 +24,57 @@ namespace {
 constexpr uint8_t PathFieldLength = 68;  // after the 11-character label: columns 12 to 79
 constexpr uint8_t LightGrey = 7, White = 15;
 
+constexpr uint8_t EnterKey = '\r', EscKey = 0x1B;
+
+// The directory part of a path as typed: up to its last separator ("" for a bare name).
+std::string DirectoryPart(const std::string& path) {
+    const size_t at = path.find_last_of("/\\");
+    if (at == std::string::npos) return "";
+    return at == 0 ? path.substr(0, 1) : path.substr(0, at);
+}
+
+// What the run would fail on at this path, as the bottom row says it; "" when nothing. The
+// directory must be there for every path; IMAIL.AR must be there as a regular file.
+std::string PathProblem(const std::string& path, bool mustExist) {
+    if (path.empty()) return "";
+    const host::PathFinding found = host::LookAtPath(path, host::PathStyle::Dos);
+    if (found == host::PathFinding::NoDirectory) {
+        const std::string dir = DirectoryPart(path);
+        return "Directory not found: " + (dir.empty() ? path : dir);
+    }
+    if (!mustExist) return "";
+    if (found == host::PathFinding::NoFile) return "File not found: " + path;
+    if (found == host::PathFinding::NotRegularFile) return "Not a regular file: " + path;
+    return "";
+}
+
+// The bottom row's text: the problem and the keys, the path cut at its front to fit the row.
+std::string PathWarning(const std::string& problem) {
+    constexpr size_t Width = 79;
+    const std::string keys = " (Enter keeps it, Esc edits it)";
+    if (problem.size() + keys.size() <= Width) return problem + keys;
+    const size_t colon = problem.find(": ") + 2;
+    const size_t room = Width - keys.size() - colon - 3;
+    return problem.substr(0, colon) + "..." + problem.substr(problem.size() - room) + keys;
+}
+
 // A path field at column 1. The field shows at most its 68 characters; a longer stored
-// path stays whole unless the operator changes what is shown.
-void EditPath(const ui::Toolkit& toolkit, uint8_t row, config::CountedString<config::PathCapacity>& path) {
-    std::string text = path.Get();
-    ui::EditFieldKeepingWhole(toolkit, 1, row, PathFieldLength, "Name ... : ", text);
-    path.Set(text);
+// path stays whole unless the operator changes what is shown. A path the run would fail on
+// (a missing directory; for IMAIL.AR, no regular file) is said on the bottom row when the
+// field is left: Enter keeps it and goes on, Esc goes back to the field with its text.
+void EditPath(const ui::Toolkit& toolkit, uint8_t row, config::CountedString<config::PathCapacity>& path,
+              bool mustExist = false) {
+    for (;;) {
+        std::string text = path.Get();
+        ui::EditFieldKeepingWhole(toolkit, 1, row, PathFieldLength, "Name ... : ", text);
+        path.Set(text);
+        const std::string problem = PathProblem(path.Get(), mustExist);
+        if (problem.empty()) return;
+        const uint16_t key = ui::AskOnBottomRow(toolkit, PathWarning(problem), [](uint16_t k) {
+            return (k & 0xFF) == EnterKey || (k & 0xFF) == EscKey;
+        });
+        if ((key & 0xFF) == EnterKey) return;
+    }
 }
 
 // The question at column 1 of row, the answer stored in the switch, and the path field on
@@ -81,7 +128,7 @@ void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
 void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     ui::WriteAt(1, 4, "Path and names on different area configuration files : ");
     ui::WriteAt(1, 6, "IMail's configuration file IMAIL.AR .. : ");
-    EditPath(toolkit, 7, cfg.ImailArPath);
+    EditPath(toolkit, 7, cfg.ImailArPath, true);
     // The outputs in the screen's order, three rows each from row 9.
     uint8_t row = 9;
     for (const convert::Output* output : convert::OutputsInSetupOrder()) {
@@ -105,6 +152,15 @@ void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
     };
     for (const DefaultKind& kind : kinds) {
         EditDefaultKind(toolkit, kind);
+        // A sysop level of 0, which every group gets next, is said while the screen still shows it.
+        if (&kind == &kinds[2] && cfg.DefaultSysopSecurity.Get() == 0)
+            ui::AskOnBottomRow(toolkit,
+                               convert::Warning{
+                                   convert::WarningKind::SysopZero,
+                                   "Sysop level 0 makes every caller a sysop",
+                                   {},
+                                   {}}.Shown() +
+                                   " (press a key)");
         // Rows 9 to 20 for the next kind; after the last, rows 3 to 20.
         ui::ClearRows(toolkit, &kind == &kinds[2] ? 2 : 8, 19);
     }

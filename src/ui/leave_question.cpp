@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/leave_question.h"
 
+#include <algorithm>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +28,8 @@ LeaveOffer::~LeaveOffer() {
     host::Console().SetBreakHandler(nullptr);
 }
 
-void AskToLeaveSetup(const Toolkit& toolkit) {
+uint16_t AskOnBottomRow(const Toolkit& toolkit, std::string_view text,
+                        const std::function<bool(uint16_t)>& ends) {
     host::TextConsole& con = host::Console();
     host::ScreenCells& cells = con.Cells();
     const int row = WorkingWindow(toolkit).bottom;
@@ -36,16 +39,15 @@ void AskToLeaveSetup(const Toolkit& toolkit) {
     const int cursorCol = cells.cursorCol, cursorRow = cells.cursorRow;
     const uint8_t cursorStart = cells.cursorStart, cursorEnd = cells.cursorEnd;
     cells.Fill(0, row, host::ScreenCells::Columns - 1, row, QuestionAttr);
-    for (size_t i = 0; i < Question.size(); ++i)
-        cells.At(static_cast<int>(i), row) = {static_cast<uint8_t>(Question[i]), QuestionAttr};
-    cells.cursorCol = static_cast<int>(Question.size());
+    const size_t length = std::min<size_t>(text.size(), host::ScreenCells::Columns - 1);
+    for (size_t i = 0; i < length; ++i)
+        cells.At(static_cast<int>(i), row) = {static_cast<uint8_t>(text[i]), QuestionAttr};
+    cells.cursorCol = static_cast<int>(length);
     cells.cursorRow = row;
     NormalCursor(toolkit);
-    const uint16_t answer = ReadConsoleKeyWord();
-    const auto ch = static_cast<char>(answer & 0xFF);
-    if (ch == 'y' || ch == 'Y')
-        throw base::RunStop{LeftSetupExitCode, "",
-                            "the setup was left with Ctrl+C: nothing saved, nothing converted"};
+    uint16_t key = ReadConsoleKeyWord();
+    while (ends && !ends(key))
+        key = ReadConsoleKeyWord();
     for (int col = 0; col < host::ScreenCells::Columns; ++col)
         cells.At(col, row) = shown[static_cast<size_t>(col)];
     cells.cursorCol = cursorCol;
@@ -53,6 +55,15 @@ void AskToLeaveSetup(const Toolkit& toolkit) {
     cells.cursorStart = cursorStart;
     cells.cursorEnd = cursorEnd;
     con.Flush();
+    return key;
+}
+
+void AskToLeaveSetup(const Toolkit& toolkit) {
+    const uint16_t answer = AskOnBottomRow(toolkit, Question);
+    const auto ch = static_cast<char>(answer & 0xFF);
+    if (ch == 'y' || ch == 'Y')
+        throw base::RunStop{LeftSetupExitCode, "",
+                            "the setup was left with Ctrl+C: nothing saved, nothing converted"};
 }
 
 }  // namespace ui

@@ -6,6 +6,10 @@
 // nothing saved and nothing converted; any other key puts the row, the cursor and its shape
 // back as they were, and the screen goes on where it was.
 
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
 #include "ui/toolkit.h"
 
 namespace ui {
@@ -23,5 +27,12 @@ class LeaveOffer {
 
 // The question itself; ends the run (RunStop with LeftSetupExitCode) on Y.
 void AskToLeaveSetup(const Toolkit& toolkit);
+
+// A line on the bottom row of the working window, in the leave question's place (the setup's
+// warnings, and the leave question itself), until a key that ends it (any key, when ends is
+// empty); then the row's cells, the cursor and its shape are put back as they were. Returns
+// that key's word (character in the low byte, scan code in the high one).
+uint16_t AskOnBottomRow(const Toolkit& toolkit, std::string_view text,
+                        const std::function<bool(uint16_t)>& ends = {});
 
 }  // namespace ui

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The introduction of the first run at the screen heights it meets: where each page starts,
-// the five-second banner that no key cuts short, and the banner's letters.
+// the five-second banner that no key cuts short and whose keys are dropped, and the banner's
+// letters.
 #include "app/introduction.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/run_stop.h"
 #include "host/console/text_console.h"
 #include "setup/setup_fixture.h"
+#include "ui/leave_question.h"
 
 namespace {
 
@@ -47,11 +50,15 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
         const uint8_t normalStart = host::Console().Cells().cursorStart;
         const uint8_t normalEnd = host::Console().Cells().cursorEnd;
         const int waits = l.introPrompt != 0 ? 2 : 1;
-        Push('a', waits);  // typed before the banner: each answers a later prompt
+        // Spaces typed during the banner's wait, to skip it, are dropped when it ends; the keys
+        // typed after it answer the prompts.
+        Push(' ', 3);
+        for (int i = 0; i < waits; ++i)
+            recorder_->PushKeyAfterPause('a');
         app::ShowIntroduction(toolkit_);
         EXPECT_TRUE(recorder_->ScriptEmpty()) << l.rows;
         ASSERT_EQ(recorder_->pauses, std::vector<int>{5000}) << l.rows;
-        ASSERT_EQ(KeysTaken(), static_cast<size_t>(waits)) << l.rows;
+        ASSERT_EQ(KeysTaken(), static_cast<size_t>(3 + waits)) << l.rows;
 
         const Shot& banner = recorder_->atPauses[0];
         EXPECT_TRUE(banner.cursorHidden) << l.rows;
@@ -63,13 +70,14 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
         EXPECT_NE(banner.Row(l.bannerFirst + 15).find("Brenvald"), std::string::npos) << l.rows;
         EXPECT_TRUE(Blank(banner.Row(l.bannerFirst + 17))) << l.rows;
 
-        const Shot& first = AtKey(0);
+        // The introduction waits for its key with the dropped Spaces gone.
+        const Shot& first = AtKey(3);
         EXPECT_FALSE(first.cursorHidden) << l.rows;
         if (l.introText != 0) {
             EXPECT_EQ(first.Row(l.introText).rfind(" This program was written 'cause I", 0), 0u) << l.rows;
             EXPECT_TRUE(Blank(first.Row(l.introText - 1))) << l.rows;
         }
-        const Shot& credits = AtKey(static_cast<size_t>(waits - 1));
+        const Shot& credits = AtKey(static_cast<size_t>(3 + waits - 1));
         if (l.introPrompt != 0) {
             EXPECT_EQ(first.Row(l.introPrompt).rfind("Hit a key to continue... ", 0), 0u) << l.rows;
             EXPECT_EQ(first.Row(l.introPrompt - 2).rfind(" To update you current configuration", 0), 0u);
@@ -102,8 +110,40 @@ TEST_F(Introduction, PagesStandWhereTheScreenHeightPutsThem) {
     }
 }
 
+// Ctrl+C during the banner's wait is answered when the wait ends, over the banner; the other
+// keys of the wait are dropped either way.
+TEST_F(Introduction, CtrlCDuringTheBannerIsAnsweredWhenTheWaitEnds) {
+    constexpr uint16_t CtrlC = 0x2E03;
+    for (const char answer : {'n', 'y'}) {
+        SCOPED_TRACE(answer);
+        StartScreen(25);
+        const ui::LeaveOffer offer(toolkit_);
+        Push(Keys{' ', CtrlC, static_cast<uint16_t>(answer), ' '});
+        recorder_->PushKeyAfterPause('a');
+        recorder_->PushKeyAfterPause('a');
+        if (answer == 'y') {
+            try {
+                app::ShowIntroduction(toolkit_);
+                ADD_FAILURE() << "the introduction went on";
+            } catch (const base::RunStop& stop) {
+                EXPECT_EQ(stop.exitCode, ui::LeftSetupExitCode);
+            }
+        } else {
+            app::ShowIntroduction(toolkit_);
+            EXPECT_TRUE(recorder_->ScriptEmpty());
+            ASSERT_EQ(KeysTaken(), 6u);
+            // The introduction then waits for the keys typed after the wait.
+            EXPECT_EQ(AtKey(4).Row(4).rfind(" This program was written 'cause I", 0), 0u);
+        }
+        const Shot& asked = AtKey(2);
+        EXPECT_EQ(asked.Row(20).rfind("Leave the setup without saving? (y/N) ", 0), 0u);
+        EXPECT_EQ(asked.Row(4).rfind(" KEELSWAP II - or better - ", 0), 0u);
+    }
+}
+
 TEST_F(Introduction, TheCreditsNameNoTrademarkHolder) {
-    Push('a', 2);
+    recorder_->PushKeyAfterPause('a');
+    recorder_->PushKeyAfterPause('a');
     app::ShowIntroduction(toolkit_);
     const Shot& credits = AtKey(1);
     for (int line = 5; line <= 9; ++line)
@@ -111,7 +151,8 @@ TEST_F(Introduction, TheCreditsNameNoTrademarkHolder) {
 }
 
 TEST_F(Introduction, TheBannerLettersAreSlantedShadeWithAShadowRow) {
-    Push('a', 2);
+    recorder_->PushKeyAfterPause('a');
+    recorder_->PushKeyAfterPause('a');
     app::ShowIntroduction(toolkit_);
     const Shot& banner = recorder_->atPauses.at(0);
     const char shade = '\xB0';

@@ -164,8 +164,9 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
             ASSERT_EQ(::chmod(dir.File("MESSAGES.RA").c_str(), 0444), 0);
         }
         auto options = AllOff;
-        options.insert(options.end(), {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on",
-                                       "--messages-ra-path", inDir(c.messagesRa)});
+        options.insert(options.end(),
+                       {"--imail-ar", inDir(c.imailAr), "--messages-ra", "on", "--messages-ra-path",
+                        inDir(c.messagesRa), "--default", "sysop=100", "--groups-from-default"});
         const std::string exe = ConfiguredCopy(dir.Path(), options);
         testing_support::HandLocksToNonOwner(dir.Path());
         auto before = ListDir(dir.Path());
@@ -557,7 +558,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: --ignore-warning takes the name of a warning (shared-board, case-twins, board-over-200, "
-         "odd-group, sysop-zero, stranger-lock); \"bogus\" is not one"},
+         "odd-group, sysop-zero, relative-path, stranger-lock); \"bogus\" is not one"},
         {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
         {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
         {{"--json", "/C"},

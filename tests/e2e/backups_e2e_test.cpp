@@ -113,8 +113,12 @@ TEST_F(Backups, TwoUndosGoBackTwoRunsWithOwnersAndModes) {
     EXPECT_EQ(Count(".", ".gen"), 1u);
     EXPECT_EQ(Count("board", ".bak"), 4u);
 
-    const auto second = Keelswap({"--undo", "--changed-exit", "12"});
+    const auto second = Keelswap({"--undo", "--changed-exit", "12", "--log", "undo.log"});
     ASSERT_EQ(second.exitCode, 12) << second.err;
+    // The log's last line counts what the undo put back.
+    const std::string log = testing_support::ReadText(File("undo.log"));
+    EXPECT_NE(log.find("exit 12: 4 outputs put back\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no output changed"), std::string::npos) << log;
     EXPECT_EQ(OutputBytes(), afterX);
     for (const char* name : Outputs) {
         SCOPED_TRACE(name);

@@ -35,7 +35,8 @@ std::vector<std::string> AllOutputs() {
             "MESSAGES.RA", "--config-bbs", "on", "--config-bbs-path", "CONFIG.BBS", "--areas-bbs", "on",
             "--areas-bbs-path",
             // AREAS.BBS in a directory of its own: two directories to lock.
-            "lists/AREAS.BBS", "--folder-sys", "on", "--folder-sys-path", "FOLDER.SYS"};
+            "lists/AREAS.BBS", "--folder-sys", "on", "--folder-sys-path", "FOLDER.SYS", "--default",
+            "sysop=100", "--groups-from-default"};
 }
 
 Bytes SampleAreas(const std::string& dir, int n, int seed) {
@@ -415,6 +416,68 @@ TEST_F(Locks, ALockFileOfAnotherUserStopsAnOrdinaryUsersRun) {
 }
 
 }  // namespace
+
+// The README's recipe run by root on a board user's copy: keelswap-config gives the lock file
+// it makes to the directory's owner, so that the board user's run, and root's after it, take
+// it. A root-owned lock file left by an older set-up is refused with the chown that mends it.
+TEST(RootsSetUp, TheBoardUsersRunAndRootsRunBothTakeTheLocks) {
+    if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string board = dir.File("board"), copy = board + "/keelswap", lock = copy + ".lock";
+    ASSERT_EQ(::mkdir(board.c_str(), 0755), 0);
+    testing_support::MakeSampleAreas(board + "/IMAIL.AR", 5);
+    testing_support::WriteBytes(copy, ReadBytes(KEELSWAP_EXE));
+    for (const std::string& path : {board, copy, board + "/IMAIL.AR"})
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0) << path;
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    const auto configured = testing_support::Run({KEELSWAP_CONFIG_EXE,
+                                                  copy,
+                                                  "--configured",
+                                                  "1",
+                                                  "--imail-ar",
+                                                  board + "/IMAIL.AR",
+                                                  "--messages-ra",
+                                                  "on",
+                                                  "--messages-ra-path",
+                                                  board + "/MESSAGES.RA",
+                                                  "--config-bbs",
+                                                  "off",
+                                                  "--areas-bbs",
+                                                  "off",
+                                                  "--folder-sys",
+                                                  "off",
+                                                  "--default",
+                                                  "read=10",
+                                                  "--default",
+                                                  "write=20",
+                                                  "--default",
+                                                  "sysop=100",
+                                                  "--groups-from-default"});
+    ASSERT_EQ(configured.exitCode, 0) << configured.err;
+    EXPECT_EQ(configured.err, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const auto users = testing_support::RunAsNonOwner({copy}, board);
+    EXPECT_EQ(users.exitCode, 0) << users.err;
+    const auto roots = testing_support::Run({copy}, board);
+    EXPECT_EQ(roots.exitCode, 0) << roots.err;
+    for (const std::string& made : {lock, board + "/.keelswap.lock"}) {
+        ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_uid, 65534u) << made;
+    }
+
+    ASSERT_EQ(::chown(lock.c_str(), 0, 0), 0);
+    const auto refused = testing_support::RunAsNonOwner({copy}, board);
+    EXPECT_EQ(refused.exitCode, 5) << refused.err;
+    EXPECT_NE(refused.err.find("give it to the directory's owner: chown 65534:65534 " + lock),
+              std::string::npos)
+        << refused.err;
+}
 
 namespace {
 

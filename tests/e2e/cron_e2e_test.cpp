@@ -40,11 +40,12 @@ class Cron : public testing::Test {
     // A copy in dir whose files are named with prefix (none: found where it runs).
     static std::string Copy(const std::string& dir, const std::string& p = "") {
         return testing_support::ConfiguredCopy(
-            dir, {"--configured",  "1",  "--imail-ar",         p + "IMAIL.AR",
-                  "--messages-ra", "on", "--messages-ra-path", p + "MESSAGES.RA",
-                  "--config-bbs",  "on", "--config-bbs-path",  p + "CONFIG.BBS",
-                  "--areas-bbs",   "on", "--areas-bbs-path",   p + "AREAS.BBS",
-                  "--folder-sys",  "on", "--folder-sys-path",  p + "FOLDER.SYS"});
+            dir, {"--configured",  "1",         "--imail-ar",           p + "IMAIL.AR",
+                  "--messages-ra", "on",        "--messages-ra-path",   p + "MESSAGES.RA",
+                  "--config-bbs",  "on",        "--config-bbs-path",    p + "CONFIG.BBS",
+                  "--areas-bbs",   "on",        "--areas-bbs-path",     p + "AREAS.BBS",
+                  "--folder-sys",  "on",        "--folder-sys-path",    p + "FOLDER.SYS",
+                  "--default",     "sysop=100", "--groups-from-default"});
     }
     std::string File(const std::string& name) const { return dir_.File(name); }
     testing_support::RunResult Keelswap(std::vector<std::string> args = {},

@@ -181,7 +181,10 @@ TEST_F(DryRun, TouchesNothingAndReportsWhatTheRealRunThenChanges) {
     EXPECT_FALSE(raChanged.empty());
     EXPECT_LT(raChanged.size(), 200u);
     EXPECT_EQ(Reported(r, "MESSAGES.RA", "boards ([0-9, -]+) would change"), raChanged) << r;
-    EXPECT_NE(r.find(std::to_string(200 - raChanged.size()) + " stay as they are"), std::string::npos) << r;
+    // Counts say what they count, so that none reads as a board number.
+    EXPECT_NE(r.find(", the other " + std::to_string(200 - raChanged.size()) + " boards stay as they are"),
+              std::string::npos)
+        << r;
 
     const Bytes qbbs = ReadBytes(File("CONFIG.BBS"));
     EXPECT_EQ(Reported(r, "CONFIG.BBS", "boards ([0-9, -]+) would change"),
@@ -205,7 +208,9 @@ TEST_F(DryRun, TouchesNothingAndReportsWhatTheRealRunThenChanges) {
     EXPECT_EQ(Reported(r, "FOLDER.SYS", "board folders ([0-9, -]+) added"), added) << r;
     EXPECT_EQ(Reported(r, "FOLDER.SYS", "(?:and |board folders )([0-9, -]+) changed"), changed) << r;
     EXPECT_EQ(othersAfter, 2u);
-    EXPECT_NE(r.find("the operator's 2 other folders stay"), std::string::npos) << r;
+    EXPECT_NE(r.find("board folders stay as they are; the operator's 2 other folders stay as they are"),
+              std::string::npos)
+        << r;
 
     const Bytes areas = ReadBytes(File("AREAS.BBS"));
     EXPECT_NE(areas, old.at("AREAS.BBS"));
@@ -239,6 +244,21 @@ TEST_F(DryRun, MissingOutputsAreReportedAsCreatedAndStayMissing) {
             << output << "\n"
             << dry.out;
     }
+    // Counts say what they count: "the other 195 boards", not a bare number beside board numbers.
+    EXPECT_TRUE(std::regex_search(
+        dry.out,
+        std::regex(R"(MESSAGES.RA \([^)]*\): would be created; boards? [0-9, -]+ filled, the other [0-9]+ )"
+                   R"(boards empty\n)")))
+        << dry.out;
+    // Once made, a FOLDER.SYS with no folder of the operator's says so in words.
+    ASSERT_EQ(testing_support::Run({exe_}, dir_.Path()).exitCode, 0);
+    const auto again = testing_support::Run({exe_, "--dry-run"}, dir_.Path());
+    EXPECT_TRUE(std::regex_search(
+        again.out,
+        std::regex(R"(FOLDER.SYS \([^)]*\): would stay as it is: [0-9]+ board folders and no other )"
+                   R"(folder\n)")))
+        << again.out;
+    EXPECT_EQ(again.out.find(" 0 other"), std::string::npos) << again.out;
 }
 
 // Each case spoils the board in one way; the dry run must fail as the real run then fails.
@@ -300,7 +320,9 @@ TEST(DryRunSetup, ACopyNeverSetUpSaysSoAndTouchesNothing) {
     const auto r = testing_support::Run({exe, "--dry-run"}, dir.Path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("keelswap: not set up yet"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "keelswap: not set up yet, so there is no run to try.\nSet this copy up first: start it in a "
+              "terminal once, or use keelswap-config.\n");
     EXPECT_TRUE(Snapshot(dir.Path()) == before);
 }
 

@@ -129,7 +129,8 @@ std::string WithoutWarnings(const std::string& out) {
 
 TEST(GoldenBoardEndToEnd, TenThousandAreasGiveTheRecordedBytes) {
     TempDir dir;
-    const std::string exe = testing_support::ConfiguredCopy(dir.Path(), Options());
+    const std::string exe =
+        testing_support::ConfiguredCopy(dir.Path(), Options(), testing_support::Paths::AsGiven);
     testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), Areas, Seed);
     Bytes input = testing_support::ReadBytes(dir.File("IMAIL.AR"));
     const Bytes odd = OddAreas();
@@ -146,7 +147,7 @@ TEST(GoldenBoardEndToEnd, TenThousandAreasGiveTheRecordedBytes) {
     const auto before = testing_support::Run({exe, "--dry-run"}, dir.Path());
     EXPECT_EQ(before.exitCode, 0) << before.err;
     EXPECT_EQ(Sha256OfText(dir, WithDirNamed(WithoutWarnings(before.out), dir.Path())),
-              "2ca4ae150c4aaedc2bdb9a3d94abba2bd36a1c40347d26d410cb41b99841f985");
+              "c616889edffcbc4510bdbcb82af7328d423f10cb0b5470aae6ee18e9a5a09722");
 
     const auto run = testing_support::Run({exe}, dir.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -163,7 +164,7 @@ TEST(GoldenBoardEndToEnd, TenThousandAreasGiveTheRecordedBytes) {
     const auto after = testing_support::Run({exe, "--dry-run"}, dir.Path());
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(Sha256OfText(dir, WithDirNamed(WithoutWarnings(after.out), dir.Path())),
-              "b478baa81d7ecdd3b0910b926edc0c5dea91034176085b5b8b41c319f323fa30");
+              "6e0a6064b4e063ef19025008a7407c98fdd5725563b56bd64f53150d1d3e743f");
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ class HostileText : public testing::Test {
                                               "--messages-ra", "on", "--messages-ra-path", "MESSAGES.RA",
                                               "--areas-bbs",   "on", "--areas-bbs-path",   "AREAS.BBS",
                                               "--config-bbs",  "on", "--config-bbs-path",  "CONFIG.BBS",
-                                              "--folder-sys",  "on", "--folder-sys-path",  "FOLDER.SYS"});
+                                              "--folder-sys",  "on", "--folder-sys-path",  "FOLDER.SYS"},
+                                        // Relative: a backslash in the directory's name is no DOS path.
+                                        testing_support::Paths::AsGiven);
         testing_support::MakeSampleAreas(dir + "/IMAIL.AR", 20, 3);
         return dir;
     }

@@ -40,8 +40,9 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
                                          "share/keelswap/installed",
                                          "share/man/man1/keelswap-config.1.gz",
                                          "share/man/man1/keelswap.1.gz"};
-    for (const std::string& doc : FilesBelow(std::string(SOURCE_DIR) + "/docs"))
-        expected.push_back("share/doc/keelswap/docs/" + doc);
+    // The operator's documents; docs/layout.md is the developers'.
+    for (const char* doc : {"outputs.md", "report.schema.json", "setup.md", "terminals.md"})
+        expected.push_back(std::string("share/doc/keelswap/docs/") + doc);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesBelow(prefix.Path()), expected);
 
@@ -49,6 +50,18 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "KEELSWAP 2.5\n");
     EXPECT_EQ(testing_support::Run({prefix.File("bin/keelswap-config"), "--help"}).exitCode, 0);
+}
+
+// An install that fails part-way never leaves a program without the marker that keeps the
+// setup off it: the marker goes in first. Something in the marker's place (a file where its
+// directory would be: root writes through a read-only directory) stops the install there.
+TEST(Install, AFailedInstallLeavesNoProgramWithoutItsMarker) {
+    TempDir prefix;
+    testing_support::WriteText(prefix.File("share"), "in the way\n");
+    const auto r = testing_support::Run({CMAKE_EXE, "--install", BUILD_DIR, "--prefix", prefix.Path()});
+    EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(testing_support::PathExists(prefix.File("bin/keelswap")));
+    EXPECT_FALSE(testing_support::PathExists(prefix.File("bin/keelswap-config")));
 }
 
 // The installed program is its package's: the setup, /C and keelswap-config refuse it with 5
@@ -65,12 +78,23 @@ TEST(Install, TheInstalledProgramIsNeverSetUpButACopyOfItIs) {
             {program, "/C"},
             {prefix + "/bin/keelswap-config", program, "--configured", "1"},
         };
+        // Both programs say it alike, one sentence a line.
+        const std::string refusal =
+            program +
+            " is the installed program, which its package owns; it is never set up "
+            "itself.\nMake the board's own copy and set that up (BBSDIR: a directory of "
+            "the board):\n  cp " +
+            program + " BBSDIR/keelswap && ";
         for (const auto& argv : refused) {
             const auto r = testing_support::Run(argv, root.Path());
             EXPECT_EQ(r.exitCode, 5) << argv.back() << r.err;
-            EXPECT_NE(r.err.find("is the installed program"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("cp " + program + " BBSDIR/keelswap"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
         }
+        // A dry run of it points to the board's copy as well, not to a setup it refuses.
+        const auto dry = testing_support::Run({program, "--dry-run"}, root.Path());
+        EXPECT_EQ(dry.exitCode, 1);
+        EXPECT_EQ(dry.err, "keelswap: not set up yet, so there is no run to try.\n" + refusal +
+                               "BBSDIR/keelswap /C\n");
         EXPECT_EQ(testing_support::ReadBytes(program), before);
         EXPECT_EQ(testing_support::ListDir(root.Path()),
                   std::vector<std::string>{sub == std::string("usr") ? "usr" : "opt"});
@@ -168,6 +192,23 @@ TEST_P(ManualPage, NamesEveryOptionOfTheHelp) {
         const std::regex word("(^|[^A-Za-z-])" + std::regex_replace(o, std::regex(R"([/?])"), R"(\$&)") +
                               "($|[^A-Za-z-])");
         EXPECT_TRUE(std::regex_search(text, word)) << o << " is not in " << GetParam().page;
+    }
+}
+
+// Every line of the page as man renders it for an 80-column terminal fits, the examples (which
+// are not filled) among them: a line that runs on cannot be copied as it stands.
+TEST_P(ManualPage, FitsEightyColumnsAsManRendersIt) {
+    if (::access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed (tools/install-deps)";
+    const auto shown = testing_support::Run({"/usr/bin/env", "MANWIDTH=80", "/usr/bin/man", "-l",
+                                             std::string(SOURCE_DIR) + "/man/" + GetParam().page});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_GT(shown.out.size(), 1000u);
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);) {
+        // Columns are characters: UTF-8 continuation bytes take none.
+        const auto columns = std::count_if(line.begin(), line.end(),
+                                           [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
     }
 }
 

@@ -32,7 +32,8 @@ class ConfigRefusal : public testing::TestWithParam<BadCall> {};
 
 TEST_P(ConfigRefusal, NamesTheFaultAndLeavesTheFileAlone) {
     TempDir dir;
-    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {"--imail-ar", "OLD.AR"});
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {"--imail-ar", "OLD.AR"},
+                                                             testing_support::Paths::AsGiven);
     testing_support::WriteText(dir.File("plain"), "no settings in here\n");
     const auto before = ReadBytes(copy);
     std::vector<std::string> argv = {KEELSWAP_CONFIG_EXE};
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeelswapConfig, AReadOnlyCopyIsNotReplaced) {
     TempDir dir;
-    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {});
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {}, testing_support::Paths::AsGiven);
     ASSERT_EQ(::chmod(copy.c_str(), 0555), 0);
     const auto before = ReadBytes(copy);
     const auto r = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1"});
@@ -91,7 +92,7 @@ TEST(KeelswapConfig, AReadOnlyCopyIsNotReplaced) {
 // setting made all the same), and a lost standard output as exit 74.
 TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
     TempDir dir;
-    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {});
+    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {}, testing_support::Paths::AsGiven);
     const auto version = testing_support::Run({KEELSWAP_CONFIG_EXE, "--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "keelswap-config 2.5\n");
@@ -101,7 +102,10 @@ TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
     EXPECT_EQ(on.exitCode, 0) << on.err;
     EXPECT_EQ(on.err, "keelswap-config: warning: --messages-ra-path: cannot find " +
                           dir.File("no/MESSAGES.RA") + ": the directory " + dir.File("no") +
-                          " does not exist\n");
+                          " does not exist\n"
+                          "keelswap-config: warning: --folder-sys-path FOLDER.SYS is relative: "
+                          "keelswap finds it from the directory it is started in (under cron, the home "
+                          "directory); give a full path [relative-path]\n");
     const std::string shown = testing_support::Run({KEELSWAP_CONFIG_EXE, copy}).out;
     EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=" + dir.File("no/MESSAGES.RA") + "\n"),
               std::string::npos)
@@ -118,7 +122,8 @@ TEST(KeelswapConfig, VersionSwitchesInAnyCaseMissingDirectoriesAndALostOutput) {
 
 TEST(KeelswapConfig, WithoutAnOptionItShowsAndHelpGoesToStandardOutput) {
     TempDir dir;
-    const std::string copy = testing_support::ConfiguredCopy(dir.Path(), {"--configured", "1"});
+    const std::string copy =
+        testing_support::ConfiguredCopy(dir.Path(), {"--configured", "1"}, testing_support::Paths::AsGiven);
     const auto bare = testing_support::Run({KEELSWAP_CONFIG_EXE, copy});
     EXPECT_EQ(bare.exitCode, 0);
     EXPECT_EQ(bare.out, testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--show"}).out);
@@ -175,8 +180,10 @@ TEST(KeelswapConfig, ShowReplayedOntoAFreshCopyGivesTheSameProgramFile) {
         settings.push_back(std::string(path) + "=" + std::string(120, 'x'));
     const std::vector<std::string> every = EverySetting();
     settings.insert(settings.end(), every.begin(), every.end());
-    const std::string old = testing_support::ConfiguredCopy(dir.File("old"), settings);
-    const std::string fresh = testing_support::ConfiguredCopy(dir.File("new"), {});
+    const std::string old =
+        testing_support::ConfiguredCopy(dir.File("old"), settings, testing_support::Paths::AsGiven);
+    const std::string fresh =
+        testing_support::ConfiguredCopy(dir.File("new"), {}, testing_support::Paths::AsGiven);
     ASSERT_NE(ReadBytes(old), ReadBytes(fresh));
 
     const auto shown = testing_support::Run({KEELSWAP_CONFIG_EXE, old, "--show"});
@@ -197,7 +204,8 @@ TEST(KeelswapConfig, ShowReplayedOntoAFreshCopyGivesTheSameProgramFile) {
 TEST(KeelswapConfig, SettingsThatSpellTheMarkerAreNotTakenForIt) {
     TempDir dir;
     const std::string copy = testing_support::ConfiguredCopy(
-        dir.Path(), {"--default=read=17987", "--default=write=17987", "--default=sysop=33"});
+        dir.Path(), {"--default=read=17987", "--default=write=17987", "--default=sysop=33"},
+        testing_support::Paths::AsGiven);
     const auto before = ReadBytes(copy);
     const auto r = testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--imail-ar=/bbs/IMAIL.AR"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -24,8 +24,6 @@ using testing_support::ReadText;
 using testing_support::TempDir;
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t AreaSize = 674;
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -34,29 +32,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-struct Area {
-    std::string tag, description;
-    uint8_t board;
-    uint8_t group;
-};
-
-Bytes Record(const Area& a) {
-    Bytes r(AreaSize, 0);
-    std::memcpy(r.data(), a.tag.data(), a.tag.size());
-    std::memcpy(r.data() + 21, a.description.data(), a.description.size());
-    r[82] = a.board;
-    r[83] = a.group;
-    return r;
-}
-
-void WriteAreas(const std::string& path, const std::vector<Area>& areas) {
-    Bytes bytes;
-    for (const Area& a : areas) {
-        const Bytes r = Record(a);
-        bytes.insert(bytes.end(), r.begin(), r.end());
-    }
-    testing_support::WriteBytes(path, bytes);
-}
+using Area = testing_support::TestArea;
+using testing_support::WriteAreas;
 
 class LogFile : public testing::Test {
   protected:
@@ -321,9 +298,7 @@ TEST_F(LogFile, EachWarningComesOnceEverywhereAndStrictStopsBeforeWriting) {
         "[odd-group]",
         "group \"@\" (40h) is not a letter from A to Z: 1 area (the first LONE.GROUP) gets the default "
         "access [odd-group]",
-        "board 7 (group C): sysop level 0 under write level 20, so every caller who may write there has "
-        "sysop "
-        "access [sysop-zero]",
+        "sysop level 0 (group C) makes every caller a sysop of board 7 [sysop-zero]",
     };
     const auto run = Keelswap({"--log", "keelswap.log"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -59,6 +59,8 @@ Screen WaitText(const TmuxPane& pane, const std::string& text) {
 #define ASSERT_ROW(screen, row, text) \
     ASSERT_TRUE(Begins(screen, row, text)) << "row " << row << DumpScreen(screen)
 
+const std::string SysopZeroRow = "Sysop level 0 makes every caller a sysop [sysop-zero] (press a key)";
+
 const std::string Fill = "\u00B7";  // "·", the field's empty cells as the terminal shows them
 std::string Field(const std::string& text, size_t length) {
     std::string cells = text;
@@ -86,13 +88,13 @@ class SetupInTerminal : public testing::Test {
     void AnswerPaths(const TmuxPane& pane) const {
         WaitRow(pane, 7, "Name ... : ");
         pane.Keys({"M-d"});
-        pane.Text("IMAIL.AR");
+        pane.Text(dir_.File("IMAIL.AR"));
         pane.Keys({"Enter"});
         WaitRow(pane, 9, "Create RemoteAccess' Messages.RA (Y/n) : ");
         pane.Keys({"Enter"});
         WaitRow(pane, 10, "Name ... : ");
         pane.Keys({"M-d"});
-        pane.Text("MESSAGES.RA");
+        pane.Text(dir_.File("MESSAGES.RA"));
         pane.Keys({"Enter", "n", "y"});
         WaitRow(pane, 16, "Name ... : " + dir_.File("AREAS.BBS"));
         pane.Keys({"Enter", "n"});
@@ -111,8 +113,14 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
         EXPECT_ROW(s, 6, "    /\u2591\u2591");
         EXPECT_ROW(s, 14, " //");
         EXPECT_NE(s[17].find("Brenvald"), std::string::npos) << DumpScreen(s);
+        // Spaces typed to skip the banner, which is shown for five seconds once drawn: dropped
+        // when the wait ends, so the introduction stays and the first field is as it was.
+        pane.Keys({"Space", "Space", "Space"});
         // The banner goes by itself after its pause; then the introduction waits for a key.
         s = WaitRow(pane, 18, "Hit a key to continue... ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s = pane.Capture();
+        EXPECT_ROW(s, 18, "Hit a key to continue... ");
         EXPECT_ROW(s, 4, " This program was written 'cause I was tired writing my message area configu-");
         EXPECT_ROW(s, 16, " To update you current configuration, just run KEELSWAP with an /C option");
         pane.Keys({"Space"});
@@ -170,8 +178,10 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
     EXPECT_TRUE(testing_support::PathExists(dir_.File("AREAS.BBS")));
     const std::string shown = Show();
     EXPECT_NE(shown.find("--configured=1\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("--imail-ar=IMAIL.AR\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=MESSAGES.RA\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--imail-ar=" + dir_.File("IMAIL.AR") + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--messages-ra=on\n--messages-ra-path=" + dir_.File("MESSAGES.RA") + "\n"),
+              std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("--config-bbs=off\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("--areas-bbs=on\n--areas-bbs-path=" + dir_.File("AREAS.BBS") + "\n"),
               std::string::npos)
@@ -200,11 +210,11 @@ TEST_F(SetupInTerminal, FirstRunSetsUpTheCopyAndConvertsThenRunsUnattendedAndUnd
     {
         TmuxPane pane(dir_.Path(), 25);
         Start(pane, "/C");
-        WaitRow(pane, 7, "Name ... : " + Field("IMAIL.AR", 68));
+        WaitRow(pane, 7, "Name ... : " + Field(dir_.File("IMAIL.AR"), 68));
         pane.Keys({"Enter"});
         WaitRow(pane, 9, "Create RemoteAccess' Messages.RA (Y/n) : ");
         pane.Keys({"Enter"});
-        WaitRow(pane, 10, "Name ... : " + Field("MESSAGES.RA", 68));
+        WaitRow(pane, 10, "Name ... : " + Field(dir_.File("MESSAGES.RA"), 68));
         pane.Keys({"Enter"});
         WaitRow(pane, 12, "Create QuickBBS' Config.BBS .... (y/N) : ");
         pane.Keys({"Enter"});
@@ -250,12 +260,18 @@ TEST_F(SetupInTerminal, FiftyRowsGiveTheCombinedIntroductionPageAndTheSameSetupR
         s = WaitRow(pane, 9, "  Read security  : 0");
         for (int i = 0; i < 15; ++i)
             pane.Keys({"Enter"});
+        // The sysop level left at 0: the warning on the working window's bottom row.
+        s = WaitRow(pane, 45, SysopZeroRow);
+        EXPECT_ROW(s, 9, "  Sysop Security : 0");
+        pane.Keys({"Space"});
         s = WaitRow(pane, 7, "                      READ flags and security assignments for group A");
         EXPECT_ROW(s, 19, "               <R> Read     -     <W> Write     -     <S> Sysop");
+        EXPECT_ROW(s, 45, "");
         pane.Keys({"Escape"});
         s = WaitText(pane, "EXIT=");
         EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
-        EXPECT_TRUE(Shows(s, " \u25A0 Finito!")) << DumpScreen(s);
+        // The run's warnings of the sysop level 0 that was kept, below the frame.
+        EXPECT_TRUE(Shows(s, "keelswap: warning: sysop level 0 (group ")) << DumpScreen(s);
     }
     EXPECT_NE(Show().find("--configured=1\n"), std::string::npos);
     const auto plain = testing_support::Run({exe_}, dir_.Path());
@@ -329,6 +345,8 @@ std::vector<Screen> FirstRunScreens(const std::string& dir, int rows) {
     shots.push_back(settled(9, "  Read security  : 0"));
     for (int i = 0; i < 15; ++i)
         pane.Keys({"Enter"});
+    shots.push_back(settled(20, SysopZeroRow));
+    pane.Keys({"Space"});
     shots.push_back(settled(7, "                      READ flags and security assignments for group A"));
     pane.Keys({"Escape"});
     shots.push_back(WaitText(pane, "EXIT=0"));
@@ -358,13 +376,18 @@ TEST_F(SetupInTerminal, TwentyFourRowsShowTheTwentyFiveRowScreensWithoutTheirBla
                 << "screen " << shot << ", row " << row + 1 << DumpScreen(short24[shot])
                 << DumpScreen(full[shot]);
     }
+    // The sysop-zero warning stood on the bottom row of the working window, row 20 on both.
+    const Screen& warned = full[5];
+    EXPECT_ROW(warned, 20, SysopZeroRow);
+    EXPECT_ROW(warned, 9, "  Sysop Security : 0");
+    EXPECT_ROW(full[6], 20, "");
     const Screen& end25 = full.back();
     const Screen& end24 = short24.back();
-    EXPECT_ROW(end25, 24, "\u2500\u2500\u2500\u2500");
+    // Below the frame the run's warnings of the sysop level 0, then the shell's answer.
+    EXPECT_TRUE(Shows(end25, "keelswap: warning: sysop level 0 (group ")) << DumpScreen(end25);
     EXPECT_ROW(end25, 25, "EXIT=0");
     for (size_t row = 0; row < 23; ++row)
         EXPECT_EQ(same(end24[row]), end25[row + 1]) << "row " << row + 1 << DumpScreen(end24);
-    EXPECT_ROW(end24, 23, "\u2500\u2500\u2500\u2500");
     EXPECT_ROW(end24, 24, "EXIT=0");
     EXPECT_NE(Show().find("--configured=1\n"), std::string::npos);
 }
@@ -450,7 +473,9 @@ TEST_F(SetupInTerminal, SlashCOverASettingsFileSavesIntoTheFileEvenFromTheInstal
     const std::string installed = prefix + "/bin/keelswap";
     const auto program = testing_support::ReadBytes(installed);
     const std::string conf = dir_.File("board.conf");
-    testing_support::WriteText(conf, "# my board\nimail-ar IMAIL.AR\nmessages-ra on\n");
+    // The warnings of the shipped sysop level 0 left out, so that the log's end stays on the screen.
+    testing_support::WriteText(conf,
+                               "# my board\nimail-ar IMAIL.AR\nmessages-ra on\nignore-warning sysop-zero\n");
     {
         TmuxPane pane(dir_.Path(), 25);
         pane.Type(installed + " --settings board.conf /C; printf \"EXIT=$?\"");
@@ -478,7 +503,7 @@ TEST_F(SetupInTerminal, SlashCOverASettingsFileSavesIntoTheFileEvenFromTheInstal
         EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
     }
     EXPECT_EQ(testing_support::ReadText(conf),
-              "# my board\nimail-ar IMAIL.AR\nmessages-ra on\nareas-bbs on\n");
+              "# my board\nimail-ar IMAIL.AR\nmessages-ra on\nignore-warning sysop-zero\nareas-bbs on\n");
     EXPECT_TRUE(testing_support::PathExists(dir_.File("AREAS.BBS")));
     EXPECT_EQ(testing_support::ReadBytes(installed), program);
 }

@@ -109,9 +109,10 @@ class TerminalRun : public testing::Test {
     void SetUp() override {
         if (TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";
         testing_support::ConfiguredCopy(
-            dir_.Path(), {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on",
-                          "--messages-ra-path", "MESSAGES.RA", "--areas-bbs", "on", "--areas-bbs-path",
-                          "AREAS.BBS", "--config-bbs", "off", "--folder-sys", "off"});
+            dir_.Path(),
+            {"--configured", "1", "--imail-ar", "IMAIL.AR", "--messages-ra", "on", "--messages-ra-path",
+             "MESSAGES.RA", "--areas-bbs", "on", "--areas-bbs-path", "AREAS.BBS", "--config-bbs", "off",
+             "--folder-sys", "off", "--default", "sysop=100", "--groups-from-default"});
     }
     testing_support::TempDir dir_;
 };
@@ -325,11 +326,12 @@ TEST_F(TerminalRun, KeypadEnterAnswersTheSetupAndTheKeypadIsNormalAfterwards) {
     testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 5);
     TmuxPane pane(dir_.Path(), 25);
     pane.Type("./keelswap /C; printf EXIT=$?");
-    auto screen = pane.WaitFor([](const auto& s) { return Row(s, 7).rfind("Name ... : IMAIL.AR", 0) == 0; });
-    ASSERT_EQ(Row(screen, 7).rfind("Name ... : IMAIL.AR", 0), 0u) << testing_support::DumpScreen(screen);
+    const std::string field = "Name ... : " + dir_.File("IMAIL.AR");
+    auto screen = pane.WaitFor([&](const auto& s) { return Row(s, 7).rfind(field, 0) == 0; });
+    ASSERT_EQ(Row(screen, 7).rfind(field, 0), 0u) << testing_support::DumpScreen(screen);
     EXPECT_EQ(pane.Format("#{keypad_flag}"), "1");
     pane.Keys({"M-d"});
-    pane.Text("imail.ar");
+    pane.Text(dir_.File("imail.ar"));
     pane.Keys({"KPEnter"});
     screen = pane.WaitFor([](const auto& s) { return HasLineWith(s, "Messages.RA (Y/n) :"); }, 20);
     ASSERT_TRUE(HasLineWith(screen, "Messages.RA (Y/n) :")) << testing_support::DumpScreen(screen);
@@ -347,7 +349,7 @@ TEST_F(TerminalRun, KeypadEnterAnswersTheSetupAndTheKeypadIsNormalAfterwards) {
     EXPECT_EQ(Row(screen, 21), Rule);
     EXPECT_EQ(pane.Format("#{keypad_flag}"), "0");
     const auto shown = testing_support::Run({KEELSWAP_CONFIG_EXE, dir_.File("keelswap"), "--show"});
-    EXPECT_NE(shown.out.find("--imail-ar=imail.ar\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("--imail-ar=" + dir_.File("imail.ar") + "\n"), std::string::npos) << shown.out;
 }
 
 }  // namespace

@@ -42,8 +42,11 @@ class ScreenRecorder : public testing_support::HeadlessBackend {
     std::vector<Shot> atKeys;    // before the n-th key (from 0) was taken in
     std::vector<Shot> atPauses;  // at each pause, before it
     bool NextEvent(host::InputEvent& event, int timeoutMs) override {
-        if (!ScriptEmpty()) atKeys.push_back(TakeShot());
-        return HeadlessBackend::NextEvent(event, timeoutMs);
+        if (ScriptEmpty()) return HeadlessBackend::NextEvent(event, timeoutMs);
+        Shot shot = TakeShot();
+        const bool taken = HeadlessBackend::NextEvent(event, timeoutMs);
+        if (taken) atKeys.push_back(std::move(shot));
+        return taken;
     }
     void Pause(int ms) override {
         atPauses.push_back(TakeShot());

@@ -3,7 +3,9 @@
 #include "setup/setup_dialog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,16 +39,23 @@ std::string Padded(std::string text) {
 
 // The paths screen with Enter everywhere on the shipped switches (MESSAGES.RA on).
 const Keys PathsEnter = Times(Word::Enter, 6);
-// The default access screen with Enter in all 15 entries.
-const Keys DefaultsEnter = Times(Word::Enter, 15);
+// The default access screen with Enter in all 15 entries, and a key for its [sysop-zero]
+// warning.
+const Keys DefaultsEnter = Times(Word::Enter, 16);
+const std::string SysopZeroRow = "Sysop level 0 makes every caller a sysop [sysop-zero] (press a key)";
 
 class SetupDialog : public SetupScreenTest {
   protected:
+    // In the board's directory, which holds IMAIL.AR, so that the shipped relative paths
+    // raise no warning of the paths screen.
     void SetUp() override {
         SetupScreenTest::SetUp();
         testing_support::WriteBytes(program_,
                                     head_ + Bytes{'C', 'F', 'C', 'F', '!'} + Bytes(config::SavedSize, 0));
+        testing_support::WriteText(dir_.File("IMAIL.AR"), "");
+        ASSERT_EQ(::chdir(dir_.Path().c_str()), 0);
     }
+    void TearDown() override { ASSERT_EQ(::chdir(startDir_.c_str()), 0); }
     // Runs the whole dialog on the keys; every key must be used.
     void RunOn(const Keys& keys) {
         Push(keys);
@@ -86,6 +95,7 @@ class SetupDialog : public SetupScreenTest {
             EXPECT_EQ(testing_support::ScreenRow(row), std::string(80, ' ')) << row;
     }
 
+    std::string startDir_ = std::filesystem::current_path();
     testing_support::TempDir dir_;
     std::string program_ = dir_.File("keelswap");
     Bytes head_ = Bytes(64, 0x5A);
@@ -131,8 +141,12 @@ TEST_F(SetupDialog, FirstRunWithEnterEverywhere) {
         EXPECT_EQ(AtKey(15).Row(14), Padded("  Write flags D  : --------"));
         EXPECT_EQ(AtKey(16).Row(9), Padded("  Sysop Security : " + Field("0", 5)));
         EXPECT_EQ(AtKey(20).Row(14), Padded("  Sysop flags D  : --------"));
+        // Left with the sysop level 0: the warning on the bottom row, the screen as it was.
+        const Shot& warned = AtKey(21);
+        EXPECT_EQ(warned.Row(ui::WorkingWindow(toolkit_).bottom + 1), Padded(SysopZeroRow)) << rows;
+        EXPECT_EQ(warned.Row(9), AtKey(16).Row(9));
         // Then the group access editor on group A.
-        const Shot& groups = AtKey(21);
+        const Shot& groups = AtKey(22);
         EXPECT_EQ(groups.Row(6), Padded(""));
         EXPECT_EQ(groups.Row(7).substr(21, 48), " READ flags and security assignments for group A");
         ExpectSaved();
@@ -215,7 +229,7 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     cfg.ImailArPath.Set(longPath);
     cfg.MessagesRaPath.Set(longPath);
     cfg.MakeConfigBbs = 1;
-    Push(Keys{Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
+    Push(Keys{Word::Enter, Word::Enter, Word::Enter, Word::AltD} + setup_testing::Typed("NEW.RA") +
          Keys{Word::Enter, Word::Enter, Word::Esc, Word::Enter, Word::Enter});
     host::Console().SetWindow(toolkit_.fullScreen);
     setup::EditPathsAndOutputs(toolkit_, settings_);
@@ -224,9 +238,69 @@ TEST_F(SetupDialog, APathLongerThanItsFieldStaysWholeUnlessChanged) {
     // Left by Enter, the field shows the whole path again, on to the next row: what is stored.
     EXPECT_EQ(AtKey(1).Row(7), "Name ... : " + longPath.substr(0, 69));
     EXPECT_EQ(AtKey(1).Row(8), Padded(longPath.substr(69)));
+    // Its directory is missing: said on the bottom row, the path cut at its front to fit.
+    EXPECT_EQ(AtKey(1).Row(20),
+              Padded("Directory not found: ..." + std::string(24, 'm') + " (Enter keeps it, Esc edits it)"));
+    EXPECT_EQ(AtKey(2).Row(20), AtKey(0).Row(20));
     EXPECT_EQ(cfg.ImailArPath.Get(), longPath.substr(0, 127));
     EXPECT_EQ(cfg.MessagesRaPath.Get(), "NEW.RA");
     EXPECT_EQ(cfg.ConfigBbsPath.Get(), "CONFIG.BBS");
+}
+
+// A path whose directory is missing is said on the bottom row when its field is left: Esc goes
+// back to the field with the text as typed, Enter keeps it and goes on; the row is put back.
+TEST_F(SetupDialog, AMissingDirectoryIsSaidAndEnterKeepsItOrEscEditsIt) {
+    const std::string missing = "no/MESSAGES.RA";  // seen from the board's directory, where the setup runs
+    const std::string warning = "Directory not found: no (Enter keeps it, Esc edits it)";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Enter" : "Esc");
+        settings_ = config::ShippedConfigBlock();
+        StartScreen(25);
+        // IMAIL.AR as it is; MESSAGES.RA's question, then its path typed anew.
+        Keys keys = Keys{Word::Enter, Word::Enter, Word::AltD} + Typed(missing) + Keys{Word::Enter};
+        keys =
+            keys + (keep ? Keys{Word::Enter} : Keys{Word::Esc, Word::End} + Typed("X") + Keys{Word::Enter});
+        if (!keep) keys = keys + Keys{Word::Enter};  // keeps the path with X
+        keys = keys + Times(Word::Enter, 3);         // the other outputs stay off
+        Push(keys);
+        host::Console().SetWindow(toolkit_.fullScreen);
+        setup::EditPathsAndOutputs(toolkit_, settings_);
+        EXPECT_TRUE(recorder_->ScriptEmpty());
+        const size_t at = 3 + missing.size() + 1;  // the key read while the warning stands
+        EXPECT_EQ(AtKey(at).Row(20), Padded(warning));
+        EXPECT_EQ(AtKey(at).Row(10), Padded("Name ... : " + Field(missing, 68)));
+        EXPECT_EQ(AtKey(at + 1).Row(20), AtKey(0).Row(20));
+        if (keep) {
+            EXPECT_EQ(settings_.MessagesRaPath.Get(), missing);
+        } else {
+            // Back in the field with its text: End and X add to it; the new path warns as well.
+            EXPECT_EQ(settings_.MessagesRaPath.Get(), missing + "X");
+        }
+    }
+}
+
+// The default access screen warns of a sysop level of 0 only.
+TEST_F(SetupDialog, OnlyASysopLevelOfZeroIsSaidOnTheDefaultAccessScreen) {
+    const struct {
+        const char* typed;
+        bool warned;
+    } cases[] = {{"0", true}, {"", true}, {"abc", true}, {"100", false}, {"-5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        settings_ = config::ShippedConfigBlock();
+        StartScreen(25);
+        ui::ClearRows(toolkit_, 2, 19);
+        // Read and Write as they are; the sysop level typed.
+        Keys keys = Times(Word::Enter, 10) + Keys{Word::AltD} + Typed(c.typed) + Keys{Word::Enter};
+        keys = keys + Times(Word::Enter, 4);
+        if (c.warned) keys = keys + Keys{'q'};  // any key goes on
+        Push(keys);
+        host::Console().SetWindow(toolkit_.fullScreen);
+        setup::EditDefaultAccess(toolkit_, settings_);
+        EXPECT_TRUE(recorder_->ScriptEmpty());
+        const Shot& last = recorder_->atKeys.back();
+        EXPECT_EQ(last.Row(20), c.warned ? Padded(SysopZeroRow) : Padded("")) << c.typed;
+    }
 }
 
 // Ctrl+C, as the terminal's raw mode delivers it.
@@ -301,8 +375,8 @@ TEST_F(SetupDialog, CtrlCThenAnyOtherKeyGoesOnWhereItWas) {
     settings_ = config::ShippedConfigBlock();
     settings_.Configured = 1;
     StartScreen(25);
-    RunOn(Keys{Word::AltD} + Typed("NEW.AR") + Keys{CtrlC, 'n', Word::Right} + Typed("X") + PathsEnter +
-          Keys{Word::Enter, Word::Esc});
+    RunOn(Keys{Word::AltD} + Typed("NEW.AR") + Keys{CtrlC, 'n', Word::Right} + Typed("X") +
+          Keys{Word::Enter} /* keeps the missing file */ + PathsEnter + Keys{Word::Enter, Word::Esc});
     EXPECT_EQ(settings_.ImailArPath.Get(), "NEW.ARX");
     ExpectSaved();
 }

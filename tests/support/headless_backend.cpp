@@ -14,6 +14,10 @@ void HeadlessBackend::PushBytes(std::string_view bytes) {
 }
 
 bool HeadlessBackend::NextEvent(host::InputEvent& event, int timeoutMs) {
+    if (events_.empty() && timeoutMs < 0 && paused_) {
+        events_.swap(afterPause_);
+        paused_ = false;
+    }
     if (events_.empty()) {
         if (timeoutMs < 0) throw ScriptExhausted();
         return false;

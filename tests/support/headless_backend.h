@@ -21,10 +21,15 @@ class HeadlessBackend : public host::Backend {
     // Script.
     void PushKey(uint16_t word) { events_.push_back(host::InputEvent{host::InputEvent::Kind::Key, word}); }
     void PushEvent(const host::InputEvent& event) { events_.push_back(event); }
+    // A key typed after the next pause, where the keys pushed before it were typed before or
+    // during the pause: it comes when the program, the pause over, waits for a key.
+    void PushKeyAfterPause(uint16_t word) {
+        afterPause_.push_back(host::InputEvent{host::InputEvent::Kind::Key, word});
+    }
     // Terminal bytes, decoded as the terminal backend decodes them (the Esc timeout passing
     // at the end of the bytes).
     void PushBytes(std::string_view bytes);
-    bool ScriptEmpty() const { return events_.empty(); }
+    bool ScriptEmpty() const { return events_.empty() && afterPause_.empty(); }
 
     // What happened.
     struct Tone {
@@ -40,7 +45,10 @@ class HeadlessBackend : public host::Backend {
     bool NextEvent(host::InputEvent& event, int timeoutMs) override;
     bool HasMouse() const override { return mouse_; }
     void Tone(int hz, int ms) override { tones.push_back({hz, ms}); }
-    void Pause(int ms) override { pauses.push_back(ms); }
+    void Pause(int ms) override {
+        pauses.push_back(ms);
+        paused_ = true;
+    }
     void TextLine(std::string_view line) override { lines.emplace_back(line); }
     bool Draws() const override { return true; }
     bool Monochrome() const override { return monochrome; }
@@ -50,6 +58,8 @@ class HeadlessBackend : public host::Backend {
     int rows_;
     bool mouse_;
     std::deque<host::InputEvent> events_;
+    std::deque<host::InputEvent> afterPause_;
+    bool paused_ = false;
 };
 
 // Thrown when the program waits for a key the script does not hold.

@@ -173,6 +173,20 @@ void HandLocksToNonOwner(const std::string& dir) {
     }
 }
 
+void WriteAreas(const std::string& path, const std::vector<TestArea>& areas) {
+    constexpr size_t AreaSize = 674, DescriptionAt = 21, BoardAt = 82, GroupAt = 83;
+    std::vector<uint8_t> bytes;
+    for (const TestArea& a : areas) {
+        std::vector<uint8_t> r(AreaSize, 0);
+        std::memcpy(r.data(), a.tag.data(), a.tag.size());
+        std::memcpy(r.data() + DescriptionAt, a.description.data(), a.description.size());
+        r[BoardAt] = a.board;
+        r[GroupAt] = a.group;
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    WriteBytes(path, bytes);
+}
+
 HeldFlock::HeldFlock(const std::string& path, const std::string& processName, bool asNonOwner) {
     int ready[2], release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
@@ -210,11 +224,37 @@ HeldFlock::~HeldFlock() {
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
 }
 
-std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options) {
+std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options, Paths paths) {
     const std::string copy = dir + "/keelswap";
     std::filesystem::copy_file(KEELSWAP_EXE, copy, std::filesystem::copy_options::overwrite_existing);
     std::vector<std::string> argv = {KEELSWAP_CONFIG_EXE, copy};
-    argv.insert(argv.end(), options.begin(), options.end());
+    const bool full = paths == Paths::Full;
+    const std::pair<const char*, const char*> places[] = {{"--imail-ar", "IMAIL.AR"},
+                                                          {"--messages-ra-path", "MESSAGES.RA"},
+                                                          {"--config-bbs-path", "CONFIG.BBS"},
+                                                          {"--areas-bbs-path", "AREAS.BBS"},
+                                                          {"--folder-sys-path", "FOLDER.SYS"}};
+    for (const auto& [option, name] : places)
+        if (full) argv.push_back(std::string(option) + "=" + dir + "/" + name);
+    const auto inFull = [&dir, full](const std::string& path) {
+        return !full || path.empty() || path[0] == '/' || path[0] == '\\' ? path : dir + "/" + path;
+    };
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string& o = options[i];
+        const bool pathOption = o == "--imail-ar" || (o.starts_with("--") && o.ends_with("-path"));
+        const size_t eq = o.find('=');
+        const std::string name = o.substr(0, eq);
+        const bool pathAssigned =
+            eq != std::string::npos && (name == "--imail-ar" || name.ends_with("-path"));
+        if (pathOption && i + 1 < options.size()) {
+            argv.push_back(o);
+            argv.push_back(inFull(options[++i]));
+        } else if (pathAssigned) {
+            argv.push_back(name + "=" + inFull(o.substr(eq + 1)));
+        } else {
+            argv.push_back(o);
+        }
+    }
     const RunResult r = Run(argv);
     if (r.exitCode != 0) throw std::runtime_error("keelswap-config failed: " + r.err);
     return copy;

@@ -66,6 +66,16 @@ bool NonOwnerIsAnotherUser();
 // a run refuses a lock file it cannot take part in.
 void HandLocksToNonOwner(const std::string& dir);
 
+// An area of IMAIL.AR as a test writes it: its tag, description, board and group byte, the
+// other bytes 0.
+struct TestArea {
+    std::string tag, description;
+    uint8_t board;
+    uint8_t group;
+};
+// IMAIL.AR at path holding these areas in this order.
+void WriteAreas(const std::string& path, const std::vector<TestArea>& areas);
+
 // An exclusive flock on a file, held by a child process until the object goes: taken before
 // the constructor returns, so a run started afterwards always meets it. The child can carry a
 // process name of the test's choosing (at most 15 bytes, as the system keeps it) and run as
@@ -87,8 +97,13 @@ class HeldFlock {
 };
 
 // A copy of the built keelswap in dir, set up with keelswap-config options
-// (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path.
-std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options);
+// (for example {"--configured", "1", "--areas-bbs", "on"}). Returns its path. With fullPaths
+// every path is made full first, as the README's recipe gives them: a relative one given is
+// taken from dir, and one not given is its file's name in dir (a relative path warns in every
+// run); without, the options go to keelswap-config as they are.
+enum class Paths { Full, AsGiven };
+std::string ConfiguredCopy(const std::string& dir, const std::vector<std::string>& options,
+                           Paths paths = Paths::Full);
 // Writes a generated IMAIL.AR of n areas; shared: with the boards that two or more areas name
 // (make-sample-areas --shared), the file the tests were written against.
 void MakeSampleAreas(const std::string& path, int n, int seed = 1993, bool shared = true);

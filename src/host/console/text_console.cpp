@@ -229,6 +229,13 @@ bool TextConsole::KeyPressed() {
     return false;
 }
 
+void TextConsole::DiscardKeys() {
+    while (WaitInput(0)) {
+    }
+    keys_.clear();
+    pendingScan_ = -1;
+}
+
 std::optional<uint16_t> TextConsole::ReadKeyWord() {
     while (keys_.empty()) {
         if (!WaitInput(-1)) return std::nullopt;

@@ -70,6 +70,9 @@ class TextConsole {
     std::optional<char> ReadKey();          // one character; an extended key reads as 0, then its scan code
     std::optional<uint16_t> ReadKeyWord();  // the next keystroke as a BIOS word
     bool KeyPressed();                      // a key is waiting (never blocks)
+    // Takes in every input that has come and drops the keys among it; a Ctrl+C among them
+    // still reaches the break handler (below) first.
+    void DiscardKeys();
     // Waits up to timeoutMs (-1: for ever) for input of any kind and takes it in; false when
     // nothing came.
     bool WaitInput(int timeoutMs);

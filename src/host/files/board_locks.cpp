@@ -68,15 +68,29 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
         return FileFailure(DosAccessDenied, "lock", hostPath,
                            "the lock file is a symbolic link (to " + ShownPath(place.Path()) +
                                "); a lock file is never a link");
-    if (place.exists && S_ISREG(place.st.st_mode) && !TrustedOwner(place.st.st_uid))
+    // Root also takes the lock file of the directory's owner, who could remove or replace it
+    // anyway: the board user's own, or one a run as root made there and gave away.
+    struct stat dirSt;
+    if (System().Fstat(place.dir.Get(), &dirSt) != 0)
+        return CallFailure(FileOp::Open, "lock", hostPath, errno);
+    const bool asRoot = ::geteuid() == 0;
+    const auto ownedHere = [&](uid_t owner) {
+        return TrustedOwner(owner) || (asRoot && owner == dirSt.st_uid);
+    };
+    if (place.exists && S_ISREG(place.st.st_mode) && !ownedHere(place.st.st_uid))
         return refuse("the lock file belongs to " + UserWords(place.st.st_uid) +
                       ", neither the run's user nor root (another user's run on this board?)");
-    if (place.exists && S_ISREG(place.st.st_mode) && place.st.st_uid != ::geteuid() &&
+    if (place.exists && S_ISREG(place.st.st_mode) && place.st.st_uid != ::geteuid() && !asRoot &&
         System().Faccessat(place.dir.Get(), place.name.c_str(), R_OK, 0) != 0)
         return refuse(
-            "the lock file belongs to root and this run's user cannot open it (a run as root made it)");
+            "the lock file belongs to root and this run's user cannot open it (a run as root made "
+            "it); as root, give it to the directory's owner: chown " +
+            std::to_string(dirSt.st_uid) + ":" + std::to_string(dirSt.st_gid) + " " +
+            ShownPath(place.Path()));
     FileDescriptor file;
-    if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file);
+    OwnFileOpen how;
+    how.directoryOwnerToo = asRoot;
+    if (base::DosResult opened = OpenOwnFile(hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
         opened.Failed())
         return opened;
     struct stat st;
@@ -86,8 +100,17 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     if (st.st_nlink != 1)
         return refuse("the lock file has " + std::to_string(st.st_nlink) +
                       " names (a hard link to another file)");
+    // Root's run in another user's directory gives the lock file it has just made to that
+    // directory's owner and group, so that the board's user can take it in the next run. Only
+    // a file made by this very open, still a regular file with one name, seen on its
+    // descriptor; one that was there already is never given away.
+    if (asRoot && how.created && how.dir.st_uid != 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        if (System().Fchown(file.Get(), how.dir.st_uid, how.dir.st_gid) != 0)
+            return CallFailure(FileOp::Other, "lock", hostPath, errno);
+        st.st_uid = how.dir.st_uid;
+    }
     if ((st.st_mode & 077) != 0) {
-        if (st.st_uid != ::geteuid())
+        if (st.st_uid != ::geteuid() && !(asRoot && st.st_uid == how.dir.st_uid))
             return refuse("the lock file is root's and others may open it, so they could hold it");
         // The run's own: made private again.
         if (System().Fchmod(file.Get(), 0600) != 0)

@@ -9,7 +9,13 @@
 // A lock file is made by the run's user with mode 0600 and opened as the run's own files are
 // (host/files/trusted_walk.h, OpenOwnFile): another user's link to it, anything but a regular
 // file, a file of another user than the run's or root, a second name of another file, root's
-// file that others may open or that this run's user may not is refused with 5. A lock file is
+// file that others may open or that this run's user may not is refused with 5 (the last with
+// the chown that gives it to the directory's owner). A run as root also takes the lock file
+// of the directory's owner, who could remove or replace it anyway, and gives a lock file it
+// has just made in a directory of another user to that directory's owner and group, so that
+// a set-up by root leaves nothing the board's user cannot take; only a file made by this very
+// open (O_CREAT | O_EXCL | O_NOFOLLOW through the directory's descriptor, then a regular file
+// with one name on its descriptor) is given away, never one that was there. A lock file is
 // never passed over: another user could otherwise redirect it, hold it, or plant one to make
 // a run go without it. A directory in which no file can be made gets no lock: nothing can be
 // replaced in it either, and the save then fails where it always did.

@@ -16,4 +16,10 @@ bool IsInstalledCopy(const std::string& hostPath) {
     return System().Stat((directory + InstalledMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::array<std::string, 3> InstalledCopyRefusal(const std::string& program, const std::string& setUp) {
+    return {program + " is the installed program, which its package owns; it is never set up itself.",
+            "Make the board's own copy and set that up (BBSDIR: a directory of the board):",
+            "  cp " + program + " BBSDIR/keelswap && " + setUp};
+}
+
 }  // namespace host

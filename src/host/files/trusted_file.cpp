@@ -169,9 +169,4 @@ std::string UserName(uid_t uid) {
     return std::to_string(uid);
 }
 
-bool SomethingAt(const std::string& hostPath) {
-    struct stat st {};
-    return ::lstat(hostPath.c_str(), &st) == 0;
-}
-
 }  // namespace host

@@ -45,7 +45,5 @@ DirectoryLook LookAtDirectory(const std::string& hostPath);
 uid_t RunUser();
 // The user's name, or the number where the system has no name for it.
 std::string UserName(uid_t uid);
-// Whether anything stands at hostPath (a link is not followed).
-bool SomethingAt(const std::string& hostPath);
 
 }  // namespace host

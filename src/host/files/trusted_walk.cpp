@@ -338,11 +338,25 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
     return {};
 }
 
+PathFinding LookAtPath(const std::string& path, PathStyle style) {
+    FilePlace place;
+    const base::DosResult walked = WalkToPlace(path, style, "find", place);
+    if (walked.code == DosPathNotFound) return PathFinding::NoDirectory;
+    if (walked.Failed()) return PathFinding::Found;
+    if (!place.exists) return PathFinding::NoFile;
+    return S_ISREG(place.st.st_mode) ? PathFinding::Found : PathFinding::NotRegularFile;
+}
+
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
-                            FileDescriptor& file) {
+                            FileDescriptor& file, OwnFileOpen* how) {
+    OwnFileOpen ignored;
+    OwnFileOpen& outcome = how != nullptr ? *how : ignored;
+    outcome.created = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         FilePlace place;
         if (base::DosResult walked = WalkToPlace(path, style, "open", place); walked.Failed()) return walked;
+        if (how != nullptr && System().Fstat(place.dir.Get(), &outcome.dir) != 0)
+            return CallFailure(FileOp::Open, "open", place.Path(), errno);
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached
         // through a link at its own name, not even the run's own link.
         if (place.finalIsLink) {
@@ -355,7 +369,10 @@ base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int access
                                            accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 file.Reset(fd);
-                if (System().Fchmod(fd, mode) == 0) return {};
+                if (System().Fchmod(fd, mode) == 0) {
+                    outcome.created = true;
+                    return {};
+                }
                 const int err = errno;
                 file.Reset();
                 (void)System().Unlinkat(place.dir.Get(), place.name.c_str(), 0);
@@ -367,7 +384,7 @@ base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int access
         struct stat st;
         if (base::DosResult opened = OpenRegularFile(place, accessFlags, "open", file, st); opened.Failed())
             return opened;
-        if (!TrustedOwner(st.st_uid)) {
+        if (!TrustedOwner(st.st_uid) && !(outcome.directoryOwnerToo && st.st_uid == outcome.dir.st_uid)) {
             file.Reset();
             return FileFailure(DosAccessDenied, "open", place.Path(),
                                "it belongs to " + UserWords(st.st_uid) + ", neither the run's user nor root");

@@ -92,6 +92,12 @@ struct FilePlace {
 // missing final name is no failure (exists is false); a missing directory of the path is 3.
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place);
 
+// What a walk finds at a path, for a check before it is stored (the setup's path fields):
+// its directory missing, no file there, something that is not a regular file, or, for any
+// other outcome (a file there, or a failure the run itself will report), Found.
+enum class PathFinding { Found, NoDirectory, NoFile, NotRegularFile };
+PathFinding LookAtPath(const std::string& path, PathStyle style);
+
 // "a FIFO", "a directory", ... for a file type that is not a regular file.
 const char* FileKindWords(mode_t mode);
 // The note "not a regular file: PATH (a FIFO)", error 5.
@@ -108,9 +114,18 @@ bool TrustedOwner(uid_t owner);
 // "name (uid 123)", or "uid 123" where the system has no name for it.
 std::string UserWords(uid_t uid);
 
+// How OpenOwnFile went, for a caller that asks: whether this call made the file (O_CREAT |
+// O_EXCL | O_NOFOLLOW through the directory's descriptor), and the status of that directory.
+// With directoryOwnerToo, a file of the directory's owner counts as the run's own as well.
+struct OwnFileOpen {
+    bool directoryOwnerToo = false;
+    bool created = false;
+    struct stat dir {};
+};
+
 // Opens, or creates with mode, the run's own file at path (see the top); accessFlags as
 // above, O_CREAT and O_EXCL are added where it is made.
 base::DosResult OpenOwnFile(const std::string& path, PathStyle style, int accessFlags, mode_t mode,
-                            FileDescriptor& file);
+                            FileDescriptor& file, OwnFileOpen* how = nullptr);
 
 }  // namespace host

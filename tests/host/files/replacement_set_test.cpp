@@ -69,9 +69,8 @@ TEST(InterruptedSet, TheNextRunPutsTheBoardBackBeforeItConverts) {
     WriteText(dir.File("AREAS.BBS.keelswap-ab3def7hij1lmn0p.old"), "the list before\r\n");
     const auto r = testing_support::Run({exe}, dir.Path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err,
-              "keelswap: an earlier run was interrupted between its renames; AREAS.BBS is put back as it "
-              "was before that run\n");
+    EXPECT_EQ(r.err, "keelswap: an earlier run was interrupted between its renames; " +
+                         dir.File("AREAS.BBS") + " is put back as it was before that run\n");
     EXPECT_EQ(ReadText(dir.File("AREAS.BBS")), converted);  // then converted as always
     EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"AREAS.BBS", "IMAIL.AR", "keelswap"}));
 }
