@@ -11,6 +11,7 @@
 #include "host/files/replacing_file.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/clock.h"
+#include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
 namespace app {
@@ -199,7 +200,11 @@ UndoneRun UndoNewestGeneration(const std::string& program, convert::LogSink& log
         base::CheckDos(file->Finish(), UndoPlace);
         set.Add(std::move(file), o.name, UndoPlace);
     }
+    // A terminating signal waits until the generation is put back and gone.
+    host::HeldTerminatingSignals held;
+    set.JournalAt(host::JournalPath(program));
     const host::ReplacementSet::Outcome committed = set.Commit();
+    if (committed.signal != 0) host::EndBySignal(committed.signal);
     if (committed.result.Failed())
         throw base::RunStop{committed.result.code, committed.place, committed.result.note};
     host::RemoveGeneration(program, newest);
@@ -209,6 +214,10 @@ UndoneRun UndoNewestGeneration(const std::string& program, convert::LogSink& log
         host::Generation count;
         (void)host::KeepGeneration(program, count, newest.keep);
     }
+    if (const int sig = host::TakeHeldSignal(); sig != 0)
+        throw base::RunStop{
+            128 + sig, "",
+            std::string("the new set is in place; ended by ") + host::TerminatingSignalName(sig), sig};
     UndoneRun undone{{}, newest, when, generations.size() - 1};
     std::string& report = undone.report;
     report = "Undo: put back what the run of " + base::VisibleHost(when) + " replaced:\n";

@@ -19,8 +19,10 @@
 #include "convert/outputs.h"
 #include "convert/settings_file.h"
 #include "host/console/text_console.h"
+#include "host/files/commit_journal.h"
 #include "host/files/dos_file.h"
 #include "host/system/program_env.h"
+#include "host/system/signals.h"
 #include "setup/setup_dialog.h"
 #include "ui/leave_question.h"
 #include "ui/screen_placement.h"
@@ -109,7 +111,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         run.log.Flush();
         LockBoard(locks, cfg, run.runFiles, false, args.WaitSeconds(),
                   NewestGenerationDirectories(run.runFiles), waiting);
-        outcome.notes = RecoverInterruptedRun(cfg);
+        outcome.notes = RecoverInterruptedRun(run.runFiles, false);
         outcome.undone = UndoNewestGeneration(run.runFiles, run.log);
         outcome.report = outcome.undone->report;
         run.outputsChanged = static_cast<int>(outcome.undone->generation.outputs.size());
@@ -138,7 +140,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     // The settings are final here: their relative paths are found from where the run started,
     // which the warnings name, even if IMAIL.AR is then not found there.
     run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
-    if (!args.dryRun) outcome.notes = RecoverInterruptedRun(cfg);
+    outcome.notes = RecoverInterruptedRun(run.runFiles, args.dryRun);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
@@ -173,9 +175,14 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
             if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
         }
         // Every new output is complete: now they go into place, as one set. Where the board
-        // keeps generations, the old files of the outputs it replaces are kept as one.
+        // keeps generations, the old files of the outputs it replaces are kept as one. A
+        // terminating signal waits until then.
         run.log.Flush();
+        host::HeldTerminatingSignals held;
+        if (!run.runFiles.empty()) conversion.Replacements.JournalAt(host::JournalPath(run.runFiles));
         const host::ReplacementSet::Outcome committed = conversion.Replacements.Commit(keep > 0);
+        // Before the first rename: nothing changed.
+        if (committed.signal != 0) host::EndBySignal(committed.signal);
         run.log.Flush();
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
@@ -188,6 +195,10 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         outcome.changed = conversion.Replacements.AnyChanged();
         for (const host::ReplacementSet::Entry& entry : conversion.Replacements.Entries())
             if (entry.file->Changed()) ++run.outputsChanged;
+        if (const int sig = host::TakeHeldSignal(); sig != 0)
+            throw base::RunStop{
+                128 + sig, "",
+                std::string("the new set is in place; ended by ") + host::TerminatingSignalName(sig), sig};
     }
     WriteFinito(run);
     return 0;

@@ -27,6 +27,7 @@
 #include "host/files/installed_copy.h"
 #include "host/files/replacing_file.h"
 #include "host/system/program_env.h"
+#include "host/system/signals.h"
 #include "host/terminal/terminal_backend.h"
 #include "host/terminal/terminal_probe.h"
 
@@ -252,6 +253,7 @@ struct RunSummary {
     bool dryRun = false;
     bool undo = false;
     int changedExit = 0;  // the code --changed-exit asks for after a change, else 0
+    int signal = 0;       // the terminating signal that ends the run once its end is written
 };
 
 // The run's last line in the log file: its exit code and what it did.
@@ -366,6 +368,7 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored,
         return code;
     } catch (const base::RunStop& stop) {
         summarize();
+        did.signal = stop.signal;
         const int code = EndWith(run, stop, log);
         printNotes();
         if (args.json)
@@ -429,7 +432,10 @@ int ProgramMain(int argc, char** argv) {
                                      "the run ended before it began: standard error says why"});
         std::fputs(document.c_str(), stdout);
     }
-    return Finish(code, outputError, did, log);
+    const int finished = Finish(code, outputError, did, log);
+    // A signal held while the set went into place ends the run now, its end written.
+    if (did.signal != 0) host::EndBySignal(did.signal);
+    return finished;
 }
 
 }  // namespace app

@@ -5,7 +5,9 @@
 
 #include "base/run_stop.h"
 #include "convert/outputs.h"
-#include "host/files/replacement_set.h"
+#include "host/files/commit_journal.h"
+#include "host/files/file_failure.h"
+#include "host/files/replacing_file.h"
 #include "host/files/trusted_walk.h"
 
 namespace app {
@@ -44,13 +46,30 @@ void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, con
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};
 }
 
-std::vector<std::string> RecoverInterruptedRun(const config::ConfigBlock& settings) {
+std::vector<std::string> RecoverInterruptedRun(const std::string& runFiles, bool dryRun) {
+    constexpr const char* Place = "RecoverInterruptedRun";
     std::vector<std::string> notes;
-    for (const std::string& target : OutputTargets(settings)) {
-        if (host::RecoverInterruptedSet(target))
-            notes.push_back("an earlier run was interrupted between its renames; " + target +
-                            " is put back as it was before that run");
+    if (runFiles.empty()) return notes;
+    const std::string journalPath = host::JournalPath(runFiles);
+    const host::FoundJournal journal = host::LookForJournal(journalPath);
+    if (!journal.present) {
+        // A run that could not keep its journal changes nothing: it says so before the pass.
+        if (!dryRun) {
+            base::DosResult writable = host::CheckReplaceableHostFile(journalPath);
+            if (writable.Failed())
+                writable.note = "the commit journal: " + writable.note + "; nothing was done";
+            base::CheckDos(writable, Place);
+        }
+        return notes;
     }
+    if (journal.refused.Failed()) throw base::RunStop{journal.refused.code, "", journal.refused.note};
+    if (dryRun) {
+        notes.push_back("an earlier run was interrupted between its renames (its journal is " +
+                        host::ShownPath(journalPath) +
+                        "); a run puts its set back first, and the dry run left it alone");
+        return notes;
+    }
+    base::CheckDos(host::RepairFromJournal(journalPath, journal, notes), Place);
     return notes;
 }
 

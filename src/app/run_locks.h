@@ -21,9 +21,11 @@ void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, con
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {},
                const host::LockWaitNotice& waiting = {});
 
-// Under the locks of a real run: puts back the old files that a run which crashed between the
-// renames of its set left links to (host/files/replacement_set.h). Returns a line per output
-// put back, for standard error after the run.
-std::vector<std::string> RecoverInterruptedRun(const config::ConfigBlock& settings);
+// Under the board's locks: looks for the commit journal beside the program file
+// (host/files/commit_journal.h) and, for a real run, puts back the set of the interrupted run
+// it records. Returns a line per output put back (for a dry run, one that says a run would
+// repair it), for standard error after the run. A journal that this run may not act on stops
+// it with 5, nothing touched.
+std::vector<std::string> RecoverInterruptedRun(const std::string& runFiles, bool dryRun);
 
 }  // namespace app

@@ -15,12 +15,16 @@
 // opens it: through the trusted walk, a regular file of the run's user or root with a write
 // bit with one name, new ones 0640. The lines are kept and written in blocks of 64 KiB, and
 // written out at each step of the run (Flush); the heading is written as the file is opened.
+// A terminating signal writes out the lines held back so far and a last one that names it
+// ("! ... ended by SIGTERM").
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
 #include "base/dos_result.h"
 #include "host/files/append_file.h"
+#include "host/system/clock.h"
 
 namespace app {
 
@@ -30,6 +34,11 @@ constexpr int LogFileExitCode = 73;
 class RunLog {
   public:
     enum class Mark : char { Information = ' ', Warning = '?', Error = '!' };
+
+    RunLog() = default;
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
 
     // Opens the file and writes the run's heading.
     base::DosResult Open(const std::string& hostPath, std::string_view version, const std::string& program);
@@ -45,15 +54,23 @@ class RunLog {
     base::DosResult Close();
 
   private:
+    // Room for a line of at most most bytes without moving what is held back: what the
+    // signal's clean-up may be writing out stays where it is.
+    void MakeRoom(size_t most);
     void BeginLine(Mark mark);
     void EndLine();
     void Write();
+    // The clean-up of a terminating signal (host/system/signals.h) for the open log: the
+    // lines held back, then one that names the signal.
+    static void WriteOutOnSignal(int sig, void* context);
 
     host::AppendFile file_;
     std::string pending_;
     base::DosResult failed_;
     long stampSecond_ = -1;  // the second that stamp_ shows
     std::string stamp_;      // "25 Dec 04:01:17 [4711] "
+    host::LocalTime stampTime_{};
+    std::atomic<size_t> whole_{0};  // the bytes of pending_ that are whole lines
 };
 
 }  // namespace app

@@ -22,6 +22,7 @@ struct RunStop {
     const char* place;        // the step that failed, for "Runtime error NNN at PLACE."; empty for
                               // the program's own stops ("IMAIL.AR not found!", no block)
     std::string detail = {};  // what failed on which path, in words; empty when nothing to add
+    int signal = 0;           // a terminating signal that ends the run once its end is written
 };
 
 // Ends the run with a run-time error when the file service failed, with its note.

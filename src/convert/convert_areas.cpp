@@ -13,6 +13,7 @@
 #include "convert/outputs.h"
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
+#include "host/system/stop_point.h"
 
 namespace convert {
 namespace {
@@ -148,13 +149,14 @@ void ConvertAreas(Conversion& run) {
     // IMAIL.AR is read on a second thread while this one converts the areas read before.
     host::RecordReader reader(file, ImailArea::RecordSize, host::RecordReader::Ahead::OnSecondThread);
     const auto last = std::make_unique<LastAreaOfBoard>();
-    for (;;) {
+    for (bool first = true;; first = false) {
         const uint8_t* record = nullptr;
         base::DosResult read = reader.NextInPlace(record);
         // A record cut short by a file rewritten under the read is the change, not a fault.
         if (read.Failed()) requireUnchanged();
         base::CheckDos(std::move(read), ConvertAreasPlace);
         if (record == nullptr) break;
+        if (first) host::StopPoint("read");
         // The record where it stands in the reader's buffer: ImailArea is its bytes alone.
         const ImailArea& area = *reinterpret_cast<const ImailArea*>(record);
         if (!run.Brief) LogArea(run.Log, area);

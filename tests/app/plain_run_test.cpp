@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -349,6 +350,8 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
+            const rlimit noCore{0, 0};  // SIGQUIT dumps no core
+            ::setrlimit(RLIMIT_CORE, &noCore);
             ::dup2(log[1], 1);
             ::dup2(null, 2);
             ::close(log[0]);
@@ -365,7 +368,7 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         ::close(log[0]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"AREAS.BBS", "IMAIL.AR", "keelswap"}));
         EXPECT_EQ(testing_support::ReadText(dir.File("AREAS.BBS")), "old list\r\n");
     }

@@ -331,3 +331,43 @@ TEST(BoardCommit, ARunThatChangesNothingLeavesNoLinkAndNoTemporaryFile) {
     for (size_t i = 0; i < board.outputs.size(); ++i)
         EXPECT_EQ(ReadBytes(board.Dir(board.outputs[i]) + "/" + board.outputs[i].name), after[i]);
 }
+
+// A close that fails at any point of a board's run, each of them in turn: the outputs are all
+// old or all new, and a failure says which. The written files are closed before their
+// renames, so a failing close there fails that save and changes nothing; after the renames
+// nothing closed can fail the set.
+TEST(BoardCommit, AFailingCloseAtAnyPointLeavesTheSetAllOldOrAllNew) {
+    FourOutputBoard reference;
+    ASSERT_EQ(reference.run.Run(), 0);
+    std::vector<std::vector<uint8_t>> fresh;
+    for (const OutputCase& o : reference.outputs)
+        fresh.push_back(ReadBytes(reference.Dir(o) + "/" + o.name));
+    bool hit = true;
+    for (int nth = 1; hit; ++nth) {
+        SCOPED_TRACE(nth);
+        FourOutputBoard board;
+        int code = 0;
+        {
+            testing_support::FaultySystem faulty({testing_support::Call::Close, nth, EIO});
+            code = board.run.Run();
+            hit = faulty.Hit();
+        }
+        size_t renewed = 0;
+        for (size_t i = 0; i < board.outputs.size(); ++i) {
+            const OutputCase& o = board.outputs[i];
+            const std::vector<uint8_t> now = ReadBytes(board.Dir(o) + "/" + o.name);
+            EXPECT_TRUE(now == o.old || now == fresh[i]) << o.name;
+            renewed += now == fresh[i] ? 1 : 0;
+            EXPECT_EQ(ListDir(board.Dir(o)), std::vector<std::string>{o.name});
+        }
+        EXPECT_TRUE(renewed == 0 || renewed == board.outputs.size()) << renewed;
+        if (code != 0 && renewed != 0) {
+            EXPECT_NE(board.run.detail.find("the new set is in place"), std::string::npos)
+                << board.run.detail;
+        }
+        if (code != 0 && renewed == 0) {
+            EXPECT_EQ(board.run.detail.find("the new set is in place"), std::string::npos)
+                << board.run.detail;
+        }
+    }
+}

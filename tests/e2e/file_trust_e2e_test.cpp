@@ -85,7 +85,8 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                              << (asRoot ? "root" : "nobody") << ", "
                              << (board == Board::Sticky ? "sticky" : "other user's") << " board: " << c.what);
                 TempDir dir;
-                ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+                // The program's directory is the run's to write: its commit journal lies there.
+                ASSERT_EQ(::chmod(dir.Path().c_str(), asRoot ? 0755 : 0777), 0);
                 testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 3);
                 const std::string boardDir = dir.File("board");
                 ASSERT_EQ(::mkdir(boardDir.c_str(), 0777), 0);
@@ -125,17 +126,28 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                 if (!asRoot) testing_support::HandLocksToNonOwner(dir.Path());
                 const auto outside = Snapshot(dir.File("outside"));
                 const auto boardBefore = ListDir(boardDir);
+                // An ordinary user cannot give a file away, so a file that the run would write
+                // through another user's link could not be that user's: the run stops before
+                // the rename, and so does every run after it.
+                const bool cannotGive = !asRoot && owner == "other" && c.followed;
                 // A dry run and a run; as root, a second run too, which finds the file that the
-                // first made or replaced still the link owner's and must do the same. (An
-                // ordinary user cannot give a file away: what that run writes is its own.)
+                // first made or replaced still the link owner's and must do the same; the same
+                // answer twice for a run that cannot give the file away.
                 std::vector<bool> passes = {true, false};
-                if (asRoot) passes.push_back(false);
+                if (asRoot || cannotGive) passes.push_back(false);
                 for (const bool dry : passes) {
                     std::vector<std::string> argv = {exe};
                     if (dry) argv.push_back("--dry-run");
                     const auto r = asRoot ? testing_support::Run(argv, dir.Path())
                                           : testing_support::RunAsNonOwner(argv, dir.Path());
-                    if (c.followed) {
+                    if (cannotGive && !dry) {
+                        EXPECT_EQ(r.exitCode, 5) << r.err;
+                        EXPECT_NE(r.err.find("it is reached through another user's link (" + link +
+                                             "), and the new file cannot be given to uid 65533: "),
+                                  std::string::npos)
+                            << r.err;
+                        EXPECT_EQ(Snapshot(dir.File("outside")), outside);
+                    } else if (c.followed) {
                         EXPECT_EQ(r.exitCode, 0) << r.err;
                         if (dry) {
                             EXPECT_NE(r.out.find("(" + target + ")"), std::string::npos) << r.out;
@@ -158,7 +170,7 @@ TEST(FileTrust, LinksOfOtherUsersAreFollowedOnlyToTheirOwnFiles) {
                 struct stat st;
                 ASSERT_EQ(::lstat(link.c_str(), &st), 0);
                 EXPECT_TRUE(S_ISLNK(st.st_mode));
-                if (c.followed) {
+                if (c.followed && !cannotGive) {
                     EXPECT_EQ(testing_support::ReadBytes(target).size(), 25600u);
                 }
             }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,21 +30,6 @@ using testing_support::Run;
 
 using testing_support::TmuxPane;
 using testing_support::TmuxPath;
-
-bool IsKeelswapInRawMode(pid_t pid, const std::string& tty) {
-    char exe[4096];
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t n = ::readlink(link.c_str(), exe, sizeof exe - 1);
-    if (n <= 0) return false;
-    const std::string path(exe, static_cast<size_t>(n));
-    if (path.size() < 9 || path.compare(path.size() - 9, 9, "/keelswap") != 0) return false;
-    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    termios modes{};
-    const bool raw = ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
-    ::close(fd);
-    return raw;
-}
 
 bool HasLineStarting(const std::vector<std::string>& screen, const std::string& start) {
     for (const std::string& line : screen)
@@ -71,15 +55,17 @@ const std::string Rule = [] {
 }();
 
 // An IMAIL.AR long enough that a run is caught in the middle of its pass: 40 sample areas,
-// then a million empty records (a sparse file, no disk taken), which the pass takes a good
-// second or more to go through.
+// then a million empty records (a sparse file, no disk taken), or four million where the
+// build has no stop points and the test must catch the run mid-pass by itself (a million
+// took 1.3 s on an idle machine, too short a window for a loaded one).
 class LongImailAr {
   public:
     explicit LongImailAr(const testing_support::TempDir& dir) : dir_(dir) {
         testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 40);
         const int fd = ::open(dir.File("IMAIL.AR").c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
-            ok_ = ::ftruncate(fd, 674 * (40 + 1000000)) == 0;
+            const long empty = testing_support::StopPointsBuilt() ? 1000000 : 4000000;
+            ok_ = ::ftruncate(fd, 674L * (40 + empty)) == 0;
             ::close(fd);
         }
     }
@@ -99,9 +85,57 @@ class LongImailAr {
         return false;
     }
 
+    // Whether a temporary file of the run is still there (the run is still mid-pass).
+    bool StillBegun() const {
+        const auto names = testing_support::ListDir(dir_.Path());
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& n) { return n.find(".keelswap-") != std::string::npos; });
+    }
+
   private:
     const testing_support::TempDir& dir_;
     bool ok_ = false;
+};
+
+// Holds a run of the pane still in the middle of its pass over a LongImailAr: where the build
+// has stop points, the run stops itself after the first record (KEELSWAP_STOP_AT=read, Prefix
+// goes before the command) and is found stopped; elsewhere it is stopped (SIGSTOP) once its
+// new AREAS.BBS is begun and checked to be still mid-pass, its temporary file not yet renamed.
+// pid is 0 where it could not be held.
+struct HoldMidPass {
+    static std::string Prefix() { return testing_support::StopPointsBuilt() ? "KEELSWAP_STOP_AT=read " : ""; }
+    HoldMidPass(const TmuxPane& pane, const LongImailAr& imailAr) {
+        if (!testing_support::StopPointsBuilt()) {
+            if (!imailAr.WaitUntilBegun()) return;
+            const pid_t child = pane.ShellChild();
+            if (child <= 0) return;
+            ::kill(child, SIGSTOP);
+            if (StoppedState(child) && imailAr.StillBegun()) pid = child;
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const pid_t child = pane.ShellChild();
+            if (child > 0 && StoppedState(child)) {
+                pid = child;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Whether the process is stopped; waits a little for a stop just sent to take hold.
+    static bool StoppedState(pid_t process) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    pid_t pid = 0;
 };
 
 class TerminalRun : public testing::Test {
@@ -221,38 +255,26 @@ TEST_F(TerminalRun, ASmallTerminalGetsThePlainLogOrRefusesTheSetup) {
     EXPECT_EQ(testing_support::ReadBytes(dir_.File("keelswap")), program);
 }
 
-// Stops keelswap as soon as it has put the pane's terminal into raw mode, so that what is
-// sent next reaches it mid-run. The processes are watched through /proc and the terminal's
-// settings directly: a screen capture per poll would be too slow to catch a short run on a
-// loaded machine.
-pid_t StopMidRun(const TmuxPane& pane) {
-    const std::string tty = pane.Format("#{pane_tty}");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-        const pid_t pid = pane.ShellChild();
-        if (pid > 0 && IsKeelswapInRawMode(pid, tty)) {
-            ::kill(pid, SIGSTOP);
-            return pid;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return 0;
-}
-
 TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
-    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 100000);
+    LongImailAr imailAr(dir_);
+    ASSERT_TRUE(imailAr.Ok());
     TmuxPane pane(dir_.Path(), 25);
-    pane.Type("./keelswap 2>warnings; printf EXIT=$?");
-    const pid_t pid = StopMidRun(pane);
-    ASSERT_GT(pid, 0);
+    pane.Type(HoldMidPass::Prefix() + "./keelswap 2>warnings; printf EXIT=$?");
+    const HoldMidPass held(pane, imailAr);
+    ASSERT_GT(held.pid, 0);
+    // The keys wait in the terminal until the run reads them.
     pane.Keys({"C-c", "Up", "Up", "Down", "Left", "Right", "C-c", "Up", "Down", "Escape", "a"});
-    ::kill(pid, SIGCONT);
-    const auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });
+    ::kill(held.pid, SIGCONT);
+    // The exit code, and the shell's prompt after it.
+    const auto screen = pane.WaitFor([](const auto& s) {
+        return std::any_of(s.begin(), s.end(),
+                           [](const std::string& l) { return l.rfind("EXIT=", 0) == 0 && l.ends_with("$"); });
+    });
     EXPECT_TRUE(HasLineStarting(screen, "EXIT=0")) << testing::PrintToString(screen);
     EXPECT_EQ(Row(screen, 20), " \u25A0 Finito!");
     // All areas are in AREAS.BBS, and the keys went nowhere near the shell.
     const std::string areas = testing_support::ReadText(dir_.File("AREAS.BBS"));
-    EXPECT_GE(std::count(areas.begin(), areas.end(), '\n'), 100000);
+    EXPECT_GE(std::count(areas.begin(), areas.end(), '\n'), 40);
     for (const std::string& line : screen)
         EXPECT_EQ(line.find("[A"), std::string::npos) << line;
     EXPECT_EQ(Row(screen, 24), Rule);
@@ -267,11 +289,10 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
         TmuxPane pane(dir_.Path(), 25);
-        pane.Type("stty -g > before; ./keelswap; echo EXIT=$?");
-        ASSERT_TRUE(imailAr.WaitUntilBegun());
-        const pid_t pid = pane.ShellChild();
+        pane.Type("ulimit -c 0; stty -g > before; " + HoldMidPass::Prefix() + "./keelswap; echo EXIT=$?");
+        const HoldMidPass held(pane, imailAr);
+        const pid_t pid = held.pid;
         ASSERT_GT(pid, 0);
-        ::kill(pid, SIGSTOP);
         ::kill(pid, sig);
         ::kill(pid, SIGCONT);
         auto screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "EXIT="); });

@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,28 +89,27 @@ std::string Drain(int fd) {
 
 constexpr uid_t Nobody = 65534;
 
-RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                     const std::vector<std::string>& env, bool asNobody) {
-    // Output goes to files, so that a large log cannot fill a pipe and stall the child.
-    TempDir capture;
-    const std::string outPath = capture.File("out"), errPath = capture.File("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
-            ::_exit(125);
-        for (const std::string& e : env)
-            ::putenv(const_cast<char*>(e.c_str()));
-        ExecIn(argv, cwd);
-    }
+// In the child: standard input from /dev/null, output and error into the files, the user,
+// the environment, then the program.
+[[noreturn]] void BecomeProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                                const std::vector<std::string>& env, bool asNobody,
+                                const std::string& outPath, const std::string& errPath) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+        ::_exit(125);
+    for (const std::string& e : env)
+        ::putenv(const_cast<char*>(e.c_str()));
+    ExecIn(argv, cwd);
+}
+
+RunResult Collect(int status, const std::string& outPath, const std::string& errPath) {
     RunResult result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    result.status = status;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const int out = ::open(outPath.c_str(), O_RDONLY);
     const int err = ::open(errPath.c_str(), O_RDONLY);
@@ -117,6 +118,18 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
     ::close(out);
     ::close(err);
     return result;
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                     const std::vector<std::string>& env, bool asNobody) {
+    // Output goes to files, so that a large log cannot fill a pipe and stall the child.
+    TempDir capture;
+    const std::string outPath = capture.File("out"), errPath = capture.File("err");
+    const pid_t pid = ::fork();
+    if (pid == 0) BecomeProgram(argv, cwd, env, asNobody, outPath, errPath);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Collect(status, outPath, errPath);
 }
 
 }  // namespace
@@ -152,6 +165,55 @@ std::set<int> ExpandNumberList(const std::string& list) {
             numbers.insert(n);
     }
     return numbers;
+}
+
+RunAtStopPoint::RunAtStopPoint(const std::vector<std::string>& argv, const std::string& cwd,
+                               const std::string& step, const std::vector<std::string>& env, Start start) {
+    std::vector<std::string> all = env;
+    all.push_back("KEELSWAP_STOP_AT=" + step);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const rlimit noCore{0, 0};  // SIGQUIT dumps no core
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (start == Start::IgnoringHangUp) ::signal(SIGHUP, SIG_IGN);  // as nohup starts it
+        BecomeProgram(argv, cwd, all, start == Start::AsNonOwner && NonOwnerIsAnotherUser(),
+                      capture_.File("out"), capture_.File("err"));
+    }
+}
+
+RunAtStopPoint::~RunAtStopPoint() {
+    if (!ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool RunAtStopPoint::Stopped() {
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+    if (WIFSTOPPED(status)) return true;
+    ended_ = true;
+    result_ = Collect(status, capture_.File("out"), capture_.File("err"));
+    return false;
+}
+
+const RunResult& RunAtStopPoint::Continue() {
+    if (ended_) return result_;
+    ::kill(pid_, SIGCONT);
+    int status = 0;
+    while (::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status))
+        ::kill(pid_, SIGCONT);
+    ended_ = true;
+    result_ = Collect(status, capture_.File("out"), capture_.File("err"));
+    return result_;
+}
+
+bool StopPointsBuilt() {
+#ifdef KEELSWAP_STOP_POINTS
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool NonOwnerIsAnotherUser() {

@@ -41,6 +41,7 @@ std::vector<std::string> ListDir(const std::string& dir);
 
 struct RunResult {
     int exitCode = -1;  // 128 + n after signal n
+    int status = 0;     // as waitpid gave it
     std::string out, err;
 };
 // Runs a program in cwd with the given arguments and extra environment entries (NAME=VALUE),
@@ -57,6 +58,38 @@ RunResult RunAsNonOwner(const std::vector<std::string>& argv, const std::string&
 [[noreturn]] void ExecIn(const std::vector<std::string>& argv, const std::string& cwd);
 // Starts a program in cwd with the given arguments and does not wait for it.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd);
+// A run of a program that stops itself at a stop point of the test builds
+// (host/system/stop_point.h: KEELSWAP_STOP_AT=step), so that a test acts on it while it stands
+// still, then continues it. Standard input from /dev/null, output and error into files of its
+// own; core dumps off (SIGQUIT). A run still alive at the end is killed.
+class RunAtStopPoint {
+  public:
+    enum class Start {
+        AsIs,
+        AsNonOwner,      // as RunAsNonOwner's user
+        IgnoringHangUp,  // SIGHUP ignored, as nohup starts a program
+    };
+    RunAtStopPoint(const std::vector<std::string>& argv, const std::string& cwd, const std::string& step,
+                   const std::vector<std::string>& env = {}, Start start = Start::AsIs);
+    ~RunAtStopPoint();
+    RunAtStopPoint(const RunAtStopPoint&) = delete;
+    RunAtStopPoint& operator=(const RunAtStopPoint&) = delete;
+    // Waits until the run has stopped itself at the step (true) or ended without (false,
+    // its result in Continue()).
+    bool Stopped();
+    pid_t Pid() const { return pid_; }
+    // Continues the run (SIGCONT) and waits for its end.
+    const RunResult& Continue();
+
+  private:
+    TempDir capture_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    RunResult result_;
+};
+// Whether the programs under test were built with the stop points.
+bool StopPointsBuilt();
+
 // The numbers of a report's list: "1-3, 7" as {1, 2, 3, 7}.
 std::set<int> ExpandNumberList(const std::string& list);
 // True when RunAsNonOwner really runs as another user than the files' owner.

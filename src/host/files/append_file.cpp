@@ -47,6 +47,10 @@ base::DosResult AppendFile::Append(const char* data, size_t size) {
     return CallFailure(FileOp::Write, "write", path_, written.err != 0 ? written.err : ENOSPC);
 }
 
+void AppendFile::AppendInHandler(const char* data, size_t size) const {
+    (void)WriteAll(file_.Get(), data, size);
+}
+
 base::DosResult AppendFile::Close() {
     const int fd = file_.Release();
     if (fd >= 0 && System().Close(fd) != 0) return CallFailure(FileOp::Write, "write", path_, errno);

@@ -24,6 +24,8 @@ class AppendFile {
     base::DosResult Append(const char* data, size_t size);
     base::DosResult Close();
     bool IsOpen() const { return file_.Valid(); }
+    // From a signal handler: appends what it can, async-signal-safe, with no report.
+    void AppendInHandler(const char* data, size_t size) const;
 
   private:
     FileDescriptor file_;

@@ -18,6 +18,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/clock.h"
+#include "host/system/stop_point.h"
 #include "host/system/system_calls.h"
 
 namespace host {
@@ -155,9 +156,10 @@ std::string BoardLocks::Take(int waitSeconds, const LockWaitNotice& waiting) {
 bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp) {
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const long deadline = MonotonicMs() + 1000L * waitSeconds;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (::flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (first) StopPoint("lock-wait");
         if (giveUp && giveUp()) return false;
         if (MonotonicMs() >= deadline) return false;
         SleepMs(RetryMs);

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,31 +24,25 @@ namespace host {
 namespace {
 
 // The temporary files in existence, for the signal handler: each its directory's descriptor
-// and its name there. A fixed table of fixed buffers: the handler may only read it and call
-// unlinkat.
-constexpr size_t MaxPending = 4;
+// and its name there. Changed only while the terminating signals are held, so the handler,
+// which only reads it and calls unlinkat, never sees it half changed; it grows with the
+// files a run has pending.
 struct PendingName {
-    std::atomic<bool> used{false};
-    int dirFd = -1;
-    char name[1024];
+    int dirFd;
+    std::string name;
 };
-std::array<PendingName, MaxPending> pending;
+std::vector<PendingName> pending;
 
 void Remember(int dirFd, const std::string& name) {
-    for (auto& slot : pending) {
-        if (!slot.used.load() && name.size() < sizeof slot.name) {
-            slot.dirFd = dirFd;
-            std::memcpy(slot.name, name.c_str(), name.size() + 1);
-            slot.used.store(true);
-            return;
-        }
-    }
+    HeldTerminatingSignals held;
+    pending.push_back({dirFd, name});
 }
 
 void Forget(int dirFd, const std::string& name) {
-    for (auto& slot : pending) {
-        if (slot.used.load() && slot.dirFd == dirFd && name == slot.name) {
-            slot.used.store(false);
+    HeldTerminatingSignals held;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->dirFd == dirFd && it->name == name) {
+            pending.erase(it);
             return;
         }
     }
@@ -82,13 +74,16 @@ unsigned CurrentUmask() {
 }  // namespace
 
 void RemovePendingTempFiles() {
-    for (auto& slot : pending) {
-        if (slot.used.load()) System().Unlinkat(slot.dirFd, slot.name, 0);
-    }
+    for (const PendingName& each : pending)
+        System().Unlinkat(each.dirFd, each.name.c_str(), 0);
+}
+
+size_t PendingTempFileCount() {
+    return pending.size();
 }
 
 void RemoveTempFilesOnTerminatingSignals() {
-    AddTerminatingCleanUp(RemovePendingTempFiles);
+    AddTerminatingCleanUp([](int, void*) { RemovePendingTempFiles(); });
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -132,7 +127,7 @@ base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style)
     Abort();
     error_ = {};
     changed_ = replaced_ = givenOwner_ = false;
-    target_ = path;
+    target_ = given_ = path;
     if (target_.empty())
         return Fail(
             FileFailureText(DosPathNotFound, "cannot create a file without a name: the path is empty"));
@@ -191,6 +186,11 @@ base::DosResult ReplacingFile::MakeTempFile() {
     if (unnamed >= 0) {
         FileDescriptor file(unnamed);
         if (System().Flock(unnamed, LOCK_EX) != 0) return cannotMake(errno);
+        // The lock is held on a second descriptor of the same open file, which lives until
+        // the rename, so that the written one can be closed (and its error heard) first.
+        const int lock = System().Fcntl(unnamed, F_DUPFD_CLOEXEC, 0);
+        if (lock < 0) return cannotMake(errno);
+        FileDescriptor lockHolder(lock);
         // The kernel's own name of the open file gives it a name in the directory.
         const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
         for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -199,6 +199,7 @@ base::DosResult ReplacingFile::MakeTempFile() {
             if (System().Linkat(AT_FDCWD, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 Remember(dir, temp_);
                 fd_ = std::move(file);
+                lock_ = std::move(lockHolder);
                 return {};
             }
             const int err = errno;
@@ -221,6 +222,9 @@ base::DosResult ReplacingFile::MakeTempFile() {
             fd_.Reset(fd);
             // Locked at once; the clean-up leaves young files alone for the moment between.
             if (System().Flock(fd, LOCK_EX) != 0) return cannotMake(errno);
+            const int lock = System().Fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (lock < 0) return cannotMake(errno);
+            lock_.Reset(lock);
             return {};
         }
         const int err = errno;
@@ -309,10 +313,27 @@ base::DosResult ReplacingFile::Finish() {
     if (System().Fsync(fd) != 0) return FailErrno(FileOp::Write, "write");
     // The old file's owner and group where the system allows it (root may give a file away;
     // another user may at least keep a group of theirs); a refusal does not stop the
-    // replacement. Before the mode, which a change of owner may clear bits of.
-    if ((hasOwner_ || givenOwner_) && System().Fchown(fd, owner_, group_) != 0)
+    // replacement, except through another user's link: a file left the run's user's there
+    // would be refused at the next run (the link's owner no longer owns what it leads to), so
+    // the run stops now, before the rename, and every following run gives the same answer.
+    // Before the mode, which a change of owner may clear bits of.
+    if ((hasOwner_ || givenOwner_) && System().Fchown(fd, owner_, group_) != 0) {
+        const int err = errno;
+        if (place_.byOthersLink)
+            return Fail(DosAccessDenied, "replace",
+                        "it is reached through another user's link (" + ShownPath(given_) +
+                            "), and the new file cannot be given to " + UserWords(owner_) + ": " +
+                            ErrnoReason(err));
         (void)System().Fchown(fd, static_cast<uid_t>(-1), group_);
+    }
     if (System().Fchmod(fd, mode_) != 0) return FailErrno(FileOp::Other, "replace");
+    struct stat made;
+    if (System().Fstat(fd, &made) != 0) return FailErrno(FileOp::Write, "write");
+    newDev_ = made.st_dev;
+    newIno_ = made.st_ino;
+    // Closed before the rename: its error is this file's save error. The lock stays on the
+    // second descriptor until the rename.
+    if (System().Close(fd_.Release()) != 0) return FailErrno(FileOp::Write, "write");
     changed_ = true;
     return {};
 }
@@ -326,8 +347,9 @@ base::DosResult ReplacingFile::Install() {
     Forget(dir, temp_);
     temp_.clear();
     replaced_ = true;
-    // The lock goes with the descriptor, once the temporary name is gone.
-    if (System().Close(fd_.Release()) != 0) return FailErrno(FileOp::Write, "write");
+    // The lock goes once the temporary name is gone; the file is complete and closed, so
+    // nothing of this close can fail the save.
+    lock_.Reset();
     return {};
 }
 
@@ -382,6 +404,7 @@ void ReplacingFile::Abort() {
         temp_.clear();
     }
     fd_.Reset();
+    lock_.Reset();
     old_.Reset();
     buffer_.Clear();
 }

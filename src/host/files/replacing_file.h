@@ -9,12 +9,15 @@
 // where the file system cannot make unnamed files it is made under its name and locked at
 // once. Terminating signals wait while it is made and registered. Commit flushes it to disk,
 // gives it the old file's owner, group and permission bits (a new file that another user's
-// link leads to is given to that user, the directory's owner), renames it over the target
-// (renameat), lets the lock go and flushes the directory. Until then the old file is
-// untouched, and a failure, an Abort or the destructor removes the temporary file. A
-// terminating signal removes it too (RemovePendingTempFiles), and the temporary files of
-// killed runs go at the next replacement of the same target (host/files/temp_names.h). A
-// replaced file is a new file: another hard link to the old one keeps the old bytes.
+// link leads to is given to that user, the directory's owner; where that fails, the
+// replacement stops with 5 before the rename, the same answer on every run), closes the
+// written descriptor (its error is the save's), renames it over the target (renameat), lets
+// go of the lock, which a second descriptor held until then, and flushes the directory.
+// Until then the old file is untouched, and a failure, an Abort or the destructor removes
+// the temporary file. A terminating signal removes it too (RemovePendingTempFiles), and the
+// temporary files of killed runs go at the next replacement of the same target
+// (host/files/temp_names.h). A replaced file is a new file: another hard link to the old one
+// keeps the old bytes.
 //
 // Every call returns a base::DosResult: done, or a DOS error number with what failed in
 // words; the first failure sticks.
@@ -69,14 +72,19 @@ class ReplacingFile {
 
     // The steps of Commit, for a set of files put in place together (host/files/
     // replacement_set.h). Finish makes the temporary file complete: written, flushed to disk,
-    // the old owner and mode given; a new file of the old bytes is dropped there (Changed()
-    // false). Install renames it over the target; FlushDirectory flushes the target's
+    // the old owner and mode given, its written descriptor closed; a new file of the old bytes is dropped
+    // there (Changed() false). Install renames it over the target; FlushDirectory flushes the target's
     // directory.
     base::DosResult Finish();
     base::DosResult Install();
     base::DosResult FlushDirectory();
     // After Finish: whether the target changes (false for the old file's bytes).
     bool Changed() const { return changed_; }
+    // After Finish of a changed file: the new file's device and inode.
+    dev_t NewDevice() const { return newDev_; }
+    ino_t NewInode() const { return newIno_; }
+    // The temporary file's name beside the target, while there is one.
+    const std::string& TempName() const { return temp_; }
     // After Install: whether the target was replaced (or created).
     bool Replaced() const { return replaced_; }
     // The final file's path, for messages.
@@ -122,7 +130,8 @@ class ReplacingFile {
     // Fails with the errno of the call that just failed.
     base::DosResult FailErrno(FileOp op, std::string_view verb);
     FilePlace place_;
-    FileDescriptor fd_;  // the temporary file, locked
+    FileDescriptor fd_;    // the temporary file, written until Finish
+    FileDescriptor lock_;  // the same open file, holding its lock until the rename
     base::DosResult error_;
     unsigned mode_ = 0666;
     bool hasOwner_ = false;    // owner_ and group_ are given to the new file (the old file's)
@@ -130,7 +139,10 @@ class ReplacingFile {
     uid_t owner_ = 0;
     gid_t group_ = 0;
     std::string target_;  // the final file's path, for messages
-    std::string temp_;    // the temporary file's name in place_.dir
+    std::string given_;   // the path as given (a link's, where one leads to target_)
+    dev_t newDev_ = 0;    // after Finish: the new file
+    ino_t newIno_ = 0;
+    std::string temp_;  // the temporary file's name in place_.dir
     BlockBuffer buffer_;
     char* room_ = nullptr;  // the bytes last given by Room
     FileDescriptor old_;    // the old file, read along while the new bytes are the same
@@ -152,6 +164,8 @@ base::DosResult CheckReplaceableHostFile(const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();
+// How many there are (for the tests: the list has no fixed size).
+size_t PendingTempFileCount();
 // Registers RemovePendingTempFiles with the terminating signals' clean-ups
 // (host/system/signals.h): SIGTERM, SIGHUP, SIGINT and SIGQUIT remove the temporary files on
 // their way out.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/sha256.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
@@ -20,21 +21,30 @@ namespace {
 constexpr std::string_view Infix = ".keelswap-";
 constexpr std::string_view Alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t RandomLength = 16;
+constexpr size_t CutHashLength = 12;
 
 size_t NameMax(int dirFd) {
     const long most = ::fpathconf(dirFd, _PC_NAME_MAX);
     return most > 0 ? static_cast<size_t>(most) : 255;
 }
 
-// TARGET.keelswap- with TARGET cut so that the whole name of kind fits.
+// TARGET.keelswap- with TARGET cut so that the whole name of kind fits; a cut TARGET ends in
+// "~" and the first CutHashLength hexadecimal digits of the SHA-256 of the whole target name,
+// so that two long names that share their first bytes still make different names.
 std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
     const size_t fixed = Infix.size() + RandomLength + 1 + kind.size();
     const size_t most = NameMax(dirFd);
-    size_t keep = most > fixed ? std::min(target.size(), most - fixed) : 0;
+    const size_t room = most > fixed ? most - fixed : 0;
+    if (target.size() <= room) return std::string(target) + std::string(Infix);
+    const size_t mark = 1 + CutHashLength;
+    size_t keep = room > mark ? room - mark : 0;
     // Not inside a UTF-8 character: a continuation byte (10xxxxxx) starts no character.
-    while (keep > 0 && keep < target.size() && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
+    while (keep > 0 && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
         --keep;
-    return std::string(target.substr(0, keep)) + std::string(Infix);
+    base::Sha256 hash;
+    hash.Add(target.data(), target.size());
+    return std::string(target.substr(0, keep)) + "~" + hash.FinishHex().substr(0, CutHashLength) +
+           std::string(Infix);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // own directory. RANDOM is 16 letters and digits from the system's random source, so that no
 // other process can foresee a name (a maker retries on EEXIST); TARGET is shortened (never
 // inside a UTF-8 character) so that the whole name fits the directory's NAME_MAX, however
-// long the target's name is. The temporary file of a replacement is of KIND "tmp"; any
-// other name made beside a target (a backup, a link kept for a rollback) takes a KIND of its
-// own through SiblingName.
+// long the target's name is, and a shortened one ends in "~" and 12 hexadecimal digits of
+// the SHA-256 of the whole name: two targets that share a long beginning keep names of their
+// own. A collision of those digits is still possible, so no step trusts a name alone: the
+// repair of an interrupted set acts only on what its journal recorded
+// (host/files/commit_journal.h), the clean-up below only on files it can lock. The temporary file of a
+// replacement is of KIND "tmp"; any other name made beside a target (a backup, a link kept for a rollback)
+// takes a KIND of its own through SiblingName.
 //
 // A live run holds a lock (flock) on each temporary file it makes from before the file has
 // a name (host/files/replacing_file.h). A run that is killed outright (kill -9, a power

@@ -25,6 +25,12 @@ LocalTime LocalNow() {
             tm.tm_hour,        tm.tm_min,     tm.tm_sec,  static_cast<long>(now)};
 }
 
+long EpochSecondsNow() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long>(ts.tv_sec);
+}
+
 std::string LocalTimeOf(const std::string& utc) {
     std::tm parsed{};
     const char* end = ::strptime(utc.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parsed);

@@ -18,6 +18,8 @@ struct LocalTime {
     long epochSeconds;  // the same moment in seconds since 1970
 };
 LocalTime LocalNow();
+// The wall clock in seconds since 1970; async-signal-safe.
+long EpochSecondsNow();
 // A moment written in UTC as "2024-05-01T03:00:00Z", in the local time zone with its offset
 // from UTC, as "2024-05-01 05:00:00 +0200"; the text as it is when it is no such moment.
 std::string LocalTimeOf(const std::string& utc);

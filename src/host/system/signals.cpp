@@ -2,54 +2,105 @@
 #include "host/system/signals.h"
 
 #include <signal.h>
-#include <unistd.h>
+#include <time.h>
 
-#include <array>
-#include <atomic>
-#include <cstddef>
+#include <vector>
 
 namespace host {
 namespace {
 
 constexpr int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
-// The registered clean-ups, for the handler: a fixed table that it only reads.
-constexpr size_t MaxCleanUps = 4;
-std::array<std::atomic<CleanUp>, MaxCleanUps> cleanUps{};
-std::atomic<size_t> cleanUpCount{0};
+// The registered clean-ups, for the handler, which only reads them.
+struct Registered {
+    CleanUp cleanUp;
+    void* context;
+};
+std::vector<Registered> cleanUps;
+
+sigset_t TerminatingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : TerminatingSignals)
+        sigaddset(&set, s);
+    return set;
+}
 
 void Install(int sig, void (*handler)(int), int flags) {
     struct sigaction act {};
     act.sa_handler = handler;
-    sigemptyset(&act.sa_mask);
-    for (int s : TerminatingSignals)
-        sigaddset(&act.sa_mask, s);
+    act.sa_mask = TerminatingSet();
     sigaddset(&act.sa_mask, SIGTSTP);
     act.sa_flags = flags;
     ::sigaction(sig, &act, nullptr);
 }
 
-void OnTerminatingSignal(int sig) {
-    for (size_t i = cleanUpCount.load(); i-- > 0;) {
-        if (const CleanUp cleanUp = cleanUps[i].load()) cleanUp();
-    }
+[[noreturn]] void CleanUpAndDie(int sig) {
+    // Nothing else interrupts the way out; the signal itself is held until the very end.
+    const sigset_t held = TerminatingSet();
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    for (size_t i = cleanUps.size(); i-- > 0;)
+        cleanUps[i].cleanUp(sig, cleanUps[i].context);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    // Not reached unless the default action has been changed from outside in the meantime.
     ::_exit(128 + sig);
+}
+
+void OnTerminatingSignal(int sig) {
+    CleanUpAndDie(sig);
 }
 
 }  // namespace
 
-void AddTerminatingCleanUp(CleanUp cleanUp) {
-    const size_t n = cleanUpCount.load();
-    bool known = false;
-    for (size_t i = 0; i < n; ++i)
-        known = known || cleanUps[i].load() == cleanUp;
-    if (!known && n < MaxCleanUps) {
-        cleanUps[n].store(cleanUp);
-        cleanUpCount.store(n + 1);
+void AddTerminatingCleanUp(CleanUp cleanUp, void* context) {
+    {
+        HeldTerminatingSignals held;
+        bool known = false;
+        for (const Registered& each : cleanUps)
+            known = known || (each.cleanUp == cleanUp && each.context == context);
+        if (!known) cleanUps.push_back({cleanUp, context});
     }
     // Again on each registration: the same handler, in case a test has put the default back.
-    for (int sig : TerminatingSignals)
+    // A signal that is ignored stays so: the program ignores none of these itself, so it was
+    // ignored when the run started (nohup, a background job).
+    for (int sig : TerminatingSignals) {
+        struct sigaction was {};
+        if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         Install(sig, OnTerminatingSignal, 0);
+    }
+}
+
+void RemoveTerminatingCleanUp(CleanUp cleanUp, void* context) {
+    HeldTerminatingSignals held;
+    std::erase_if(cleanUps,
+                  [&](const Registered& each) { return each.cleanUp == cleanUp && each.context == context; });
+}
+
+void EndBySignal(int sig) {
+    CleanUpAndDie(sig);
+}
+
+const char* TerminatingSignalName(int sig) {
+    switch (sig) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGINT:
+            return "SIGINT";
+        case SIGQUIT:
+            return "SIGQUIT";
+        default:
+            return "a signal";
+    }
 }
 
 void InstallSignalHandler(int sig, void (*handler)(int), int flags) {
@@ -71,15 +122,26 @@ void IgnoreSignal(int sig) {
 }
 
 HeldTerminatingSignals::HeldTerminatingSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : TerminatingSignals)
-        sigaddset(&held, s);
+    const sigset_t held = TerminatingSet();
     ::pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
 HeldTerminatingSignals::~HeldTerminatingSignals() {
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+int TakeHeldSignal() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return 0;
+    for (int sig : TerminatingSignals) {
+        if (sigismember(&pending, sig) != 1) continue;
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        const timespec now{0, 0};
+        if (::sigtimedwait(&only, nullptr, &now) == sig) return sig;
+    }
+    return 0;
 }
 
 }  // namespace host

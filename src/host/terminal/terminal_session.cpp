@@ -91,7 +91,7 @@ void SwitchOn() {
 
 // The terminal's part of the way out of a terminating signal: the cursor parked as at a
 // normal end, everything restored.
-void LeaveOnSignal() {
+void LeaveOnSignal(int, void*) {
     if (active.load()) Send(park_, parkSize_);
     EndTerminalSession();
 }

@@ -78,13 +78,14 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Renameat, 1, EXDEV}, host::DosNotSameDevice, "replace", false},
     {{Call::Renameat, 1, EACCES}, host::DosAccessDenied, "replace", false},
     {{Call::Renameat, 1, EIO}, host::DosWriteFault, "replace", false},
-    // After the rename the new file is in place; a close or a directory that cannot be
-    // flushed is still a failure, since a power cut could bring the old file back.
-    {{Call::Close, 2, EIO}, host::DosWriteFault, "write", true},
+    // The written descriptor is closed before the rename: its failure is the save's.
+    {{Call::Close, 2, EIO}, host::DosWriteFault, "write", false},
+    // After the rename the new file is in place; a directory that cannot be flushed is still
+    // a failure, since a power cut could bring the old file back.
     {{Call::Openat, 5, EACCES}, host::DosAccessDenied, "flush the directory of", true},
     {{Call::Fsync, 2, EIO}, host::DosWriteFault, "flush the directory of", true},
     {{Call::Fsync, 2, EINVAL}, 0, "", true},  // a file system that cannot flush directories
-    {{Call::Close, 3, EIO}, 0, "", true},
+    {{Call::Close, 3, EIO}, 0, "", true},     // the lock's descriptor, let go after the rename
 };
 
 // Makes dir the current directory while it lives, so that a file is named by its name alone

@@ -268,7 +268,7 @@ TEST(TemporaryFiles, ASignalAtTheTemporaryFilesOpenLeavesNoTemporaryFile) {
                 (void)host::ReplaceWholeFile(dir.File("OUT.BBS"), "new", 3);
                 std::_Exit(0);
             },
-            testing::ExitedWithCode(128 + SIGTERM), "");
+            testing::KilledBySignal(SIGTERM), "");
         EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"OUT.BBS"});
         EXPECT_EQ(ReadText(dir.File("OUT.BBS")), "old");
     }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The one owner of the terminating signals: every registered clean-up runs once, the last
-// registered first, and the program ends with 128 + the signal's number.
+// registered first, however many there are, and the program then dies of the signal itself;
+// a signal ignored at the start stays ignored; a held signal waits and can be taken.
 
 #include "host/system/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,40 +17,102 @@ namespace {
 
 int reportFd = -1;  // the child's end of the pipe the clean-ups write their names into
 
-void CleanUpA() {
-    (void)::write(reportFd, "A", 1);
-}
-void CleanUpB() {
-    (void)::write(reportFd, "B", 1);
+template <char Name>
+void CleanUp(int, void*) {
+    const char name = Name;
+    (void)::write(reportFd, &name, 1);
 }
 
-TEST(Signals, ATerminatingSignalRunsEachCleanUpOnceLastRegisteredFirstAndExitsWith128PlusItsNumber) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            reportFd = fds[1];
-            host::AddTerminatingCleanUp(CleanUpA);
-            host::AddTerminatingCleanUp(CleanUpB);
-            host::AddTerminatingCleanUp(CleanUpA);
-            ::raise(sig);
-            ::_exit(0);  // not reached: the handler ends the program
-        }
-        ::close(fds[1]);
-        std::string order;
-        char c;
-        while (::read(fds[0], &c, 1) == 1)
-            order += c;
+// Runs body in a child whose clean-ups report into a pipe; gives back what they wrote and
+// the child's status.
+template <typename Body>
+std::string InChild(Body body, int& status) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
         ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << sig;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << sig;
-        EXPECT_EQ(order, "BA") << sig;
+        reportFd = fds[1];
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        body();
+        ::_exit(0);
     }
+    ::close(fds[1]);
+    std::string order;
+    char c;
+    while (::read(fds[0], &c, 1) == 1)
+        order += c;
+    ::close(fds[0]);
+    ::waitpid(child, &status, 0);
+    return order;
+}
+
+TEST(Signals, ATerminatingSignalRunsEveryCleanUpOnceLastRegisteredFirstAndTheRunDiesOfIt) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        int status = 0;
+        // More clean-ups than any fixed table of the past held: none is dropped.
+        const std::string order = InChild(
+            [sig] {
+                for (host::CleanUp each : {CleanUp<'A'>, CleanUp<'B'>, CleanUp<'C'>, CleanUp<'D'>,
+                                           CleanUp<'E'>, CleanUp<'F'>, CleanUp<'A'>})
+                    host::AddTerminatingCleanUp(each);
+                ::raise(sig);
+            },
+            status);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(order, "FEDCBA");
+    }
+}
+
+TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
+    int status = 0;
+    const std::string order = InChild(
+        [] {
+            ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+            host::AddTerminatingCleanUp(CleanUp<'A'>);
+            ::raise(SIGHUP);
+            (void)::write(reportFd, "-", 1);
+            ::raise(SIGTERM);
+        },
+        status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(order, "-A");
+}
+
+TEST(Signals, AHeldSignalWaitsAndIsTakenOrHandledWhenTheHoldEnds) {
+    int status = 0;
+    std::string order = InChild(
+        [] {
+            host::AddTerminatingCleanUp(CleanUp<'A'>);
+            {
+                host::HeldTerminatingSignals held;
+                ::raise(SIGINT);
+                (void)::write(reportFd, "-", 1);
+                if (host::TakeHeldSignal() == SIGINT) (void)::write(reportFd, "i", 1);
+                if (host::TakeHeldSignal() == 0) (void)::write(reportFd, "0", 1);
+                ::raise(SIGTERM);
+                (void)::write(reportFd, "-", 1);
+            }
+            (void)::write(reportFd, "not reached", 11);
+        },
+        status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(order, "-i0-A");
+    // Taken, it ends the run where the run chooses, by the same way out.
+    order = InChild(
+        [] {
+            host::AddTerminatingCleanUp(CleanUp<'A'>);
+            host::EndBySignal(SIGHUP);
+        },
+        status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_EQ(order, "A");
 }
 
 }  // namespace
