@@ -6,6 +6,9 @@ bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${KEELSWAP_BIN:-$bench_root/build/release}
 rounds=${ROUNDS:-11}  # timed rounds: each gives one ratio per pair of commands
 warmups=${WARMUPS:-2} # untimed rounds first
+# The layout of the boards' IMAIL.AR: 674-byte records, or IMAIL 1.60's or 1.70's.
+sample_format=()
+[ -z "${IMAIL_FORMAT:-}" ] || sample_format=(--format "$IMAIL_FORMAT")
 
 # Brings the release build of keelswap, keelswap-config, make-sample-areas and the floor up
 # to date (unless KEELSWAP_BIN names another build), and checks for GNU time.
@@ -29,11 +32,11 @@ make_board() {
   "$bin/keelswap-config" keelswap --configured 1 --imail-ar IMAIL.AR --messages-ra-path MESSAGES.RA \
     --config-bbs-path CONFIG.BBS --areas-bbs-path AREAS.BBS --folder-sys-path FOLDER.SYS "$@"
   rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS
-  "$bin/make-sample-areas" --shared IMAIL.AR "$areas" 1
+  "$bin/make-sample-areas" --shared "${sample_format[@]}" IMAIL.AR "$areas" 1
   ./keelswap >/dev/null
   mkdir old
   for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS; do [ ! -f "$f" ] || cp -p "$f" old/; done
-  "$bin/make-sample-areas" --shared IMAIL.AR "$areas" 2
+  "$bin/make-sample-areas" --shared "${sample_format[@]}" IMAIL.AR "$areas" 2
 }
 
 # Puts the old outputs back as they were, and flushes everything to disk so that no run pays

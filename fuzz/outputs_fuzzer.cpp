@@ -22,6 +22,7 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "config/shipped_config.h"
+#include "convert/imail_area.h"
 #include "host/console/text_console.h"
 #include "support/headless_backend.h"
 
@@ -105,12 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     host::BindConsole(std::make_unique<testing_support::HeadlessBackend>());
     int exitCode = -1;
-    try {
+    size_t recordSize = 0;  // of the layout the run read IMAIL.AR in
+    {
         app::Run run(cfg, "", host::Console());
-        app::RunOutcome outcome;
-        exitCode = app::RunConversion(run, {}, outcome);
-    } catch (const base::RunStop& stop) {
-        exitCode = stop.exitCode;
+        try {
+            app::RunOutcome outcome;
+            exitCode = app::RunConversion(run, {}, outcome);
+        } catch (const base::RunStop& stop) {
+            exitCode = stop.exitCode;
+        }
+        recordSize = convert::InfoOf(run.conversion.Layout).recordSize;
     }
 
     for (const auto& e : fs::directory_iterator(dir))
@@ -121,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (cfg.MakeMessagesRa) Check(sizeOf("MESSAGES.RA") == 25600, "MESSAGES.RA of the wrong size");
         if (cfg.MakeConfigBbs) Check(sizeOf("CONFIG.BBS") == 9711, "CONFIG.BBS of the wrong size");
         if (cfg.MakeFolderSys) Check(sizeOf("FOLDER.SYS") % 122 == 0, "FOLDER.SYS not whole records");
-        Check(areas.size() % 674 == 0, "an incomplete IMAIL.AR record ended normally");
+        Check(areas.size() % recordSize == 0, "an incomplete IMAIL.AR record ended normally");
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up a demo board in demo/: a generated IMAIL.AR, a copy of keelswap with every output
-# switched on, and one unattended run whose log lands in demo/keelswap.log.
+# switched on, and one unattended run whose log lands in demo/keelswap.log. IMAIL_FORMAT=1.60
+# (or 1.70) makes the demo's IMAIL.AR in IMAIL 1.60's (or 1.70's) records, with its IMAIL.CF.
 set -euo pipefail
 bin=${1:?usage: demo.sh BUILD_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +10,16 @@ demo=$root/demo
 rm -rf "$demo"
 mkdir -p "$demo"
 cd "$demo"
-"$bin/make-sample-areas" IMAIL.AR 250
+if [ -n "${IMAIL_FORMAT:-}" ]; then
+  "$bin/make-sample-areas" --format "$IMAIL_FORMAT" IMAIL.AR 250
+  # IMAIL.CF's first bytes: IMAIL's version and the structure revision of its IMAIL.AR.
+  case $IMAIL_FORMAT in
+    1.60) printf '\001\074\004\000' > IMAIL.CF ;;
+    *) printf '\001\113\005\000' > IMAIL.CF ;;
+  esac
+else
+  "$bin/make-sample-areas" IMAIL.AR 250
+fi
 cp "$bin/keelswap" keelswap
 "$bin/keelswap-config" keelswap --configured 1 \
   --imail-ar "$demo/IMAIL.AR" \

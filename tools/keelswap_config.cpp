@@ -7,11 +7,13 @@
 // edit keeps.
 //
 //   keelswap-config FILE [options]
+//   keelswap-config COPY --upgrade
 //
 // Every option is checked before FILE is read. Options take their value as the next word or
 // after "=". --show prints one option per line in the "=" form, so the output of one copy,
 // given back word by word, sets another copy up the same. It never touches its own file,
-// and it replaces FILE crash-safely, keeping its permissions.
+// and it replaces FILE crash-safely, keeping its permissions. --upgrade makes a board's copy
+// the installed keelswap beside this program, with the copy's settings (config/upgrade_copy.h).
 
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "config/config_block.h"
 #include "config/config_marker.h"
 #include "config/shipped_config.h"
+#include "config/upgrade_copy.h"
 #include "convert/area_warnings.h"
 #include "convert/outputs.h"
 #include "convert/settings_file.h"
@@ -216,10 +219,12 @@ const std::vector<Option>& Options() {
 void Usage() {
     std::printf(
         "Usage: keelswap-config FILE [options]\n"
+        "       keelswap-config COPY --upgrade\n"
         "Reads and changes the settings of FILE: a keelswap program file, which holds them\n"
         "in its settings block, or a settings file (keelswap --settings FILE). With no\n"
         "option it prints them, as --show does. A value follows its option as the next\n"
-        "word or after '='.\n");
+        "word or after '='. --upgrade makes a board's COPY the keelswap installed beside\n"
+        "keelswap-config, keeping COPY's settings, owner and permissions.\n");
     for (const Option& o : Options()) {
         const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
         std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
@@ -243,8 +248,9 @@ struct Invocation {
     std::string file;
     std::vector<std::pair<const Option*, Given>> changes;
     bool show = false;
-    const Option* mode = nullptr;                    // --new, --export, --import or --check; nullptr for none
-    std::string imported;                            // the settings file of --import
+    const Option* mode = nullptr;  // --new, --export, --import or --check; nullptr for none
+    std::string imported;          // the settings file of --import
+    bool upgrade = false;
     int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
 
@@ -286,6 +292,11 @@ Invocation ParseArguments(int argc, char** argv) {
         if (arg == "--version") {
             std::printf("keelswap-config %s\n", Version);
             ExitAfterOutput(0);
+        }
+        if (arg == "--upgrade") {
+            if (inv.upgrade) UsageError("option '--upgrade' is given twice");
+            inv.upgrade = true;
+            continue;
         }
         if (arg.size() < 2 || arg[0] != '-') {
             if (haveFile) UsageError("one FILE only, but '" + arg + "' follows '" + inv.file + "'");
@@ -329,6 +340,11 @@ Invocation ParseArguments(int argc, char** argv) {
         }
     }
     if (!haveFile) UsageError("no program FILE given");
+    if (inv.upgrade) {
+        if (!inv.changes.empty() || inv.show || inv.mode != nullptr)
+            UsageError("option '--upgrade' goes with no other option but --wait");
+        return inv;
+    }
     if (inv.mode != nullptr && inv.mode->does != Does::New && (!inv.changes.empty() || inv.show)) {
         UsageError(inv.mode->name + " goes with no other option");
     }
@@ -519,6 +535,22 @@ int main(int argc, char** argv) {
     if (!resolved.regularFile) Fail(ExitNoInput, path + " is not a program file or a settings file");
     if (host::ProgramPath() == resolved.path) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
+    }
+    if (inv.upgrade) {
+        if (host::IsInstalledCopy(resolved.path)) {
+            const auto refusal =
+                host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
+            FailLines(host::DosAccessDenied, {refusal[0], refusal[1], refusal[2]});
+        }
+        // The program file's lock, as a change of its settings takes it.
+        host::BoardLocks lock;
+        TakeLock(lock, host::ProgramLockPath(resolved.path), inv.waitSeconds);
+        const std::string program = host::ProgramPath();
+        const std::string installed = program.substr(0, program.rfind('/') + 1) + "keelswap";
+        if (auto failed = config::UpgradeCopy(path, installed)) Fail(failed->exitCode, failed->message);
+        std::printf("%s: now the program of %s, with its own settings\n", base::VisibleHost(path).c_str(),
+                    base::VisibleHost(installed).c_str());
+        ExitAfterOutput(0);
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));

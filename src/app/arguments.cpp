@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "convert/imail_layout.h"
 #include "convert/settings_text.h"
 
 namespace app {
@@ -33,6 +34,7 @@ struct Option {
     std::string Arguments::*text = nullptr;                // or an option with a text (a path)
     convert::IgnoredWarnings Arguments::*kinds = nullptr;  // or one with a warning's name, repeatable
     std::string_view valueName = {};                       // the value's name in the usage
+    std::string_view choices = {};                         // a text's only values, "a|b|c"; empty: any
     NumberRange range = {};
     Company company = Company::RunOnly;
     std::string_view help = {};
@@ -96,6 +98,15 @@ constexpr Option Options[] = {
      .range = convert::WaitRange,
      .company = Company::WithSetup,
      .help = "wait up to S seconds (default 60) for a lock"},
+    {.spellings = {"--not-as-root"},
+     .sets = &Arguments::notAsRoot,
+     .help = "refuse to run as root (exit 5), as a service does"},
+    {.spellings = {"--imail-format"},
+     .text = &Arguments::imailFormat,
+     .valueName = "F",
+     .choices = convert::ImailFormatChoices,
+     .company = Company::WithSetup,
+     .help = "read IMAIL.AR as 674-byte, 1.60 or 1.70 (1.75, 1.80) records"},
     {.spellings = {"--help", "-h", "/?", "/H"},
      .sets = &Arguments::help,
      .company = Company::Alone,
@@ -118,6 +129,7 @@ constexpr Conflict Conflicts[] = {
     {"--undo", "--strict", "an undo reads no IMAIL.AR, so nothing can warn"},
     {"--undo", "--ignore-warning", "an undo reads no IMAIL.AR, so nothing can warn"},
     {"--undo", "--brief", "an undo reads no IMAIL.AR, so it logs no area"},
+    {"--undo", "--imail-format", "an undo reads no IMAIL.AR"},
     {"--list", "--changed-exit", "a list changes nothing"},
 };
 
@@ -148,6 +160,27 @@ struct Given {
     const Option* option;
     std::string name;
 };
+
+// The values of choices ("a|b|c").
+std::vector<std::string_view> Choices(std::string_view choices) {
+    std::vector<std::string_view> values;
+    for (size_t start = 0; start <= choices.size();) {
+        size_t end = choices.find('|', start);
+        if (end == std::string_view::npos) end = choices.size();
+        values.push_back(choices.substr(start, end - start));
+        start = end + 1;
+    }
+    return values;
+}
+
+// "674, 1.60 and 1.70" for "674|1.60|1.70".
+std::string ChoicesText(std::string_view choices) {
+    const std::vector<std::string_view> values = Choices(choices);
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == values.size() ? " and " : ", ") + std::string(values[i]);
+    return text;
+}
 
 std::string RangeText(const NumberRange& range) {
     std::string text = "from " + std::to_string(range.low) + " to " + std::to_string(range.high);
@@ -223,6 +256,10 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
             if (!value && i + 1 < argc) value = argv[++i];
             if (!value || value->empty())
                 return fail("keelswap: " + name + " needs its " + std::string(found->valueName));
+            const std::vector<std::string_view> choices = Choices(found->choices);
+            if (!found->choices.empty() && std::find(choices.begin(), choices.end(), *value) == choices.end())
+                return fail("keelswap: " + name + " takes one of " + ChoicesText(found->choices) + "; " +
+                            Quoted(*value) + " is not one");
             parsed.arguments.*(found->text) = std::string(*value);
         } else if (found->kinds != nullptr) {
             if (!value && i + 1 < argc) value = argv[++i];
@@ -277,10 +314,12 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 std::string UsageText() {
     std::string text =
         "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--ignore-warning NAME]...\n"
-        "                [--brief] [--wait S]\n"
+        "                [--brief] [--wait S] [--imail-format F]\n"
         "       keelswap [--settings FILE] [--dry-run | --report] [--json] [--changed-exit N] [--backups N]\n"
         "                [--log FILE] [--strict] [--ignore-warning NAME]... [--brief] [--wait S]\n"
+        "                [--imail-format F] [--not-as-root]\n"
         "       keelswap [--settings FILE] --undo [--json] [--changed-exit N] [--log FILE] [--wait S]\n"
+        "                [--not-as-root]\n"
         "       keelswap [--settings FILE] --undo --list [--json] [--log FILE] [--wait S]\n"
         "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
@@ -298,7 +337,9 @@ std::string UsageText() {
     }
     text +=
         "The first run shows the setup screens and needs a terminal; later runs convert\n"
-        "without a question, in a terminal or from cron, with the log on standard output.\n";
+        "without a question, in a terminal or from cron, with the log on standard output.\n"
+        "IMAIL.AR's layout is told by IMAIL.CF beside it, or else by its size and records:\n"
+        "674-byte records (early IMAILs), 2,194 (IMAIL 1.60) or 2,228 (IMAIL 1.70 to 1.80).\n";
     return text;
 }
 

@@ -44,10 +44,15 @@ std::string JsonDocument(const JsonRun& run) {
     json doc = {{"schema", SchemaVersion}, {"command", Command(run.args)}, {"exit", run.exitCode}};
     const bool converts = !run.args.undo;
     if (converts && run.settings != nullptr) {
-        json areas = {{"layout", "674-byte"},
-                      {"recordSize", convert::ImailArea::RecordSize},
+        // "674-byte", or the release of the later layout: "1.60", "1.70".
+        const convert::ImailLayout layout =
+            run.conversion != nullptr ? run.conversion->Layout : convert::ImailLayout::Record674;
+        const convert::LayoutInfo& info = convert::InfoOf(layout);
+        json areas = {{"layout", layout == convert::ImailLayout::Record674 ? std::string("674-byte")
+                                                                           : std::string(info.name)},
+                      {"recordSize", info.recordSize},
                       {"areasRead", run.warnings != nullptr ? run.warnings->AreasSeen() : 0},
-                      {"areasSkipped", 0}};
+                      {"areasSkipped", run.conversion != nullptr ? run.conversion->SkippedAreas : 0}};
         PutPath(areas, host::ResolveDosPath(run.settings->ImailArPath.Get()));
         doc["imailAr"] = std::move(areas);
     }

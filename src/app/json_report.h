@@ -15,6 +15,7 @@
 #include "base/run_stop.h"
 #include "config/config_block.h"
 #include "convert/area_warnings.h"
+#include "convert/conversion.h"
 
 namespace app {
 
@@ -27,7 +28,8 @@ struct JsonRun {
     const RunOutcome* outcome = nullptr;
     int exitCode = 0;
     const base::RunStop* stop = nullptr;
-    std::string failure;  // the line of a failure that is not a run-time error
+    std::string failure;                              // the line of a failure that is not a run-time error
+    const convert::Conversion* conversion = nullptr;  // the layout IMAIL.AR was read in, its skipped areas
 };
 
 // The document, ending in a line end.

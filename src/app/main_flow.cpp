@@ -16,6 +16,7 @@
 #include "convert/change_report.h"
 #include "convert/conversion.h"
 #include "convert/convert_areas.h"
+#include "convert/imail_layout.h"
 #include "convert/outputs.h"
 #include "convert/settings_file.h"
 #include "host/console/text_console.h"
@@ -140,6 +141,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     // The settings are final here: their relative paths are found from where the run started,
     // which the warnings name, even if IMAIL.AR is then not found there.
     run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
+    if (!args.imailFormat.empty()) conversion.ImailFormat = convert::ImailFormatNamed(args.imailFormat);
     outcome.notes = RecoverInterruptedRun(run.runFiles, args.dryRun);
     RequireImailAr(cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {

@@ -360,7 +360,8 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored,
                                      &outcome,
                                      code != 0 ? code : did.changedExit,
                                      nullptr,
-                                     {}});
+                                     {},
+                                     &run.conversion});
         } else {
             // After the log; on a terminal below the frame, where the shell's prompt would come.
             PrintReport(outcome.report, run, args.dryRun);
@@ -372,7 +373,8 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored,
         const int code = EndWith(run, stop, log);
         printNotes();
         if (args.json)
-            document = JsonDocument({args, &run.settings, &run.warnings, &outcome, code, &stop, {}});
+            document = JsonDocument(
+                {args, &run.settings, &run.warnings, &outcome, code, &stop, {}, &run.conversion});
         return code;
     } catch (...) {
         ReleaseConsole();
@@ -389,6 +391,16 @@ int ProgramMain(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
         return UsageExitCode;
+    }
+    // A service's run never runs as root by accident: before the settings file, whose read a
+    // root run would do as root, and before the log file, which a root run would make root's.
+    if (parsed.arguments.notAsRoot && !parsed.arguments.help && !parsed.arguments.version &&
+        host::RunsAsRoot()) {
+        std::fputs(
+            "keelswap: --not-as-root: this run is root's; the unit's drop-in must set User= to the "
+            "board's user; nothing was done\n",
+            stderr);
+        return host::DosAccessDenied;
     }
     RunLog log;
     RunSummary did;

@@ -2,11 +2,14 @@
 #include "convert/area_warnings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
 #include "base/strings.h"
+#include "convert/board_fields.h"
 #include "convert/imail_area.h"
+#include "convert/messages_ra.h"
 #include "convert/outputs.h"
 
 namespace convert {
@@ -22,7 +25,7 @@ uint64_t FoldedHash(std::string_view tag) {
     return h;
 }
 
-void CopyTag(char (&to)[ImailArea::TagSize + 1], std::string_view tag) {
+void CopyTag(char (&to)[LongestTag + 1], std::string_view tag) {
     std::memcpy(to, tag.data(), tag.size());
     to[tag.size()] = '\0';
 }
@@ -39,6 +42,30 @@ std::string GroupName(uint8_t group) {
     return "group \"" + std::string(1, static_cast<char>(group)) + "\" (" + Hex(group) + ")";
 }
 
+// The characters that AREAS.BBS readers take for the end of a field, a comment or the origin
+// line: a blank, ';', '!' and the control characters.
+constexpr auto Cutting = [] {
+    std::array<bool, 256> cuts{};
+    for (int c = 0; c <= ' '; ++c)
+        cuts[c] = true;
+    cuts[0x7F] = cuts[';'] = cuts['!'] = true;
+    return cuts;
+}();
+
+bool CutsTheLine(std::string_view text) {
+    for (char c : text)
+        if (Cutting[static_cast<uint8_t>(c)]) return true;
+    return false;
+}
+
+// A line beginning that the most common reader skips, or takes for another kind of base.
+bool MisreadStart(std::string_view path) {
+    if (path.empty()) return false;
+    const char c = path[0];
+    return (c >= '0' && c <= '9') || c == '#' || c == '%' || c == '-' || c == '@' || c == '$' || c == '!' ||
+           path.starts_with("P ");
+}
+
 bool SysopZero(const config::GroupAccess& access) {
     return access.Sysop.Security == 0;
 }
@@ -48,6 +75,12 @@ bool TakesAccess(const config::ConfigBlock& settings) {
 }
 
 }  // namespace
+
+void AreaWarnings::KindUse::Note(std::string_view tag, size_t value) {
+    if (areas++ > 0) return;
+    CopyTag(firstTag, tag);
+    firstValue = value;
+}
 
 bool IsRelativePath(std::string_view path) {
     return !path.empty() && path.front() != '/' && path.front() != '\\';
@@ -83,13 +116,23 @@ void AreaWarnings::Expect(size_t expectedAreas) {
     tagHashes_.reserve(expectedAreas);
 }
 
-void AreaWarnings::Area(const ImailArea& area) {
+void AreaWarnings::Area(const convert::Area& area) {
     ++areas_;
     const std::string_view tag = TextUpToZero(area.Tag());
-    BoardUse& board = boards_[area.Board()];
-    ++board.areas;
-    board.lastGroup = area.Group();
-    CopyTag(board.lastTag, tag);
+    if (area.Board() != NoBoard) {
+        BoardUse& board = boards_[area.Board()];
+        ++board.areas;
+        board.lastGroup = area.Group();
+        board.lastNameEmpty = BoardNameEmpty(area, RaNameCapacity);
+        CopyTag(board.lastTag, tag);
+    }
+    if (area.BadBoard()) badBoards_.Note(tag, area.BoardByte());
+    const convert::Area::Listed listed = area.InAreasBbs();
+    if (listed != convert::Area::Listed::No &&
+        (CutsTheLine(tag) ||
+         (listed == convert::Area::Listed::ByPath &&
+          (CutsTheLine(area.BasePath()) || (area.PathMark() == '\0' && MisreadStart(area.BasePath()))))))
+        tagChars_.Note(tag, 0);
     GroupUse& group = groups_[area.Group()];
     if (group.areas++ == 0) CopyTag(group.firstTag, tag);
     if (!tag.empty()) tagHashes_.push_back(FoldedHash(tag));
@@ -105,7 +148,11 @@ void AreaWarnings::EndPass() {
     tagHashes_ = {};
 }
 
-void AreaWarnings::Recheck(const ImailArea& area) {
+void AreaWarnings::LongAreasLine(const convert::Area& area, size_t length) {
+    longLines_.Note(TextUpToZero(area.Tag()), length);
+}
+
+void AreaWarnings::Recheck(const convert::Area& area) {
     const std::string_view tag = TextUpToZero(area.Tag());
     if (tag.empty()) return;
     const uint64_t hash = FoldedHash(tag);
@@ -158,6 +205,53 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
                              (use.areas == 1 ? " area" : " areas") + " (the first " + use.firstTag +
                              (use.areas == 1 ? ") gets" : ") get") + " the default access",
                          {use.firstTag},
+                         {}});
+    }
+    const auto areasWord = [](uint32_t n) { return std::to_string(n) + (n == 1 ? " area" : " areas"); };
+    if (badBoards_.areas > 0) {
+        const int board = static_cast<int>(badBoards_.firstValue);
+        lines.push_back({WarningKind::BadBoard,
+                         areasWord(badBoards_.areas) + " (the first " + badBoards_.firstTag + ", on board " +
+                             std::to_string(board) + ") of a Hudson base on a board outside 1 to 200: " +
+                             (badBoards_.areas == 1 ? "it gets" : "they get") +
+                             " no board, no folder and no AREAS.BBS line either",
+                         {badBoards_.firstTag},
+                         {board}});
+    }
+    if (settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0 || settings.MakeFolderSys != 0) {
+        std::vector<int> unnamed;
+        std::vector<std::string> tags;
+        for (int n = 0; n <= HighestBoard; ++n) {
+            if (boards_[n].areas == 0 || !boards_[n].lastNameEmpty) continue;
+            unnamed.push_back(n);
+            tags.emplace_back(boards_[n].lastTag);
+        }
+        if (!unnamed.empty())
+            lines.push_back(
+                {WarningKind::EmptyName,
+                 (unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
+                     (unnamed.size() == 1 ? " gets" : " get") +
+                     " an empty name (a description of blanks only, or no description and no "
+                     "tag): the readers of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board",
+                 std::move(tags), unnamed});
+    }
+    if (settings.MakeAreasBbs != 0 && tagChars_.areas > 0) {
+        lines.push_back(
+            {WarningKind::TagChars,
+             areasWord(tagChars_.areas) + " (the first " + tagChars_.firstTag +
+                 ") with a blank, \";\", \"!\" or a control character in the tag or base path, or a "
+                 "*.MSG path that begins as a comment or another base does: AREAS.BBS readers cut, "
+                 "skip or misread such a line",
+             {tagChars_.firstTag},
+             {}});
+    }
+    if (settings.MakeAreasBbs != 0 && longLines_.areas > 0) {
+        lines.push_back({WarningKind::LongLine,
+                         std::to_string(longLines_.areas) + " AREAS.BBS " +
+                             (longLines_.areas == 1 ? "line is" : "lines are") +
+                             " longer than 254 characters (the first, " + longLines_.firstTag + ", " +
+                             std::to_string(longLines_.firstValue) + "): common readers cut lines there",
+                         {longLines_.firstTag},
                          {}});
     }
     if (!TakesAccess(settings)) return lines;

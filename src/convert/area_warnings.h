@@ -10,7 +10,12 @@
 // - group letters outside A to Z (such areas get the default access), one line per letter;
 // - boards whose group (or the default access, for a group outside A to Z) has the sysop
 //   level 0, which makes every caller a sysop there (sysop-zero), one line per group, when
-//   MESSAGES.RA or CONFIG.BBS is written.
+//   MESSAGES.RA or CONFIG.BBS is written;
+// and, one line per kind, where the board's other programs would misread what is written:
+// - empty-name: boards whose name comes out empty, which the board files' readers skip;
+// - tag-chars: AREAS.BBS lines whose tag or base path its readers cut, skip or misread;
+// - long-line: AREAS.BBS lines longer than its common readers take;
+// - bad-board: Hudson areas of the later layouts on board 0 or above 200.
 //
 // Besides these, warnings that tell of the machine rather than of the areas, in host text (names
 // as the system has them), each of its kind too:
@@ -48,14 +53,16 @@ class AreaWarnings {
   public:
     // Ready for a pass of about expectedAreas areas.
     void Expect(size_t expectedAreas);
-    // One area as the pass meets it, in file order.
-    void Area(const ImailArea& area);
+    // One area as the pass meets it, in file order (skipped areas are not met).
+    void Area(const convert::Area& area);
+    // An AREAS.BBS line of length characters (its line end not counted) that is too long.
+    void LongAreasLine(const convert::Area& area, size_t length);
     // True when the tags need a second look: some tags are equal but for case, or hash alike.
     bool NeedsRecheck() const { return !suspects_.empty(); }
     // Sorts the hashes and finds the ones met twice; called once after the pass.
     void EndPass();
     // The second look, every area again in file order.
-    void Recheck(const ImailArea& area);
+    void Recheck(const convert::Area& area);
     // The warnings, each of its kind (convert/warning_kinds.h) with a code page 437 text of
     // one line, in a fixed order; settings gives the outputs switched on and the access of
     // each group. None before the pass has ended: a pass that stopped part-way has not seen
@@ -87,11 +94,19 @@ class AreaWarnings {
     struct BoardUse {
         uint32_t areas = 0;
         uint8_t lastGroup = 0;
-        char lastTag[ImailArea::TagSize + 1] = {};  // the area that wins the board
+        bool lastNameEmpty = false;
+        char lastTag[LongestTag + 1] = {};  // the area that wins the board
     };
     struct GroupUse {
         uint32_t areas = 0;
-        char firstTag[ImailArea::TagSize + 1] = {};
+        char firstTag[LongestTag + 1] = {};
+    };
+    // The areas of one of the kinds counted once a run, and the first of them.
+    struct KindUse {
+        uint32_t areas = 0;
+        char firstTag[LongestTag + 1] = {};
+        size_t firstValue = 0;  // its line's length (long-line), its board (bad-board)
+        void Note(std::string_view tag, size_t value);
     };
     struct Spelling {
         uint64_t hash;
@@ -102,6 +117,7 @@ class AreaWarnings {
     bool passEnded_ = false;
     BoardUse boards_[Boards];
     GroupUse groups_[256];
+    KindUse tagChars_, longLines_, badBoards_;
     std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
     std::vector<uint64_t> suspects_;   // hashes met twice, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order

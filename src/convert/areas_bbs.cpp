@@ -19,9 +19,11 @@ constexpr size_t BoardFieldWidth = 5;
 constexpr size_t TagFieldWidth = 21;
 constexpr const char* LineEnd = "\r\n";
 
-// The longest line: the two fields, the blank after a full tag, 60 links of
-// "65535:65535/65535.65535 " and the line end.
-constexpr size_t LongestLine = BoardFieldWidth + TagFieldWidth + 1 + ImailArea::LinkCount * 24 + 2;
+// The longest line: a base field of a mark and a path and its blank, the longest tag and the
+// blank after it, 200 links of "65535:65535/65535.65535 " and the line end.
+constexpr size_t LongestLine = 1 + LongestBasePath + 1 + LongestTag + 1 + MostLinks * 24 + 2;
+// Lines longer than this are cut by the most common reader of AREAS.BBS.
+constexpr size_t LongestReadLine = 254;
 
 // The dry run's side: the old file read along as the new text is made, through a buffer. A
 // read that fails or comes short counts as a difference, not as a failure of the run.
@@ -81,41 +83,62 @@ char* PutNumber(char* out, unsigned value) {
     return out + length;
 }
 
-// The length of the tag up to its zero (at most 21), a word at a time: the 24 bytes looked
-// at all lie inside the record.
-size_t TagLength(const ImailArea& area) {
-    const auto* tag = reinterpret_cast<const char*>(area.bytes + ImailArea::TagOffset);
-    for (size_t at = 0; at < ImailArea::TagSize; at += 8) {
+// The length of the tag up to its zero (at most its field), a word at a time: the bytes
+// looked at all lie inside the record (the description follows the tag in every layout).
+size_t TagLength(const Area& area) {
+    const char* tag = area.Tag().data();
+    const size_t size = area.Tag().size();
+    for (size_t at = 0; at < size; at += 8) {
         const uint64_t zeros = host::ZeroBytes(host::LoadLeWord(tag + at));
-        if (zeros != 0)
-            return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, ImailArea::TagSize);
+        if (zeros != 0) return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, size);
     }
-    return ImailArea::TagSize;
+    return size;
 }
 
 // Formats an area's line without its line end into out, which holds LongestLine bytes, and
 // returns its end. Written straight into one buffer: a large file formats millions of numbers.
-char* FormatAreasLine(const ImailArea& area, char* out) {
+char* FormatAreasLine(const Area& area, char* out) {
     char* const start = out;
     const auto padTo = [&](size_t width) {
         const size_t used = static_cast<size_t>(out - start);
         if (used < width) out = std::fill_n(out, width - used, ' ');
     };
-    if (area.Board() == 0) {
-        *out++ = 'P';
-    } else {
-        out = PutNumber(out, area.Board());
+    switch (area.InAreasBbs()) {
+        case Area::Listed::ByBoard:
+            out = PutNumber(out, static_cast<unsigned>(area.Board()));
+            break;
+        case Area::Listed::ByPath:
+            // The notation of the base's readers: "$" before a Squish base, "!" before a JAM
+            // base; a field of five characters or more is followed by one blank.
+            if (area.PathMark() != '\0') *out++ = area.PathMark();
+            out = std::copy(area.BasePath().begin(), area.BasePath().end(), out);
+            if (out - start >= static_cast<ptrdiff_t>(BoardFieldWidth)) *out++ = ' ';
+            break;
+        default:
+            *out++ = 'P';
+            break;
     }
     padTo(BoardFieldWidth);
-    // The whole field goes over in one fixed-size copy; what follows the tag's end is
+    const auto tagAt = static_cast<size_t>(out - start);
+    // The longest tag's bytes go over in one fixed-size copy (every layout's record holds them
+    // from its tag on, the description after a shorter tag); what follows the tag's end is
     // written over.
-    std::memcpy(out, area.Tag().data(), ImailArea::TagSize);
+    std::memcpy(out, area.Tag().data(), LongestTag);
     out += TagLength(area);
-    padTo(BoardFieldWidth + TagFieldWidth);
-    const size_t links = area.LinksInUse();
-    if (links > 0 && out[-1] != ' ') *out++ = ' ';
-    for (size_t i = 0; i < links; ++i) {
-        const NodeAddress a = area.Link(i);
+    if (area.Layout() == ImailLayout::Record674) {
+        padTo(BoardFieldWidth + TagFieldWidth);
+    } else {
+        // The later layouts' tags may be longer than the field: written whole, and always
+        // followed by a blank.
+        padTo(tagAt + TagFieldWidth);
+        if (out[-1] != ' ') *out++ = ' ';
+    }
+    // A copy of its own, which the line's bytes written through out cannot alias.
+    const LinkList links = area.Links();
+    if (links.count > 0 && out[-1] != ' ') *out++ = ' ';
+    for (size_t i = 0; i < links.count; ++i) {
+        if (links.Denied(i)) continue;
+        const NodeAddress a = links[i];
         out = PutNumber(out, a.Zone);
         *out++ = ':';
         out = PutNumber(out, a.Net);
@@ -136,7 +159,8 @@ void WriteText(AreasBbsFile& file, std::string_view text) {
 
 }  // namespace
 
-void MakeAreasLine(const ImailArea& area, std::string& line) {
+void MakeAreasLine(const Area& area, std::string& line) {
+    if (area.InAreasBbs() == Area::Listed::No) return line.clear();
     char text[LongestLine];
     line.assign(text, FormatAreasLine(area, text));
 }
@@ -166,7 +190,8 @@ void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
     WriteText(file, LineEnd);
 }
 
-void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
+size_t WriteAreasLine(AreasBbsFile& file, const Area& area) {
+    if (area.InAreasBbs() == Area::Listed::No) return 0;
     // Made straight into the new file's buffer, or, when comparing, into a line of its own.
     char line[LongestLine];
     char* const start = file.comparing ? line : file.out->Room(LongestLine);
@@ -176,8 +201,12 @@ void WriteAreasLine(AreasBbsFile& file, const ImailArea& area) {
     const auto size = static_cast<size_t>(end - start);
     // A tag may hold a line feed of its own: the count is that of the file's line feeds.
     file.compared.lines += static_cast<size_t>(std::count(start, end, '\n'));
-    if (file.comparing) return Compare(file, std::string_view(start, size));
-    base::CheckDos(file.out->Took(size), AreasBbsWritePlace);
+    if (file.comparing) {
+        Compare(file, std::string_view(start, size));
+    } else {
+        base::CheckDos(file.out->Took(size), AreasBbsWritePlace);
+    }
+    return size - 2;
 }
 
 void CloseAreasBbs(AreasBbsFile& file) {
@@ -196,8 +225,9 @@ void StartAreasBbsPass(Conversion& run, const Output& output) {
     StartAreasBbs(run.AreasBbs, output.Path(run.Settings), run.Log);
 }
 
-void PutAreasLine(Conversion& run, const ImailArea& area) {
-    WriteAreasLine(run.AreasBbs, area);
+void PutAreasLine(Conversion& run, const Area& area) {
+    const size_t length = WriteAreasLine(run.AreasBbs, area);
+    if (length > LongestReadLine && run.Warnings != nullptr) run.Warnings->LongAreasLine(area, length);
 }
 
 void FinishAreasBbsPass(Conversion& run) {

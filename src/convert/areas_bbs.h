@@ -26,8 +26,13 @@ inline constexpr const char* AreasBbsComment =
 
 // An area's line without its line end: the board field (5), the tag up to its zero padded
 // to 21, then each linked node as "zone:net/node.point " (a blank between a 21-character tag
-// and the first node), in place of what line held.
-void MakeAreasLine(const ImailArea& area, std::string& line);
+// and the first node), in place of what line held. The later layouts' areas: the base field
+// is the board, "P" for a passthrough area, or the base path ("$PATH" Squish, "!PATH" JAM),
+// a blank after a field of five characters or more; the tag is written whole and always
+// followed by a blank; links marked "access denied" are left out. An area that AREAS.BBS
+// does not list (not echomail, or a Hudson area without a good board) has no line: line
+// is empty.
+void MakeAreasLine(const Area& area, std::string& line);
 
 // What a pass learns of AREAS.BBS. A dry run compares the lines it makes with the old file
 // instead of writing them, and no file (not even a temporary one) is made; a real run learns
@@ -56,7 +61,8 @@ void CompareAreasBbsInstead(AreasBbsFile& file);
 // between them). When comparing, it makes the checks that beginning the file makes, with the
 // same errors.
 void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log);
-void WriteAreasLine(AreasBbsFile& file, const ImailArea& area);
+// Writes the area's line, when it has one; its length without the line end (0: none).
+size_t WriteAreasLine(AreasBbsFile& file, const Area& area);
 // Finishes the new file (complete and flushed, not yet in place: the run's set of outputs
 // takes it) or, when comparing, the comparison.
 void CloseAreasBbs(AreasBbsFile& file);
@@ -71,7 +77,7 @@ struct Output;
 struct ReportWords;
 struct OutputChange;
 void StartAreasBbsPass(Conversion& run, const Output& output);
-void PutAreasLine(Conversion& run, const ImailArea& area);
+void PutAreasLine(Conversion& run, const Area& area);
 void FinishAreasBbsPass(Conversion& run);
 void DropAreasBbs(Conversion& run);
 // The report's line: what the comparison with the old file found (a real run's

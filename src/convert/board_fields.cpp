@@ -21,7 +21,7 @@ BoardAccess MakeBoardAccess(const config::GroupAccess& access) {
     return {MakeSet(access.Read), MakeSet(access.Write), MakeSet(access.Sysop)};
 }
 
-std::string BoardName(const ImailArea& area, size_t capacity) {
+std::string BoardName(const Area& area, size_t capacity) {
     std::string name(TextUpToZero(area.Description(), capacity));
     if (area.Description()[0] == '\0') {
         name = base::CapitalizeWords(TextUpToZero(area.Tag()));
@@ -32,7 +32,13 @@ std::string BoardName(const ImailArea& area, size_t capacity) {
     return name;
 }
 
-config::GroupAccess AreaAccess(const config::ConfigBlock& block, const ImailArea& area) {
+bool BoardNameEmpty(const Area& area, size_t capacity) {
+    // Capitalising changes no blank, and the name loses only its trailing blanks.
+    const std::string_view from = area.Description()[0] != '\0' ? area.Description() : area.Tag();
+    return TextUpToZero(from, capacity).find_first_not_of(' ') == std::string_view::npos;
+}
+
+config::GroupAccess AreaAccess(const config::ConfigBlock& block, const Area& area) {
     const uint8_t letter = area.Group();
     if (letter >= 'A' && letter <= 'Z') return config::GroupAccessOf(block, letter - 64);
     return config::DefaultAccess(block);

@@ -32,9 +32,13 @@ BoardAccess MakeBoardAccess(const config::GroupAccess& access);
 // The board name: the description up to its first zero byte, at most capacity characters;
 // for an empty description the tag up to its zero, words capitalised, cut to capacity; then
 // without trailing blanks.
-std::string BoardName(const ImailArea& area, size_t capacity);
+std::string BoardName(const Area& area, size_t capacity);
+
+// Whether BoardName (area, capacity) is empty, without making it: the text it is made of is
+// blanks only, or nothing.
+bool BoardNameEmpty(const Area& area, size_t capacity);
 
 // The access of the area's group; the default access when its letter is not "A" to "Z".
-config::GroupAccess AreaAccess(const config::ConfigBlock& block, const ImailArea& area);
+config::GroupAccess AreaAccess(const config::ConfigBlock& block, const Area& area);
 
 }  // namespace convert

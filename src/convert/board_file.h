@@ -70,7 +70,7 @@ struct BoardFile {
     }
     // Fills board Board from the area with its group's access (boards 1 to 200; others change
     // nothing).
-    static void Fill(Conversion& run, const ImailArea& area, const config::GroupAccess& access) {
+    static void Fill(Conversion& run, const Area& area, const config::GroupAccess& access) {
         auto& boards = BoardsOf(run.Tables.*Table);
         if (boards.Holds(area.Board())) boards.Put(area.Board(), Make(area, access));
     }

@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "base/visible_text.h"
+#include "convert/convert_areas.h"
 #include "convert/outputs.h"
 #include "host/files/dos_file.h"
 #include "host/files/dos_path.h"
@@ -68,6 +69,11 @@ std::string BoardsLine(const ReportWords& w, const char* name, const std::string
 
 ChangeReport ReportChanges(Conversion& run, const BoardTables& loaded, const ReportWords& words) {
     ChangeReport report{words.heading, false, {}};
+    // The layout that was read, where it is not the 674-byte one, and the areas left out.
+    std::string read;
+    if (run.Layout != ImailLayout::Record674) read = InfoOf(run.Layout).longName;
+    if (run.SkippedAreas > 0) read += (read.empty() ? "" : "; ") + SkippedWords(run.SkippedAreas);
+    if (!read.empty()) report.text += "  IMAIL.AR: " + read + "\n";
     const size_t heading = report.text.size();
     for (const Output& output : Outputs()) {
         if (!output.On(run.Settings)) continue;

@@ -5,7 +5,7 @@
 
 namespace convert {
 
-QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access) {
+QbbsBoard MakeQbbsBoard(const Area& area, const config::GroupAccess& access) {
     QbbsBoard board{};
     board.Name.Set(BoardName(area, QbbsNameCapacity));
     board.BoardType = QbbsEcho;

@@ -56,6 +56,6 @@ static_assert(sizeof(ConfigBbsImage) == 9711);
 static_assert(offsetof(ConfigBbsImage, Boards) == QbbsSettingsSize);
 
 // The board record an area makes, every byte set (zeros after the name).
-QbbsBoard MakeQbbsBoard(const ImailArea& area, const config::GroupAccess& access);
+QbbsBoard MakeQbbsBoard(const Area& area, const config::GroupAccess& access);
 
 }  // namespace convert

@@ -4,11 +4,15 @@
 // loads, the pass, the saves and a dry run's change report; nothing of it outlives the run.
 // The settings it converts by are the run's, as loaded and set up.
 
+#include <cstddef>
+#include <optional>
+
 #include "config/config_block.h"
 #include "convert/area_warnings.h"
 #include "convert/areas_bbs.h"
 #include "convert/config_bbs.h"
 #include "convert/folder_sys.h"
+#include "convert/imail_area.h"
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
 #include "convert/warning_kinds.h"
@@ -46,6 +50,11 @@ struct Conversion {
     IgnoredWarnings Ignored;
     // Brief (--brief): no progress line per area, only the run's own lines.
     bool Brief = false;
+    // The layout --imail-format gives, if any; the layout the pass read, and the areas it left
+    // out (inactive or deleted).
+    std::optional<ImailLayout> ImailFormat;
+    ImailLayout Layout = ImailLayout::Record674;
+    size_t SkippedAreas = 0;
 };
 
 }  // namespace convert

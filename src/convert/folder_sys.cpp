@@ -65,16 +65,16 @@ void EmitNewFolders(Conversion& run, const Output& output, Emit emit) {
 
 }  // namespace
 
-void FillFolderRecord(FolderRecord& folder, const ImailArea& area) {
+void FillFolderRecord(FolderRecord& folder, const Area& area) {
     folder.Path[0] = 0;
-    std::memcpy(folder.Title, area.bytes + ImailArea::DescriptionOffset, FolderTitleSize);
-    if (folder.TitleEmpty()) std::memcpy(folder.Title, area.bytes, FolderTitleSize);
+    std::memcpy(folder.Title, area.Description().data(), FolderTitleSize);
+    if (folder.TitleEmpty()) std::memcpy(folder.Title, area.TitleInstead().data(), FolderTitleSize);
     folder.OriginLine = FolderFirstOrigin;
     base::StoreLe32(folder.Behaviour, FolderBoardBehaviour);
     base::StoreLe32(folder.PasswordCrc, FolderNoPassword);
     base::StoreLe32(folder.UsersAllowed, FolderUsersAllowed);
     folder.AddressIndex = FolderMainAddress;
-    folder.Board.Set(area.Board());
+    folder.Board.Set(static_cast<uint16_t>(area.Board()));
 }
 
 void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file) {
@@ -85,8 +85,8 @@ void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file) {
     }
 }
 
-void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAccess&) {
-    // A board number above 200 has no slot.
+void FillFolder(Conversion& run, const Area& area, const config::GroupAccess&) {
+    // A board number above 200 has no slot, nor has an area without a board.
     const int n = area.Board();
     if (FolderSlots::Holds(n)) FillFolderRecord(run.Tables.Folders[n], area);
 }

@@ -69,7 +69,7 @@ using FolderSlots = NumberedRecords<FolderRecord, 0, HighestBoard>;
 static_assert(sizeof(FolderSlots) == 24522);
 
 // Writes what the area gives into a board folder (bytes 1 to 64 keep their values).
-void FillFolderRecord(FolderRecord& folder, const ImailArea& area);
+void FillFolderRecord(FolderRecord& folder, const Area& area);
 
 // The old file as its one read found it: every record in its order, none when there was no
 // file. The load reads it; where no load was made (no file there to load), the save or the
@@ -88,7 +88,7 @@ struct OutputChange;
 // Loads the board folders of the old file into the run's slots and keeps all its records.
 void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file);
 // Fills the slot of the area's board (0 to 200; others change nothing).
-void FillFolder(Conversion& run, const ImailArea& area, const config::GroupAccess& access);
+void FillFolder(Conversion& run, const Area& area, const config::GroupAccess& access);
 // Writes the new FOLDER.SYS, complete, for the run's set of outputs: the old file's other
 // folders in their order, then the run's slots in use in board order.
 void SaveFolderSys(Conversion& run, const Output& output);

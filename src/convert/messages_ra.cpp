@@ -5,10 +5,10 @@
 
 namespace convert {
 
-RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access) {
+RaBoard MakeRaBoard(const Area& area, const config::GroupAccess& access) {
     RaBoard board{};
     board.Name.Set(BoardName(area, RaNameCapacity));
-    board.BoardType = RaEchomail;
+    board.BoardType = area.RaType();
     board.MessageKinds = RaPublicOnly;
     board.Attributes = RaEchoInfo | RaCombinedAccess;
     board.KillAfterDays = area.KeepDays();

@@ -6,7 +6,7 @@
 //
 // Offset Size Field
 //      0   41 Name, counted text of 40       the board name of the area (40)
-//     41    1 Board type                     2, echomail
+//     41    1 Board type                     2 echomail (0 local, 1 netmail: later layouts)
 //     42    1 Message kinds                  2, public only
 //     43    1 Attribute bits                 echo info and combined access
 //     44    1 Days after which messages are killed            the area's days to keep
@@ -27,7 +27,6 @@
 
 namespace convert {
 
-constexpr uint8_t RaEchomail = 2;
 constexpr uint8_t RaPublicOnly = 2;
 constexpr uint8_t RaEchoInfo = 0x01;
 constexpr uint8_t RaCombinedAccess = 0x02;
@@ -59,6 +58,6 @@ using RaBoardTable = NumberedRecords<RaBoard, 1, HighestBoard>;
 static_assert(sizeof(RaBoardTable) == 25600);
 
 // The board record an area makes, every byte set (zeros after the counted texts).
-RaBoard MakeRaBoard(const ImailArea& area, const config::GroupAccess& access);
+RaBoard MakeRaBoard(const Area& area, const config::GroupAccess& access);
 
 }  // namespace convert

@@ -54,10 +54,10 @@ struct Output {
     // first.
     void (*load)(Conversion& run, const Output& output, host::DosFile& file) = nullptr;
     void (*begin)(Conversion& run, const Output& output) = nullptr;
-    void (*putArea)(Conversion& run, const ImailArea& area) = nullptr;
+    void (*putArea)(Conversion& run, const Area& area) = nullptr;
     void (*end)(Conversion& run) = nullptr;
     void (*abandon)(Conversion& run) = nullptr;
-    void (*fillBoard)(Conversion& run, const ImailArea& area, const config::GroupAccess& access) = nullptr;
+    void (*fillBoard)(Conversion& run, const Area& area, const config::GroupAccess& access) = nullptr;
     void (*save)(Conversion& run, const Output& output) = nullptr;
     std::string (*report)(Conversion& run, const BoardTables& loaded, const Output& output,
                           const ReportWords& words, OutputChange& change) = nullptr;

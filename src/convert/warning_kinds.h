@@ -23,6 +23,11 @@ enum class WarningKind {
     // IMAIL.AR locked by a process of a stranger, read without waiting for it (the check
     // that the file did not change while it was read still holds).
     StrangerLock,
+    // Where the board's other programs would misread what is written:
+    EmptyName,  // a board name that comes out empty, which readers skip
+    TagChars,   // a tag or base path that AREAS.BBS readers cut, skip or misread
+    LongLine,   // an AREAS.BBS line longer than 254 characters
+    BadBoard,   // a Hudson area of the later layouts on board 0 or above 200
 };
 
 struct WarningKindName {
@@ -41,6 +46,10 @@ inline constexpr WarningKindName WarningKinds[] = {
     {WarningKind::SysopZero, "sysop-zero"},
     {WarningKind::RelativePath, "relative-path"},
     {WarningKind::StrangerLock, "stranger-lock", false},
+    {WarningKind::EmptyName, "empty-name"},
+    {WarningKind::TagChars, "tag-chars"},
+    {WarningKind::LongLine, "long-line"},
+    {WarningKind::BadBoard, "bad-board"},
 };
 
 std::string_view NameOf(WarningKind kind);

@@ -106,7 +106,9 @@ TEST(PlainRun, FailuresEndWithTheirCodeAndNameTheFile) {
         {"IMAIL.AR cut short", AreasCutShort, "D/IMAIL.AR", "D/MESSAGES.RA", 100,
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 100 at ConvertAreas.\n"
-         "keelswap: D/IMAIL.AR ends in the middle of a record (byte 1,348 of 674-byte records)\n"},
+         "keelswap: D/IMAIL.AR ends in the middle of a record (byte 1,348 of 674-byte records)"
+         "; its size is a multiple of none of 674, 2,194 and 2,228 bytes, the records of IMAIL's layouts: an "
+         "IMAIL.CF beside it tells which it has\n"},
         {"read-only output", ReadOnlyOutput, "D/IMAIL.AR", "D/MESSAGES.RA", 5,
          " \xE2\x96\xA0 Reading area configuration from IMAIL.AR\n",
          "Runtime error 005 at SaveMessagesRa.\n"
@@ -227,7 +229,9 @@ TEST(PlainRun, IncompleteLastRecordLogsTheCompleteOnesThenStopsWithError100) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines.back().rfind(" ■ Processing", 0), 0u);
     EXPECT_EQ(r.err, "Runtime error 100 at ConvertAreas.\nkeelswap: " + dir.File("IMAIL.AR") +
-                         " ends in the middle of a record (byte 2,022 of 674-byte records)\n");
+                         " ends in the middle of a record (byte 2,022 of 674-byte records)"
+                         "; its size is a multiple of none of 674, 2,194 and 2,228 bytes, the records of "
+                         "IMAIL's layouts: an IMAIL.CF beside it tells which it has\n");
 }
 
 TEST(PlainRun, FirstRunWithoutTerminalStopsAtOnceTouchingNothing) {
@@ -355,8 +359,8 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
             ::dup2(log[1], 1);
             ::dup2(null, 2);
             ::close(log[0]);
-            ::chdir(dir.Path().c_str());
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            if (::chdir(dir.Path().c_str()) == 0)
+                ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(log[1]);
@@ -456,31 +460,32 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait only"},
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"/c", "--report"},
          64,
          UsageError,
          "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and "
-         "--ignore-warning "
-         "and --brief and --wait only"},
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"/C", "--changed-exit", "10"},
          64,
          UsageError,
          "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict "
-         "and "
-         "--ignore-warning and --brief and "
-         "--wait only"},
+         "and --ignore-warning and --brief and --wait and --imail-format only"},
         {{"/C", "--backups", "1"},
          64,
          UsageError,
          "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait only"},
+         "--ignore-warning and --brief and --wait and --imail-format only"},
+        {{"/C", "--not-as-root"},
+         64,
+         UsageError,
+         "keelswap: /C and --not-as-root do not go together: /C goes with --log and --settings and --strict "
+         "and --ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "/C"},
          64,
          UsageError,
          "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning "
-         "and --brief and --wait only"},
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "--dry-run"},
          64,
          UsageError,
@@ -561,15 +566,15 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: --ignore-warning takes the name of a warning (shared-board, case-twins, board-over-200, "
-         "odd-group, sysop-zero, relative-path, stranger-lock); \"bogus\" is not one"},
+         "odd-group, sysop-zero, relative-path, stranger-lock, empty-name, tag-chars, long-line, bad-board); "
+         "\"bogus\" is not one"},
         {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
         {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
         {{"--json", "/C"},
          64,
          UsageError,
          "keelswap: --json and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning "
-         "and --brief and --wait only"},
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--json", "--undo"}, 66, NothingToUndo, ""},
         {{"--dry-run", "--json"}, 0, DryRunJson, ""},
         {{"--json", "--report"}, 0, ConvertsJson, ""},
@@ -581,8 +586,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          64,
          UsageError,
          "keelswap: --list and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning "
-         "and --brief and --wait only"},
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "--list"}, 0, Listed, ""},
         {{"--list", "--dry-run"}, 64, UsageError, "keelswap: --list needs --undo"},
         {{"--report", "--list"}, 64, UsageError, "keelswap: --list needs --undo"},
@@ -592,6 +596,23 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
          UsageError,
          "keelswap: --list and --changed-exit do not go together: a list changes nothing"},
         {{"--list", "--list"}, 64, UsageError, "keelswap: --list is given twice"},
+        // The layout of IMAIL.AR: with /C and every run option but --undo.
+        {{"--imail-format", "674"}, 0, Converts, ""},
+        {{"--imail-format=674", "--dry-run", "--strict"}, 0, DryRun, ""},
+        {{"--imail-format", "674", "/C"}, 1, NeedsTerminal, ""},
+        {{"--imail-format", "1.65"},
+         64,
+         UsageError,
+         "keelswap: --imail-format takes one of 674, 1.60, 1.70, 1.75 and 1.80; \"1.65\" is not one"},
+        {{"--imail-format"}, 64, UsageError, "keelswap: --imail-format needs its F"},
+        {{"--imail-format", "1.80", "--imail-format", "1.70"},
+         64,
+         UsageError,
+         "keelswap: --imail-format is given twice"},
+        {{"--undo", "--imail-format", "1.60"},
+         64,
+         UsageError,
+         "keelswap: --undo and --imail-format do not go together: an undo reads no IMAIL.AR"},
     };
     for (const Case& c : cases) {
         std::string shown = "(none)";

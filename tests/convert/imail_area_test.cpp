@@ -44,6 +44,28 @@ TEST(BoardName, TableOfCases) {
         EXPECT_EQ(convert::BoardName(Area(c.tag, c.description), c.capacity), c.expected) << c.what;
 }
 
+// The empty-name warning's test says of a name what making it would.
+TEST(BoardName, EmptyExactlyWhenTheNameIs) {
+    const struct {
+        std::string tag, description;
+        size_t capacity;
+    } cases[] = {
+        {"T", "     ", 40},
+        {"T", "Name", 40},
+        {"", "", 40},
+        {"  ", "", 40},
+        {"T", std::string("  \0x", 4), 40},
+        {"", " ", 16},
+        {"T", "                 x", 16},
+        {"A B", "", 40},
+    };
+    for (const auto& c : cases) {
+        const ImailArea area = Area(c.tag, c.description);
+        EXPECT_EQ(convert::BoardNameEmpty(area, c.capacity), convert::BoardName(area, c.capacity).empty())
+            << "\"" << c.tag << "\", \"" << c.description << "\"";
+    }
+}
+
 TEST(ImailArea, LinksEndAtTheFirstZeroZoneOrAfterSixty) {
     ImailArea area{};
     EXPECT_EQ(area.LinksInUse(), 0u);

@@ -95,6 +95,8 @@ int OutputRun::Convert(std::string* changeReport) {
     int code = -1;
     app::Arguments args;
     args.dryRun = changeReport != nullptr;
+    args.imailFormat = imailFormat;
+    run.conversion.Strict = strict;
     app::RunOutcome outcome;
     try {
         code = app::RunConversion(run, args, outcome);
@@ -106,6 +108,9 @@ int OutputRun::Convert(std::string* changeReport) {
         if (changeReport != nullptr) *changeReport = outcome.report;
     }
     log = backend.lines;
+    warnings.clear();
+    for (const convert::Warning& warning : run.warnings.List(run.settings))
+        warnings.push_back(warning.Shown());
     toolkit = run.toolkit;
     return code;
 }

@@ -61,7 +61,10 @@ class OutputRun {
     // The same as a dry run (--dry-run): the report is kept.
     int DryRun();
 
-    config::ConfigBlock settings;  // what the next Run converts by
+    config::ConfigBlock settings;       // what the next Run converts by
+    std::string imailFormat;            // as --imail-format gives it; empty for none
+    bool strict = false;                // as --strict
+    std::vector<std::string> warnings;  // what the last run warned of, each with its name
     std::string place;
     std::string detail;  // the second line of a failure
     std::string report;

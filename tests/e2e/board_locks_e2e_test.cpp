@@ -528,7 +528,8 @@ TEST_F(Locks, ARunWaitingForALockHasWrittenItsLogSoFar) {
 // does not count for --strict; any other holder is waited for, and named with its user.
 TEST_F(Locks, AStrangersLockOnImailArIsNamedAndNotWaitedFor) {
     if (!testing_support::NonOwnerIsAnotherUser()) GTEST_SKIP() << "needs root, to lock as another user";
-    testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 3, 11));
+    testing_support::WriteBytes(File("IMAIL.AR"),
+                                SampleAreas(dir_.Path(), 3, 12));  // no area of 60 links, whose line warns
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(File("IMAIL.AR").c_str(), 0644), 0);
     const struct {

@@ -248,7 +248,8 @@ TEST_F(Cron, BriefLogsNoAreaAndAnIgnoredWarningStaysInTheLogFile) {
     EXPECT_NE(log.find("[shared-board]"), std::string::npos);
     EXPECT_NE(Keelswap().out.find("Processing"), std::string::npos);
 
-    // Only shared boards in this file: ignored, they leave standard error and --strict alone.
+    // Only shared boards in this file, and AREAS.BBS lines of areas of 60 links: ignored, they
+    // leave standard error and --strict alone.
     testing_support::MakeSampleAreas(File("IMAIL.AR"), 150, 7);
     const auto plain = Keelswap({"--strict"});
     EXPECT_EQ(plain.exitCode, 65);
@@ -256,7 +257,8 @@ TEST_F(Cron, BriefLogsNoAreaAndAnIgnoredWarningStaysInTheLogFile) {
                   plain.err.find(" [shared-board]\n") != std::string::npos,
               false);
     ::unlink(File("run.log").c_str());
-    const auto ignored = Keelswap({"--strict", "--ignore-warning", "shared-board", "--log", "run.log"});
+    const auto ignored = Keelswap({"--strict", "--ignore-warning", "shared-board", "--ignore-warning",
+                                   "long-line", "--log", "run.log"});
     EXPECT_EQ(ignored.exitCode, 0) << ignored.err;
     EXPECT_EQ(ignored.err, "");
     const std::string kept = ReadText(File("run.log"));

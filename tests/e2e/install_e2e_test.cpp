@@ -34,7 +34,12 @@ TEST(Install, APrefixGetsTheProgramsThePagesAndTheDocumentsAndNothingElse) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::vector<std::string> expected = {"bin/keelswap",
                                          "bin/keelswap-config",
+                                         "etc/logrotate.d/keelswap",
+                                         "lib/systemd/system/keelswap@.path",
+                                         "lib/systemd/system/keelswap@.service",
+                                         "lib/systemd/system/keelswap@.timer",
                                          "share/doc/keelswap/README.md",
+                                         "share/doc/keelswap/examples/crontab",
                                          "share/doc/keelswap/changelog.gz",
                                          "share/doc/keelswap/copyright",
                                          "share/keelswap/installed",
@@ -118,37 +123,92 @@ bool HoldsSymbols(const std::string& path) {
            text.find(".debug_info") != std::string::npos;
 }
 
-// The Debian package as cpack makes it: compressed pages, the copyright and the changelog,
-// stripped programs, and no error from lintian where lintian is installed.
-TEST(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
-    TempDir work;
-    const std::string cpack = fs::path(CMAKE_EXE).parent_path() / "cpack";
-    const auto made = testing_support::Run(
-        {cpack, "-G", "DEB", "-B", work.Path(), "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake"},
-        work.Path());
-    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
-    std::string package;
-    for (const std::string& name : testing_support::ListDir(work.Path()))
-        if (name.ends_with(".deb")) package = work.File(name);
-    ASSERT_FALSE(package.empty());
-    const std::string files = work.File("files");
-    ASSERT_EQ(testing_support::Run({"/usr/bin/dpkg-deb", "-x", package, files}).exitCode, 0);
-    for (const char* name : {"usr/share/man/man1/keelswap.1.gz", "usr/share/man/man1/keelswap-config.1.gz",
-                             "usr/share/doc/keelswap/copyright", "usr/share/doc/keelswap/changelog.gz",
-                             "usr/share/keelswap/installed"})
-        EXPECT_TRUE(testing_support::PathExists(files + "/" + name)) << name;
-    EXPECT_FALSE(testing_support::PathExists(files + "/usr/share/man/man1/keelswap.1"));
-    EXPECT_EQ(testing_support::ReadText(files + "/usr/share/doc/keelswap/copyright")
+// The Debian package as cpack makes it, made once for the tests below, and its files.
+class Package : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        work_ = new TempDir;
+        const std::string cpack = fs::path(CMAKE_EXE).parent_path() / "cpack";
+        const auto made = testing_support::Run({cpack, "-G", "DEB", "-B", work_->Path(), "--config",
+                                                std::string(BUILD_DIR) + "/CPackConfig.cmake"},
+                                               work_->Path());
+        ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+        for (const std::string& name : testing_support::ListDir(work_->Path()))
+            if (name.ends_with(".deb")) package_ = work_->File(name);
+        ASSERT_FALSE(package_.empty());
+        files_ = work_->File("files");
+        ASSERT_EQ(testing_support::Run({"/usr/bin/dpkg-deb", "-x", package_, files_}).exitCode, 0);
+    }
+    static void TearDownTestSuite() {
+        delete work_;
+        work_ = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(package_.empty()) << "the package was not made"; }
+
+    static TempDir* work_;
+    static std::string package_, files_;
+};
+TempDir* Package::work_ = nullptr;
+std::string Package::package_, Package::files_;
+
+// Compressed pages, the copyright and the changelog, stripped programs, and no error from
+// lintian where lintian is installed.
+TEST_F(Package, HoldsWhatDebianExpectsAndLintianFindsNoError) {
+    for (const char* name :
+         {"usr/share/man/man1/keelswap.1.gz", "usr/share/man/man1/keelswap-config.1.gz",
+          "usr/share/doc/keelswap/copyright", "usr/share/doc/keelswap/changelog.gz",
+          "usr/share/keelswap/installed", "usr/lib/systemd/system/keelswap@.service",
+          "usr/lib/systemd/system/keelswap@.path", "usr/lib/systemd/system/keelswap@.timer",
+          "etc/logrotate.d/keelswap", "usr/share/doc/keelswap/examples/crontab"})
+        EXPECT_TRUE(testing_support::PathExists(files_ + "/" + name)) << name;
+    EXPECT_FALSE(testing_support::PathExists(files_ + "/usr/share/man/man1/keelswap.1"));
+    // The package's units run the package's program; its logrotate file is a conffile.
+    EXPECT_NE(testing_support::ReadText(files_ + "/usr/lib/systemd/system/keelswap@.service")
+                  .find("\nExecStart=/usr/bin/keelswap --not-as-root "),
+              std::string::npos);
+    const std::string control = work_->File("control");
+    ASSERT_EQ(testing_support::Run({"/usr/bin/dpkg-deb", "-e", package_, control}).exitCode, 0);
+    EXPECT_EQ(testing_support::ReadText(control + "/conffiles"), "/etc/logrotate.d/keelswap\n");
+    EXPECT_EQ(testing_support::ReadText(files_ + "/usr/share/doc/keelswap/copyright")
                   .rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0),
               0u);
     for (const char* program : {"usr/bin/keelswap", "usr/bin/keelswap-config"})
-        EXPECT_FALSE(HoldsSymbols(files + "/" + program)) << program << " is not stripped";
+        EXPECT_FALSE(HoldsSymbols(files_ + "/" + program)) << program << " is not stripped";
 
     if (::access("/usr/bin/lintian", X_OK) != 0)
         GTEST_SKIP() << "lintian is not installed (tools/install-deps)";
-    const auto lint = testing_support::Run({"/usr/bin/lintian", "--fail-on", "error", package});
+    const auto lint = testing_support::Run({"/usr/bin/lintian", "--fail-on", "error", package_});
     EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
     EXPECT_EQ(lint.out.find("E: "), std::string::npos) << lint.out;
+}
+
+// The package's programs are built as Debian builds security-relevant tools (CMakeLists.txt):
+// hardening-check finds PIE, the stack protector, fortified functions, full RELRO and
+// immediate binding, and lintian, showing its informational tags too, has no hardening tag.
+// Control-flow protection is not asked for: the C library's start files on this release carry
+// no CET marker, so no program linked against them can have one (readelf -n shows it). The
+// package is built with GCC; built with clang, glibc's headers (before 2.40) fortify memcpy
+// alone, which lintian does not count, so there its hardening-no-fortify-functions is expected.
+TEST_F(Package, ItsProgramsAreHardened) {
+    if (!KEELSWAP_HARDENED)
+        GTEST_SKIP() << "a debug or sanitizer build, which is not hardened (CMakeLists.txt)";
+    if (::access("/usr/bin/hardening-check", X_OK) != 0 || ::access("/usr/bin/lintian", X_OK) != 0)
+        GTEST_SKIP() << "hardening-check or lintian is not installed (tools/install-deps)";
+    for (const char* program : {"usr/bin/keelswap", "usr/bin/keelswap-config"}) {
+        const auto check =
+            testing_support::Run({"/usr/bin/hardening-check", "--nocfprotection", files_ + "/" + program});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        // Each program calls fortified functions, so no lintian override is needed for them.
+        EXPECT_NE(check.out.find("Fortify Source functions: yes"), std::string::npos) << check.out;
+    }
+    const auto lint =
+        testing_support::Run({"/usr/bin/lintian", "--display-info", "--show-overrides", package_});
+    std::istringstream lines(lint.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (KEELSWAP_BUILT_BY_CLANG && line.find(": hardening-no-fortify-functions [") != std::string::npos)
+            continue;
+        EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
+    }
 }
 
 // The page's text with the roff escapes for hyphens and fonts taken out.

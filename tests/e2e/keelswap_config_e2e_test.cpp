@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"COPY", "--imail-ar", "NEW.AR", "--folder-sys", "maybe"}, 64, "not 'maybe'"},
         BadCall{{"COPY", "COPY"}, 64, "one FILE only"}, BadCall{{"MISSING", "--show"}, 66, "cannot open"},
         BadCall{{"PLAIN"}, 78, "plain:1: unknown setting 'no'"},
-        BadCall{{"SELF", "--show"}, 64, "is keelswap-config itself"}));
+        BadCall{{"SELF", "--show"}, 64, "is keelswap-config itself"},
+        BadCall{{"COPY", "--upgrade", "--show"}, 64, "option '--upgrade' goes with no other option"},
+        BadCall{{"--upgrade", "COPY", "--imail-ar", "X"}, 64, "option '--upgrade' goes with no other option"},
+        BadCall{{"COPY", "--upgrade", "--upgrade"}, 64, "option '--upgrade' is given twice"},
+        BadCall{{"--upgrade"}, 64, "no program FILE given"}));
 
 TEST(KeelswapConfig, AReadOnlyCopyIsNotReplaced) {
     TempDir dir;

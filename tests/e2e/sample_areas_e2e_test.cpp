@@ -48,14 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleCall{{"FILE", "3", "1", "2"}, "FILE and N are needed"}));
 
 // An option the tool does not have, wherever it stands, is not taken for FILE.
-INSTANTIATE_TEST_SUITE_P(Options, SampleAreasRefusal,
-                         testing::Values(SampleCall{{"--bogus", "3"}, "unknown option '--bogus'"},
-                                         SampleCall{{"-x", "3", "7"}, "unknown option '-x'"},
-                                         SampleCall{{"-", "3"}, "unknown option '-'"},
-                                         SampleCall{{"FILE", "3", "--seed"}, "unknown option '--seed'"},
-                                         SampleCall{{"FILE", "3", "--shared"}, "unknown option '--shared'"},
-                                         SampleCall{{"--shared", "--shared", "FILE", "3"},
-                                                    "unknown option '--shared'"}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, SampleAreasRefusal,
+    testing::Values(SampleCall{{"--bogus", "3"}, "unknown option '--bogus'"},
+                    SampleCall{{"-x", "3", "7"}, "unknown option '-x'"},
+                    SampleCall{{"-", "3"}, "unknown option '-'"},
+                    SampleCall{{"FILE", "3", "--seed"}, "unknown option '--seed'"},
+                    SampleCall{{"FILE", "3", "--shared"}, "unknown option '--shared'"},
+                    SampleCall{{"--shared", "--shared", "FILE", "3"}, "unknown option '--shared'"},
+                    SampleCall{{"--format", "1.65", "FILE", "3"}, "--format takes 1.60 or 1.70, not '1.65'"},
+                    SampleCall{{"--format"}, "--format needs 1.60 or 1.70"},
+                    SampleCall{{"--format", "1.60", "--shared", "FILE", "3"}, "unknown option '--shared'"},
+                    SampleCall{{"FILE", "3", "--format", "1.60"}, "unknown option '--format'"}));
 
 TEST(SampleAreas, HelpGoesToStandardOutputAndZeroAreasIsAnEmptyFile) {
     const auto help = testing_support::Run({SAMPLE_AREAS_EXE, "--help"});
@@ -65,6 +69,35 @@ TEST(SampleAreas, HelpGoesToStandardOutputAndZeroAreasIsAnEmptyFile) {
     testing_support::WriteText(dir.File("IMAIL.AR"), "old");
     EXPECT_EQ(testing_support::Run({SAMPLE_AREAS_EXE, dir.File("IMAIL.AR"), "0"}).exitCode, 0);
     EXPECT_EQ(testing_support::ReadText(dir.File("IMAIL.AR")), "");
+}
+
+// The later layouts' samples, at the sizes where they meet the 674-byte records: keelswap
+// reads them by their records, in their own layout.
+TEST(SampleAreas, LaterFormatsAreReadInTheirLayout) {
+    const struct {
+        const char* format;
+        size_t size;
+        const char* named;
+    } cases[] = {
+        {"1.60", 739378, "  IMAIL.AR: IMAIL 1.60 (structure revision 4, 2,194-byte records)"},
+        {"1.70", 750836, "  IMAIL.AR: IMAIL 1.70 to 1.80 (structure revision 5, 2,228-byte records)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        testing_support::TempDir dir;
+        const std::string exe = testing_support::ConfiguredCopy(
+            dir.Path(), {"--configured", "1", "--imail-ar", dir.File("IMAIL.AR"), "--messages-ra", "on",
+                         "--messages-ra-path", dir.File("MESSAGES.RA"), "--areas-bbs", "on",
+                         "--areas-bbs-path", dir.File("AREAS.BBS")});
+        const auto made =
+            testing_support::Run({SAMPLE_AREAS_EXE, "--format", c.format, dir.File("IMAIL.AR"), "337", "5"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(testing_support::ReadBytes(dir.File("IMAIL.AR")).size(), c.size);
+        const auto dry = testing_support::Run({exe, "--dry-run"}, dir.Path());
+        EXPECT_EQ(dry.exitCode, 0) << dry.err;
+        EXPECT_NE(dry.out.find(c.named), std::string::npos) << dry.out;
+        EXPECT_NE(dry.out.find(" skipped: inactive or deleted\n"), std::string::npos) << dry.out;
+    }
 }
 
 }  // namespace

@@ -193,7 +193,9 @@ TEST_F(TerminalRun, ARunTimeErrorIsReportedAfterTheTerminalIsRestored) {
     // Standard error holds the message and what failed, none of the screen.
     EXPECT_EQ(testing_support::ReadText(dir_.File("err.txt")),
               "Runtime error 100 at ConvertAreas.\nkeelswap: " + dir_.File("IMAIL.AR") +
-                  " ends in the middle of a record (byte 20,220 of 674-byte records)\n");
+                  " ends in the middle of a record (byte 20,220 of 674-byte records)"
+                  "; its size is a multiple of none of 674, 2,194 and 2,228 bytes, the records of IMAIL's "
+                  "layouts: an IMAIL.CF beside it tells which it has\n");
     EXPECT_EQ(pane.Format("#{mouse_any_flag}#{cursor_flag}#{keypad_flag}"), "010");
     pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });

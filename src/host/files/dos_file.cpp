@@ -86,6 +86,57 @@ DosFile::Got DosFile::ReadSome(void* data, size_t least, size_t room) {
     return {got.bytes, got.err};
 }
 
+base::DosResult DosFile::OpenBeside(const std::string& dosPath, const std::string& dosName) {
+    if (fd_.Valid()) (void)Close();
+    hostPath_ = dosPath;
+    FilePlace besides;
+    if (base::DosResult walked = WalkToPlace(dosPath, PathStyle::Dos, "open", besides); walked.Failed())
+        return walked;
+    if (!besides.exists) return CallFailure(FileOp::Open, "open", besides.Path(), ENOENT);
+    FilePlace place;
+    if (base::DosResult walked =
+            WalkToPlaceFrom(besides.dir.Get(), besides.dirPath, dosName, PathStyle::Dos, "open", place);
+        walked.Failed())
+        return walked;
+    hostPath_ = place.Path();
+    if (!place.exists) return CallFailure(FileOp::Open, "open", hostPath_, ENOENT);
+    struct stat st;
+    if (base::DosResult opened = OpenRegularFile(place, O_RDONLY, "open", fd_, st); opened.Failed())
+        return opened;
+    std::string why;
+    if (!TrustedOwner(st.st_uid) && st.st_uid != besides.st.st_uid)
+        why = "it belongs to " + UserWords(st.st_uid) + ", neither the run's user, root nor the owner of " +
+              ShownPath(besides.Path());
+    else if (st.st_nlink != 1)
+        why = "it has " + std::to_string(st.st_nlink) + " hard links; one is wanted";
+    else if ((st.st_mode & S_IWOTH) != 0)
+        why = "others may write it";
+    if (!why.empty()) {
+        fd_.Reset();
+        return FileFailure(DosAccessDenied, "read", hostPath_, why);
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    left_ = size_;
+    return {};
+}
+
+base::DosResult DosFile::ReadAt(uint64_t offset, void* data, size_t size) {
+    auto* bytes = static_cast<uint8_t*>(data);
+    size_t got = 0;
+    while (got < size && offset + got < size_) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(size - got, size_ - offset - got));
+        const ssize_t n = ::pread(fd_.Get(), bytes + got, want, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return CallFailure(FileOp::Read, "read", hostPath_, errno);
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == size) return {};
+    return FileFailureText(DosReadFault, ShownPath(hostPath_) + " is too short: it ends after " +
+                                             WithThousands(offset + got) + " bytes, " +
+                                             WithThousands(offset + size) + " are needed");
+}
+
 base::DosResult DosFile::ReadExact(void* data, size_t size) {
     const Got got = ReadSome(data, size, size);
     if (got.bytes == size) return {};

@@ -47,6 +47,16 @@ class DosFile {
     // not written in place, for reading only: a running executable cannot be opened for
     // writing. Refused as OpenExisting refuses a read-only file, with 5.
     base::DosResult OpenHostToReplace(const std::string& hostPath);
+    // Opens for reading the regular file named dosName (matched regardless of case, twin
+    // names refused, links followed under the trust rule) in the directory of the file that
+    // dosPath leads to, after its links: a settings file that lies beside a data file. What
+    // stands there must belong to the run's user, to root or to the data file's owner, have
+    // one link and not be writable by others; otherwise it is refused with 5 and named. None
+    // there is 2 (DosFileNotFound).
+    base::DosResult OpenBeside(const std::string& dosPath, const std::string& dosName);
+    // Reads size bytes at offset without moving on (the size at the open is the end); a
+    // shorter read is error 100.
+    base::DosResult ReadAt(uint64_t offset, void* data, size_t size);
     // Reads exactly size bytes; a shorter read is error 100.
     base::DosResult ReadExact(void* data, size_t size);
     // Reads whatever is left of the file.

@@ -304,7 +304,10 @@ base::DosResult ReplacingFile::Finish() {
     if (error_.Failed()) return error_;
     if (!fd_.Valid()) return NotBegun("replace");
     if (base::DosResult flushed = Written(buffer_.Drain(fd_.Get())); flushed.Failed()) return flushed;
-    if (OldFileEndsHere()) {  // the same bytes: the old file stays as it is
+    // The same bytes, and the owner and mode it would get: the old file stays as it is.
+    const bool sameOwnerAndMode = !givenOwner_ || (place_.st.st_uid == owner_ && place_.st.st_gid == group_ &&
+                                                   (place_.st.st_mode & 07777) == mode_);
+    if (OldFileEndsHere() && sameOwnerAndMode) {
         Abort();
         changed_ = false;
         return {};

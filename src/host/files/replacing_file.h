@@ -23,7 +23,8 @@
 // words; the first failure sticks.
 //
 // A new file whose bytes equal the old file's does not replace it: Commit (Finish) then
-// drops the temporary file and the old one keeps its inode and times (Changed() is false).
+// drops the temporary file and the old one keeps its inode and times (Changed() is false);
+// unless GiveOwnerAndMode asked for another owner, group or mode than the old file has.
 
 #include <sys/types.h>
 

@@ -158,6 +158,11 @@ std::string FilePlace::Path() const {
 }
 
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place) {
+    return WalkToPlaceFrom(AT_FDCWD, "", path, style, verb, place);
+}
+
+base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
+                                PathStyle style, const char* verb, FilePlace& place) {
     const bool dos = style == PathStyle::Dos;
     place = FilePlace{};
     std::deque<Step> steps;
@@ -167,8 +172,8 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
     std::vector<ForeignLink> foreign;
     std::vector<size_t> foreignToFinal;  // links of other users that lead to the final name
     constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    FileDescriptor dir(System().Openat(AT_FDCWD, ".", DirFlags, 0));
-    std::string dirPath;
+    FileDescriptor dir(System().Openat(startFd, ".", DirFlags, 0));
+    std::string dirPath = startPath;
     if (!dir.Valid()) return CallFailure(FileOp::Open, verb, path, errno);
     int links = 0;
     bool final = false;

@@ -91,6 +91,10 @@ struct FilePlace {
 // Walks path (error notes read "cannot VERB PATH: ...") to its final directory and name. A
 // missing final name is no failure (exists is false); a missing directory of the path is 3.
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place);
+// The same walk begun in the directory startFd (shown as startPath in messages) instead of
+// the current one, for a file found beside another.
+base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
+                                PathStyle style, const char* verb, FilePlace& place);
 
 // What a walk finds at a path, for a check before it is stored (the setup's path fields):
 // its directory missing, no file there, something that is not a regular file, or, for any

@@ -21,6 +21,10 @@ int ProcessId() {
     return static_cast<int>(::getpid());
 }
 
+bool RunsAsRoot() {
+    return ::geteuid() == 0;
+}
+
 std::string CurrentDirectory() {
     std::vector<char> buffer(4096);
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};

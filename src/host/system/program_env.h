@@ -10,6 +10,8 @@ namespace host {
 std::string ProgramPath();
 // The process's id, as the log file's lines show it.
 int ProcessId();
+// Whether the process runs with root's effective user id.
+bool RunsAsRoot();
 // The value of an environment variable; the empty text when it is not set.
 std::string EnvironmentValue(const char* name);
 // The absolute path of the current directory; the empty text when it cannot be had.

@@ -12,15 +12,21 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
 int reportFd = -1;  // the child's end of the pipe the clean-ups write their names into
 
+// A lost write shows as a missing letter in the order the parent reads.
+void Report(std::string_view text) {
+    if (::write(reportFd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+}
+
 template <char Name>
 void CleanUp(int, void*) {
     const char name = Name;
-    (void)::write(reportFd, &name, 1);
+    Report(std::string_view(&name, 1));
 }
 
 // Runs body in a child whose clean-ups report into a pipe; gives back what they wrote and
@@ -74,7 +80,7 @@ TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
             ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
             host::AddTerminatingCleanUp(CleanUp<'A'>);
             ::raise(SIGHUP);
-            (void)::write(reportFd, "-", 1);
+            Report("-");
             ::raise(SIGTERM);
         },
         status);
@@ -91,13 +97,13 @@ TEST(Signals, AHeldSignalWaitsAndIsTakenOrHandledWhenTheHoldEnds) {
             {
                 host::HeldTerminatingSignals held;
                 ::raise(SIGINT);
-                (void)::write(reportFd, "-", 1);
-                if (host::TakeHeldSignal() == SIGINT) (void)::write(reportFd, "i", 1);
-                if (host::TakeHeldSignal() == 0) (void)::write(reportFd, "0", 1);
+                Report("-");
+                if (host::TakeHeldSignal() == SIGINT) Report("i");
+                if (host::TakeHeldSignal() == 0) Report("0");
                 ::raise(SIGTERM);
-                (void)::write(reportFd, "-", 1);
+                Report("-");
             }
-            (void)::write(reportFd, "not reached", 11);
+            Report("not reached");
         },
         status);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
