@@ -165,6 +165,7 @@ Arguments WithFileSettings(Arguments args, const convert::RunSettings& file) {
         args.brief = args.brief || file.brief;
         for (const convert::WarningKind kind : file.ignored)
             if (!convert::IsIgnored(args.ignored, kind)) args.ignored.push_back(kind);
+        if (args.imailFormat.empty()) args.imailFormat = file.imailFormat;
     }
     return args;
 }

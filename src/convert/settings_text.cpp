@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "config/shipped_config.h"
+#include "convert/imail_layout.h"
 #include "convert/outputs.h"
 
 namespace convert {
@@ -266,6 +267,19 @@ std::vector<Setting> MakeTable() {
                          for (const WarningKind kind : s.run.ignored)
                              names.emplace_back(NameOf(kind));
                          return names;
+                     }});
+    table.push_back({"imail-format", ImailFormatChoices, "a run reads IMAIL.AR in this layout", false, false,
+                     [](Settings& s, const std::string& v, const std::string&) {
+                         if (!ImailFormatNamed(v))
+                             return "the layouts are " + std::string(ImailFormatChoices) + ", not '" + v +
+                                    "'";
+                         s.run.imailFormat = v;
+                         return std::string();
+                     },
+                     nullptr,
+                     [](const Settings& s) {
+                         return s.run.imailFormat.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{s.run.imailFormat};
                      }});
     table.push_back(RunPath("state-directory", "DIR", "where the runs keep their lock and generations",
                             &RunSettings::stateDirectory));

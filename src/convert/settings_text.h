@@ -34,6 +34,7 @@ struct RunSettings {
     bool strict = false;
     bool brief = false;
     IgnoredWarnings ignored;     // ignore-warning NAME, once per name
+    std::string imailFormat;     // as --imail-format names it; empty: IMAIL.CF or the records tell
     std::string stateDirectory;  // a host path; empty: the settings file's directory
 };
 

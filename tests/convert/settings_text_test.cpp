@@ -49,7 +49,7 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
          "config-bbs-path /q/CONFIG.BBS\nareas-bbs 1\nareas-bbs-path /a/AREAS.BBS\nfolder-sys on\n"
          "folder-sys-path /fd/FOLDER.SYS\ndefault read=10\ngroup B:write=30/1/2/3/4\nlog /var/log/k.log\n"
          "backups 3\nwait 0\nstrict on\nbrief on\nignore-warning odd-group\nignore-warning case-twins\n"
-         "state-directory /var/lib/keelswap/bbs\n",
+         "imail-format 1.60\nstate-directory /var/lib/keelswap/bbs\n",
          [](const Settings& s) {
              EXPECT_EQ(s.block.ImailArPath.Get(), "/imail/IMAIL.AR");
              EXPECT_EQ(s.block.MakeMessagesRa, 1);
@@ -71,6 +71,7 @@ TEST(SettingsText, EachFileGivesTheSettingsItSays) {
              EXPECT_TRUE(s.run.brief);
              EXPECT_EQ(s.run.ignored, (convert::IgnoredWarnings{convert::WarningKind::OddGroup,
                                                                 convert::WarningKind::CaseTwins}));
+             EXPECT_EQ(s.run.imailFormat, "1.60");
              EXPECT_EQ(s.run.stateDirectory, "/var/lib/keelswap/bbs");
          }},
         {"quotes around blanks, with \\\" and \\\\ inside",
@@ -154,6 +155,7 @@ TEST(SettingsText, EveryBadLineIsNamedByItsNumber) {
         {"imail-ar \"/a\\b\"", "imail-ar: a quoted value takes only \\\" and \\\\ after a backslash"},
         {"imail-ar \"/a\" b", "imail-ar: text follows the closing quote"},
         {"wait", "wait needs its value: N"},
+        {"imail-format 1.90", "imail-format: the layouts are 674|1.60|1.70|1.75|1.80, not '1.90'"},
     };
     std::string text = "default read=5\nignore-warning sysop-zero\n";
     for (const Bad& c : cases)
