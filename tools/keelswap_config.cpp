@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // keelswap-config: reads and writes the settings block of a keelswap program file, as the
-// setup's save does (the 1,240 bytes after the last marker), so that a copy can be set up
-// without the setup screens: for the demo, the tests, and operators who script installs.
+// setup's save does (the 1,240 bytes after the last marker), or a settings file (keelswap
+// --settings FILE), so that a board can be set up without the setup screens: for the demo,
+// the tests, and operators who script installs. A file that holds a settings block is a
+// program file; any other is read as a settings file, whose comments and order of lines an
+// edit keeps.
 //
 //   keelswap-config FILE [options]
 //   keelswap-config COPY --upgrade
@@ -17,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -33,11 +35,14 @@
 #include "config/upgrade_copy.h"
 #include "convert/area_warnings.h"
 #include "convert/outputs.h"
+#include "convert/settings_file.h"
+#include "convert/settings_text.h"
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
 #include "host/files/installed_copy.h"
 #include "host/files/replacing_file.h"
 #include "host/files/resolved_path.h"
+#include "host/files/trusted_file.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/program_env.h"
 
@@ -100,41 +105,25 @@ uint8_t ParseSwitch(const Given& g) {
     BadValue(g, "a switch is on or off, not '" + g.value + "'");
 }
 
-long ParseNumber(const Given& g, const std::string& text, long low, long high) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) {
-        BadValue(
-            g, "'" + text + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
-    }
-    return v;
-}
-
-void SetPath(const Given& g, base::CountedString<config::PathCapacity>& field) {
-    if (g.value.size() > config::PathCapacity) {
-        BadValue(g, "a path has at most " + std::to_string(config::PathCapacity) + " characters, this one " +
-                        std::to_string(g.value.size()));
-    }
-    field.Set(g.value);
-    // The setup leaves an old longer text's bytes after a new one; here they are cleared, so
-    // that two copies given the same options hold the same block.
-    std::memset(field.text + field.length, 0, sizeof field.text - field.length);
-}
-
 // A path whose directory is not there (seen from here: a relative path is found from the
-// directory keelswap runs in) is stored all the same, with a warning, since the run fails on
-// it until the directory is made.
-void WarnOfMissingDirectory(const Given& g) {
+// directory keelswap runs in, or in a settings file from the file's directory) is stored all
+// the same, with a warning, since the run fails on it until the directory is made.
+void WarnOfMissingDirectory(const Given& g, bool settingsFile) {
     if (g.value.empty()) return;
     host::FilePlace place;
     const base::DosResult walked = host::WalkToPlace(g.value, host::PathStyle::Dos, "find", place);
     if (walked.code != host::DosPathNotFound) return;
-    std::fprintf(
-        stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(),
-        base::VisibleHost(walked.note).c_str(),
-        g.value.front() == '/' ? "" : " (seen from here; a relative path is found where keelswap runs)");
+    std::fprintf(stderr, "keelswap-config: warning: %s: %s%s\n", g.option.c_str(),
+                 base::VisibleHost(walked.note).c_str(),
+                 g.value.front() == '/' ? ""
+                 : settingsFile
+                     ? " (seen from here; a relative path is found from the settings file's directory)"
+                     : " (seen from here; a relative path is found where keelswap runs)");
 }
+
+// The option that is keelswap-config's own wait for a lock, never the settings file's line of
+// that name.
+constexpr std::string_view OwnWait = "wait";
 
 // A warning of its kind, with the kind's name in brackets as a run shows it, shown whole as
 // host text is (its paths are the operator's).
@@ -171,106 +160,54 @@ void WarnOfSettings(const ConfigBlock& b) {
     if (const auto sysopZero = convert::SysopZeroInSettings(b)) Warn(sysopZero->kind, sysopZero->text);
 }
 
-// LEVEL[/A/B/C/D] into an access set.
-void ParseAccess(const Given& g, const std::string& text, config::AccessSet& set) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '/') {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (parts.size() != 1 && parts.size() != 5)
-        BadValue(g, "access is LEVEL or LEVEL/A/B/C/D, not '" + text + "'");
-    set.Security = static_cast<uint16_t>(ParseNumber(g, parts[0], -32768, 65535));
-    for (size_t k = 1; k < parts.size(); ++k)
-        set.Flags[k - 1] = static_cast<uint8_t>(ParseNumber(g, parts[k], 0, 255));
-}
-
-// KIND=LEVEL[/A/B/C/D] into access.
-void ParseKindAccess(const Given& g, const std::string& text, config::GroupAccess& access) {
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos) BadValue(g, "access is KIND=LEVEL[/A/B/C/D], not '" + text + "'");
-    const std::string kind = text.substr(0, eq);
-    config::AccessSet* set = kind == "read"    ? &access.Read
-                             : kind == "write" ? &access.Write
-                             : kind == "sysop" ? &access.Sysop
-                                               : nullptr;
-    if (set == nullptr) BadValue(g, "the kind of access is read, write or sysop, not '" + kind + "'");
-    ParseAccess(g, text.substr(eq + 1), *set);
-}
-
-void SetDefault(ConfigBlock& b, const config::GroupAccess& a) {
-    b.DefaultReadSecurity.Set(a.Read.Security);
-    b.DefaultWriteSecurity.Set(a.Write.Security);
-    b.DefaultSysopSecurity.Set(a.Sysop.Security);
-    std::memcpy(b.DefaultReadFlags, a.Read.Flags, 4);
-    std::memcpy(b.DefaultWriteFlags, a.Write.Flags, 4);
-    std::memcpy(b.DefaultSysopFlags, a.Sysop.Flags, 4);
-}
-
-void ApplyDefault(ConfigBlock& b, const Given& g) {
-    config::GroupAccess access = config::DefaultAccess(b);
-    ParseKindAccess(g, g.value, access);
-    SetDefault(b, access);
-}
-
-void ApplyGroup(ConfigBlock& b, const Given& g) {
-    const std::string& v = g.value;
-    if (v.size() < 3 || v[0] < 'A' || v[0] > 'Z' || v[1] != ':') {
-        BadValue(g, "a group is LETTER:KIND=LEVEL[/A/B/C/D] with LETTER from A to Z, not '" + v + "'");
-    }
-    const int group = v[0] - 'A' + 1;
-    config::GroupAccess access = config::GroupAccessOf(b, group);
-    ParseKindAccess(g, v.substr(2), access);
-    config::SetGroupAccess(b, group, access);
-}
-
-void ApplyGroupsFromDefault(ConfigBlock& b, const Given&) {
-    for (int g = 1; g <= config::GroupCount; ++g)
-        config::SetGroupAccess(b, g, config::DefaultAccess(b));
-}
-
-const char* SwitchText(uint8_t value) {
-    return value != 0 ? "on" : "off";
-}
+// What an option does.
+enum class Does {
+    Show,               // --show: changes nothing
+    Configured,         // --configured
+    Set,                // one setting of the table (convert/settings_text.h)
+    GroupsFromDefault,  // --groups-from-default, in the order given
+    New,                // --new: FILE is made as a settings file
+    Export,             // --export: the block printed as a settings file
+    Import,             // --import SETTINGS: a settings file into the block
+    Check,              // --check: the settings file checked, nothing changed
+};
 
 struct Option {
     std::string name;
     const char* value;  // what it takes, for the help and the messages; nullptr: no value
     std::string help;
-    std::function<void(ConfigBlock&, const Given&)> apply;  // empty: --show, which changes nothing
-    // The setting's value as --show prints it and apply takes it back; empty for the options
-    // of the access, which --show prints kind by kind.
-    std::function<std::string(const ConfigBlock&)> shown = nullptr;
+    Does does;
+    const convert::Setting* setting = nullptr;  // with Does::Set
 };
 
-// One line each in --help, in this order: each output's switch and path come from the table
-// of outputs, in the order the setup screen asks for them.
+bool Changes(Does does) {
+    return does == Does::Configured || does == Does::Set || does == Does::GroupsFromDefault;
+}
+
+// One line each in --help, in this order: the settings in the table's order, each output's
+// switch and path in the order the setup screen asks for them.
 std::vector<Option> MakeOptions() {
     std::vector<Option> options = {
-        {"--show", nullptr, "print the settings, one option a line", nullptr},
-        {"--configured", "0|1", "1: FILE runs without the setup screens",
-         [](ConfigBlock& b, const Given& g) { b.Configured = ParseSwitch(g); },
-         [](const ConfigBlock& b) { return std::string(b.Configured != 0 ? "1" : "0"); }},
-        {"--imail-ar", "PATH", "where IMAIL.AR is",
-         [](ConfigBlock& b, const Given& g) { SetPath(g, b.ImailArPath); },
-         [](const ConfigBlock& b) { return b.ImailArPath.Get(); }},
+        {"--show", nullptr, "print the settings, one option a line", Does::Show},
+        {"--configured", "0|1", "1: FILE runs without the setup screens", Does::Configured},
     };
-    for (const convert::Output* o : convert::OutputsInSetupOrder()) {
-        options.push_back({std::string("--") + o->option, "on|off", o->switchHelp,
-                           [o](ConfigBlock& b, const Given& g) { b.*o->make = ParseSwitch(g); },
-                           [o](const ConfigBlock& b) { return std::string(SwitchText(b.*o->make)); }});
-        options.push_back({std::string("--") + o->option + "-path", "PATH", o->pathHelp,
-                           [o](ConfigBlock& b, const Given& g) { SetPath(g, b.*o->path); },
-                           [o](const ConfigBlock& b) { return (b.*o->path).Get(); }});
+    for (const convert::Setting& s : convert::SettingsTable()) {
+        if (s.name == "log") {
+            options.push_back({"--groups-from-default", nullptr, "give all 26 groups the default access",
+                               Does::GroupsFromDefault});
+        }
+        // --wait is keelswap-config's own wait for the lock; a settings file's wait line, the
+        // runs' wait, is edited in the file.
+        if (s.name == OwnWait) continue;
+        options.push_back({"--" + s.name, s.valueName, s.help + (s.inBlock ? "" : " (settings files only)"),
+                           Does::Set, &s});
     }
+    options.push_back({"--new", nullptr, "make FILE, a new settings file, every output off", Does::New});
     options.push_back(
-        {"--default", "KIND=LEVEL[/A/B/C/D]", "default access; KIND read, write, sysop", ApplyDefault});
-    options.push_back({"--group", "LETTER:KIND=LEVEL[/A/B/C/D]", "the access of group A to Z", ApplyGroup});
+        {"--export", nullptr, "print the program FILE's settings as a settings file", Does::Export});
     options.push_back(
-        {"--groups-from-default", nullptr, "give all 26 groups the default access", ApplyGroupsFromDefault});
+        {"--import", "SETTINGS", "write the settings file SETTINGS into the program FILE", Does::Import});
+    options.push_back({"--check", nullptr, "check the settings file FILE, changing nothing", Does::Check});
     return options;
 }
 
@@ -283,7 +220,8 @@ void Usage() {
     std::printf(
         "Usage: keelswap-config FILE [options]\n"
         "       keelswap-config COPY --upgrade\n"
-        "Reads and changes the settings stored in the keelswap program FILE; with no\n"
+        "Reads and changes the settings of FILE: a keelswap program file, which holds them\n"
+        "in its settings block, or a settings file (keelswap --settings FILE). With no\n"
         "option it prints them, as --show does. A value follows its option as the next\n"
         "word or after '='. --upgrade makes a board's COPY the keelswap installed beside\n"
         "keelswap-config, keeping COPY's settings, owner and permissions.\n");
@@ -310,6 +248,8 @@ struct Invocation {
     std::string file;
     std::vector<std::pair<const Option*, Given>> changes;
     bool show = false;
+    const Option* mode = nullptr;  // --new, --export, --import or --check; nullptr for none
+    std::string imported;          // the settings file of --import
     bool upgrade = false;
     int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
@@ -318,6 +258,25 @@ struct Invocation {
 // its user).
 void TellWaiting(const std::optional<host::LockHolderFound>& holder) {
     std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(host::WaitingLine(holder)).c_str());
+}
+
+// The change on settings; a bad value ends the program with 64.
+void Apply(convert::Settings& settings, const Option& option, const Given& given) {
+    switch (option.does) {
+        case Does::Configured:
+            settings.block.Configured = ParseSwitch(given);
+            return;
+        case Does::GroupsFromDefault:
+            for (int g = 1; g <= config::GroupCount; ++g)
+                config::SetGroupAccess(settings.block, g, config::DefaultAccess(settings.block));
+            return;
+        case Does::Set:
+            if (std::string bad = option.setting->apply(settings, given.value, ""); !bad.empty())
+                BadValue(given, bad);
+            return;
+        default:
+            return;
+    }
 }
 
 // Checks every argument; a usage error ends the program before any file is looked at.
@@ -352,7 +311,11 @@ Invocation ParseArguments(int argc, char** argv) {
                 if (i + 1 >= argc) UsageError("option '--wait' needs a value: S");
                 g.value = argv[++i];
             }
-            inv.waitSeconds = static_cast<int>(ParseNumber(g, g.value, 0, 86400));
+            // The runs' wait takes the same seconds.
+            convert::Settings parsed = convert::SettingsFileDefaults();
+            if (std::string bad = convert::FindSetting(OwnWait)->apply(parsed, g.value, ""); !bad.empty())
+                BadValue(g, bad);
+            inv.waitSeconds = *parsed.run.wait;
             continue;
         }
         const Option* o = FindOption(g.option);
@@ -366,45 +329,191 @@ Invocation ParseArguments(int argc, char** argv) {
             }
             g.value = argv[++i];
         }
-        if (o->apply == nullptr) {
+        if (o->does == Does::Show) {
             inv.show = true;
-        } else {
+        } else if (Changes(o->does)) {
             inv.changes.emplace_back(o, g);
+        } else {
+            if (inv.mode != nullptr) UsageError(inv.mode->name + " and " + o->name + " do not go together");
+            inv.mode = o;
+            inv.imported = g.value;
         }
     }
     if (!haveFile) UsageError("no program FILE given");
     if (inv.upgrade) {
-        if (!inv.changes.empty() || inv.show)
+        if (!inv.changes.empty() || inv.show || inv.mode != nullptr)
             UsageError("option '--upgrade' goes with no other option but --wait");
         return inv;
     }
-    if (inv.changes.empty()) inv.show = true;
-    // The values are checked here, on a scratch block, so that none can fail later.
-    ConfigBlock scratch = config::ShippedConfigBlock();
+    if (inv.mode != nullptr && inv.mode->does != Does::New && (!inv.changes.empty() || inv.show)) {
+        UsageError(inv.mode->name + " goes with no other option");
+    }
+    if (inv.changes.empty() && inv.mode == nullptr) inv.show = true;
+    // The values are checked here, on scratch settings, so that none can fail later.
+    convert::Settings scratch = convert::SettingsFileDefaults();
     for (const auto& [option, given] : inv.changes)
-        option->apply(scratch, given);
+        Apply(scratch, *option, given);
     return inv;
 }
 
-std::string AccessText(const config::AccessSet& a) {
-    return std::to_string(static_cast<int16_t>(a.Security)) + "/" + std::to_string(a.Flags[0]) + "/" +
-           std::to_string(a.Flags[1]) + "/" + std::to_string(a.Flags[2]) + "/" + std::to_string(a.Flags[3]);
-}
-
-void PrintAccess(const std::string& prefix, const config::GroupAccess& a) {
-    std::printf("%sread=%s\n", prefix.c_str(), AccessText(a.Read).c_str());
-    std::printf("%swrite=%s\n", prefix.c_str(), AccessText(a.Write).c_str());
-    std::printf("%ssysop=%s\n", prefix.c_str(), AccessText(a.Sysop).c_str());
-}
-
-void Show(const ConfigBlock& b) {
-    for (const Option& o : Options()) {
-        if (o.shown != nullptr) std::printf("%s=%s\n", o.name.c_str(), o.shown(b).c_str());
+void Show(const convert::Settings& s) {
+    std::printf("--configured=%s\n", s.block.Configured != 0 ? "1" : "0");
+    for (const convert::Setting& setting : convert::SettingsTable()) {
+        if (setting.name == OwnWait) continue;  // no option of this program sets it
+        for (const std::string& value : setting.values(s))
+            std::printf("--%s=%s\n", setting.name.c_str(), value.c_str());
     }
-    PrintAccess("--default=", config::DefaultAccess(b));
-    for (int g = 1; g <= config::GroupCount; ++g)
-        PrintAccess(std::string("--group=") + static_cast<char>('A' + g - 1) + ":",
-                    config::GroupAccessOf(b, g));
+}
+
+// The settings file's lines, or 78 with every bad line named (66 when it cannot be read).
+convert::SettingsFile ReadSettings(const std::string& path, bool resolvePaths) {
+    convert::SettingsFile file;
+    const convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, false, resolvePaths, file);
+    if (problem.code != 0) {
+        for (size_t i = 0; i + 1 < problem.lines.size(); ++i)
+            std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(problem.lines[i]).c_str());
+        // A link that is not followed is 5, as for the run; any other failed read 66.
+        const bool own =
+            problem.code == convert::ConfigErrorExitCode || problem.code == host::DosAccessDenied;
+        Fail(own ? problem.code : ExitNoInput, problem.lines.back());
+    }
+    return file;
+}
+
+// Takes the lock of the settings in lockPath before a change reads them, as the setup's save
+// and a run do, so that two changes at once both survive.
+void TakeLock(host::BoardLocks& lock, const std::string& lockPath, int waitSeconds) {
+    const base::DosResult added = lock.Add(lockPath, true);
+    if (added.Failed()) Fail(ExitCannotWrite, added.note);
+    const std::string held = lock.Take(waitSeconds, TellWaiting);
+    if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
+}
+
+void Replace(const std::string& path, const std::string& bytes) {
+    const base::DosResult replaced = host::ReplaceWholeHostFile(path, bytes.data(), bytes.size());
+    if (replaced.Failed()) Fail(ExitCannotWrite, replaced.note);
+}
+
+// The changes on a settings file (FILE, or a new one with --new): written whole, comments and
+// the order of the lines kept, a new setting appended.
+[[noreturn]] void ChangeSettingsFile(const Invocation& inv, bool exists) {
+    const std::string& path = inv.file;
+    if (inv.mode != nullptr && inv.mode->does == Does::Export)
+        Fail(ExitNoBlock,
+             path + " is a settings file, not a program file: --export prints a program file's block");
+    if (inv.mode != nullptr && inv.mode->does == Does::Import)
+        Fail(ExitNoBlock,
+             path + " is a settings file, not a program file: --import writes into a program file");
+    convert::SettingsFile file;
+    if (exists) {
+        file = ReadSettings(path, inv.mode != nullptr && inv.mode->does == Does::Check);
+        if (inv.mode != nullptr) ExitAfterOutput(0);  // --check
+    } else {
+        file.path = path;
+        file.settings = convert::SettingsFileDefaults();
+        file.text.lines.push_back({"# keelswap settings: one setting a line; see keelswap-config(1)"});
+    }
+    for (const auto& [option, given] : inv.changes) {
+        if (option->does == Does::Configured && ParseSwitch(given) == 0)
+            UsageError(path + " is a settings file, which is always configured: --configured takes 1 only");
+    }
+    host::BoardLocks lock;
+    if (exists && !inv.changes.empty()) {
+        // The lock of the runs of this file, in its state directory; where that directory is
+        // not there yet, no run can hold it. Made by root, it goes to the directory's owner
+        // (host/files/board_locks.h).
+        const std::string lockPath = host::ProgramLockPath(convert::RunFilesPath(file));
+        const bool lockable = host::LookAtDirectory(convert::StateDirectory(file)).isDirectory;
+        if (lockable) {
+            TakeLock(lock, lockPath, inv.waitSeconds);
+            file = ReadSettings(path, false);
+        }
+    }
+    convert::Settings changed = file.settings;
+    for (const auto& [option, given] : inv.changes) {
+        Apply(changed, *option, given);
+        if (option->setting != nullptr && option->setting->isPath && option->setting->inBlock)
+            WarnOfMissingDirectory(given, true);
+    }
+    if (!inv.changes.empty() || !exists) {
+        std::vector<std::string> unwritable;
+        convert::UpdateSettingsText(file.text, file.settings, changed, unwritable);
+        if (!unwritable.empty())
+            Fail(ExitUsage, unwritable.front() + ": a line end cannot stand in a settings file");
+        Replace(path, convert::JoinSettingsText(file.text));
+    }
+    if (inv.show) Show(changed);
+    ExitAfterOutput(0);
+}
+
+// The settings of a block as a settings file, on standard output. A relative path of the
+// block, which a run finds from its current directory, is written as found from here.
+[[noreturn]] void Export(const ConfigBlock& block, const std::string& path) {
+    convert::Settings settings{block, {}};
+    std::vector<std::string> relative;
+    const std::string here = host::CurrentDirectory();
+    for (const convert::Setting& s : convert::SettingsTable()) {
+        if (!s.isPath || !s.inBlock) continue;
+        const std::string value = s.values(settings).front();
+        if (value.empty() || value.front() == '/' || value.front() == '\\') continue;
+        if (const std::string bad = s.apply(settings, value, here); !bad.empty()) {
+            Fail(ExitNoBlock, "--" + s.name + ": " + bad);
+        }
+        relative.push_back(s.name);
+    }
+    std::vector<std::string> unwritable;
+    const std::string text = convert::SettingsFileText(settings, unwritable);
+    if (!unwritable.empty())
+        Fail(ExitNoBlock, unwritable.front() + ": a line end cannot stand in a settings file");
+    // The comments as host text is shown, so that no byte of a path starts a line of its own.
+    std::printf("# keelswap settings, exported from %s\n", base::VisibleHost(path).c_str());
+    if (!relative.empty()) {
+        std::string names;
+        for (const std::string& n : relative)
+            names += (names.empty() ? "" : ", ") + n;
+        std::printf("# %s: relative in the program file, written as found from %s, where the export ran\n",
+                    names.c_str(), base::VisibleHost(here).c_str());
+    }
+    std::fputs(text.c_str(), stdout);
+    ExitAfterOutput(0);
+}
+
+// The block with the settings of the settings file imported; 65, naming them, for what the
+// block cannot hold and for relative paths, which would mean another file in a program file.
+ConfigBlock Imported(const ConfigBlock& block, const std::string& imported) {
+    const convert::SettingsFile file = ReadSettings(imported, false);
+    std::vector<std::string> refused;
+    for (const convert::SettingsLine& line : file.text.lines) {
+        if (line.setting != nullptr && !line.setting->inBlock)
+            refused.push_back(line.key + " (a program file's block has no place for it)");
+    }
+    // A path the file leaves out is the shipped name, relative too.
+    for (const convert::Setting& s : convert::SettingsTable()) {
+        if (!s.isPath || !s.inBlock) continue;
+        const std::string value = s.values(file.settings).front();
+        if (!value.empty() && value.front() != '/' && value.front() != '\\') {
+            refused.push_back(s.name + " " + value +
+                              " (relative: found from the settings file's directory, but from where the run "
+                              "starts in a program file)");
+        }
+    }
+    if (!refused.empty()) {
+        std::string shown =
+            "keelswap-config: " + base::VisibleHost("cannot import " + imported + "; nothing written:");
+        for (const std::string& r : refused)
+            shown += "\n  " + base::VisibleHost(r);
+        std::fprintf(stderr, "%s\n", shown.c_str());
+        std::exit(ExitNoBlock);
+    }
+    convert::Settings into{block, {}};
+    into.block.Configured = 1;
+    for (const convert::Setting& s : convert::SettingsTable()) {
+        if (!s.inBlock) continue;
+        for (const std::string& value : s.values(file.settings)) {
+            if (const std::string bad = s.apply(into, value, ""); !bad.empty()) Fail(ExitNoBlock, bad);
+        }
+    }
+    return into.block;
 }
 
 }  // namespace
@@ -412,30 +521,30 @@ void Show(const ConfigBlock& b) {
 int main(int argc, char** argv) {
     const Invocation inv = ParseArguments(argc, argv);
     const std::string& path = inv.file;
+    const Does mode = inv.mode != nullptr ? inv.mode->does : Does::Show;
     const host::ResolvedPath resolved = host::ResolveHostPath(path);
+    if (mode == Does::New) {
+        if (!resolved.path.empty())
+            Fail(ExitCannotWrite, path + " is there already; --new makes a new settings file only");
+        if (resolved.error != ENOENT)
+            Fail(ExitCannotWrite, "cannot make " + path + ": " + std::strerror(resolved.error));
+        ChangeSettingsFile(inv, false);
+    }
     if (resolved.path.empty())
         Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(resolved.error));
-    if (!resolved.regularFile) Fail(ExitNoInput, path + " is not a program file");
+    if (!resolved.regularFile) Fail(ExitNoInput, path + " is not a program file or a settings file");
     if (host::ProgramPath() == resolved.path) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
     }
-    const bool changes = !inv.changes.empty() || inv.upgrade;
-    if (changes && host::IsInstalledCopy(resolved.path)) {
-        const auto refusal =
-            host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
-        FailLines(host::DosAccessDenied, {refusal[0], refusal[1], refusal[2]});
-    }
-
-    // A change takes the program file's lock before it reads the file, as the setup's save and
-    // a run do, so that two changes at once both survive.
-    host::BoardLocks lock;
-    if (changes) {
-        const base::DosResult added = lock.Add(host::ProgramLockPath(resolved.path), true);
-        if (added.Failed()) Fail(ExitCannotWrite, added.note);
-        const std::string held = lock.Take(inv.waitSeconds, TellWaiting);
-        if (!held.empty()) Fail(ExitTryAgain, held + "; nothing changed");
-    }
     if (inv.upgrade) {
+        if (host::IsInstalledCopy(resolved.path)) {
+            const auto refusal =
+                host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
+            FailLines(host::DosAccessDenied, {refusal[0], refusal[1], refusal[2]});
+        }
+        // The program file's lock, as a change of its settings takes it.
+        host::BoardLocks lock;
+        TakeLock(lock, host::ProgramLockPath(resolved.path), inv.waitSeconds);
         const std::string program = host::ProgramPath();
         const std::string installed = program.substr(0, program.rfind('/') + 1) + "keelswap";
         if (auto failed = config::UpgradeCopy(path, installed)) Fail(failed->exitCode, failed->message);
@@ -447,25 +556,55 @@ int main(int argc, char** argv) {
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
-    const auto found = config::FindSettingsBlock(
-        file.data(), file.size(), config::ShippedConfigBlock().ConfigMarker.text, config::SavedSize);
+    const uint8_t(&marker)[5] = config::ShippedConfigBlock().ConfigMarker.text;
+    // A file that holds no settings block is a settings file.
+    if (!config::FindSettingsBlock(file.data(), file.size(), marker, config::SavedSize))
+        ChangeSettingsFile(inv, true);
+    if (mode == Does::Check)
+        Fail(ExitNoBlock, path + " is a program file, not a settings file: --check reads settings files");
+
+    const bool changes = !inv.changes.empty() || mode == Does::Import;
+    for (const auto& [option, given] : inv.changes) {
+        if (option->setting != nullptr && !option->setting->inBlock)
+            Fail(ExitNoBlock,
+                 given.option + ": a program file's block has no place for it; it stands in a settings file");
+    }
+    if (changes && host::IsInstalledCopy(resolved.path)) {
+        const auto refusal =
+            host::InstalledCopyRefusal(path, "keelswap-config BBSDIR/keelswap --configured 1 ...");
+        FailLines(host::DosAccessDenied,
+                  {refusal[0], refusal[1], refusal[2],
+                   "or give the board a settings file: keelswap-config BBSDIR/board.conf --new ..."});
+    }
+
+    // A change takes the program file's lock before it reads the file, as the setup's save and
+    // a run do, so that two changes at once both survive.
+    host::BoardLocks lock;
+    if (changes) {
+        TakeLock(lock, host::ProgramLockPath(resolved.path), inv.waitSeconds);
+        std::ifstream again(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    }
+    const auto found = config::FindSettingsBlock(file.data(), file.size(), marker, config::SavedSize);
     if (!found) {
         Fail(ExitNoBlock, "no settings block in " + path + ": it is not a keelswap program file");
     }
 
     ConfigBlock block = config::ShippedConfigBlock();
     std::memcpy(config::BlockBytes(block) + config::SavedOffset, file.data() + *found, config::SavedSize);
+    if (mode == Does::Export) Export(block, path);
+    if (mode == Does::Import) block = Imported(block, inv.imported);
+    convert::Settings settings{block, {}};
     for (const auto& [option, given] : inv.changes) {
-        option->apply(block, given);
-        if (option->value != nullptr && std::string_view(option->value) == "PATH")
-            WarnOfMissingDirectory(given);
+        Apply(settings, *option, given);
+        if (option->setting != nullptr && option->setting->isPath) WarnOfMissingDirectory(given, false);
     }
-    if (!inv.changes.empty()) {
-        std::memcpy(file.data() + *found, config::BlockBytes(block) + config::SavedOffset, config::SavedSize);
-        const base::DosResult replaced = host::ReplaceWholeHostFile(path, file.data(), file.size());
-        if (replaced.Failed()) Fail(ExitCannotWrite, replaced.note);
-        WarnOfSettings(block);
+    if (changes) {
+        std::memcpy(file.data() + *found, config::BlockBytes(settings.block) + config::SavedOffset,
+                    config::SavedSize);
+        Replace(path, std::string(file.begin(), file.end()));
+        WarnOfSettings(settings.block);
     }
-    if (inv.show) Show(block);
+    if (inv.show) Show(settings);
     ExitAfterOutput(0);
 }

@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "convert/imail_layout.h"
+#include "convert/settings_text.h"
 
 namespace app {
 namespace {
@@ -22,9 +23,7 @@ enum class Company {
 };
 
 // The values a number option takes: low to high, except one (none when below low).
-struct NumberRange {
-    int low, high, except = -1;
-};
+using convert::NumberRange;
 
 struct Option {
     // Unused ones empty. A DOS-style switch (/C, /?) matches in either case; the dashed
@@ -61,7 +60,7 @@ constexpr Option Options[] = {
     {.spellings = {"--backups"},
      .number = &Arguments::backups,
      .valueName = "N",
-     .range = {0, 99},
+     .range = convert::BackupsRange,
      .help = "keep the replaced files of the last N runs (0: no more)"},
     {.spellings = {"--undo"}, .sets = &Arguments::undo, .help = "put back what the newest kept run replaced"},
     {.spellings = {"--list"},
@@ -75,6 +74,11 @@ constexpr Option Options[] = {
      .valueName = "FILE",
      .company = Company::WithSetup,
      .help = "append the run to the log FILE, timestamped"},
+    {.spellings = {"--settings"},
+     .text = &Arguments::settingsFile,
+     .valueName = "FILE",
+     .company = Company::WithSetup,
+     .help = "read every setting from the settings FILE"},
     {.spellings = {"--strict"},
      .sets = &Arguments::strict,
      .company = Company::WithSetup,
@@ -91,7 +95,7 @@ constexpr Option Options[] = {
     {.spellings = {"--wait"},
      .number = &Arguments::wait,
      .valueName = "S",
-     .range = {0, 86400},
+     .range = convert::WaitRange,
      .company = Company::WithSetup,
      .help = "wait up to S seconds (default 60) for a lock"},
     {.spellings = {"--not-as-root"},
@@ -309,13 +313,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 
 std::string UsageText() {
     std::string text =
-        "Usage: keelswap [/C] [--log FILE] [--strict] [--ignore-warning NAME]... [--brief] [--wait S]\n"
-        "                [--imail-format F]\n"
-        "       keelswap [--dry-run | --report] [--json] [--changed-exit N] [--backups N] [--log FILE]\n"
-        "                [--strict] [--ignore-warning NAME]... [--brief] [--wait S] [--imail-format F]\n"
+        "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--ignore-warning NAME]...\n"
+        "                [--brief] [--wait S] [--imail-format F]\n"
+        "       keelswap [--settings FILE] [--dry-run | --report] [--json] [--changed-exit N] [--backups N]\n"
+        "                [--log FILE] [--strict] [--ignore-warning NAME]... [--brief] [--wait S]\n"
+        "                [--imail-format F] [--not-as-root]\n"
+        "       keelswap [--settings FILE] --undo [--json] [--changed-exit N] [--log FILE] [--wait S]\n"
         "                [--not-as-root]\n"
-        "       keelswap --undo [--json] [--changed-exit N] [--log FILE] [--wait S] [--not-as-root]\n"
-        "       keelswap --undo --list [--json] [--log FILE] [--wait S]\n"
+        "       keelswap [--settings FILE] --undo --list [--json] [--log FILE] [--wait S]\n"
         "       keelswap --help | --version\n"
         "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
     for (const Option& option : Options) {

@@ -30,6 +30,8 @@ struct Arguments {
     // --ignore-warning NAME: kinds left out of standard error and out of --strict.
     convert::IgnoredWarnings ignored;
     std::string logFile;  // --log FILE: the run appended to FILE; empty for none
+    // --settings FILE: every setting from the settings file FILE, none from the program file.
+    std::string settingsFile;
     // --imail-format: the layout IMAIL.AR is read in ("674", "1.60", "1.70", "1.75", "1.80");
     // empty: IMAIL.CF or the records tell.
     std::string imailFormat;

@@ -29,10 +29,10 @@ void DropKeptLinks(host::ReplacementSet& set) {
 
 // The generations beside the program file, oldest first; a failure stops the run at place.
 // withFiles: only those that kept files, not one that records the count alone.
-std::vector<host::Generation> Generations(const std::string& programFile, const char* place,
+std::vector<host::Generation> Generations(const std::string& runFiles, const char* place,
                                           bool withFiles = false) {
     std::vector<host::Generation> generations;
-    base::CheckDos(host::ListGenerations(programFile, generations), place);
+    base::CheckDos(host::ListGenerations(runFiles, generations), place);
     if (withFiles) std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
     return generations;
 }
@@ -78,24 +78,24 @@ std::string WhyNotUndoable(const host::Generation& g, std::map<std::string, std:
 
 }  // namespace
 
-int GenerationsToKeep(const std::string& programFile, const std::optional<int>& backups) {
+int GenerationsToKeep(const std::string& runFiles, const std::optional<int>& backups) {
     if (backups) return *backups;
-    const std::vector<host::Generation> generations = Generations(programFile, KeepPlace);
+    const std::vector<host::Generation> generations = Generations(runFiles, KeepPlace);
     if (generations.empty()) return 0;
     // A manifest of the first kind records no count: the board keeps as many as it has.
     const int recorded = generations.back().keep;
     return recorded > 0 ? recorded : static_cast<int>(generations.size());
 }
 
-size_t EndKeeping(const std::string& programFile) {
-    const std::vector<host::Generation> generations = Generations(programFile, KeepPlace);
+size_t EndKeeping(const std::string& runFiles) {
+    const std::vector<host::Generation> generations = Generations(runFiles, KeepPlace);
     for (const host::Generation& g : generations)
-        host::RemoveGeneration(programFile, g);
+        host::RemoveGeneration(runFiles, g);
     return generations.size();
 }
 
-std::vector<KeptRun> ListKeptRuns(const std::string& programFile) {
-    const std::vector<host::Generation> generations = Generations(programFile, UndoPlace, true);
+std::vector<KeptRun> ListKeptRuns(const std::string& runFiles) {
+    const std::vector<host::Generation> generations = Generations(runFiles, UndoPlace, true);
     std::vector<KeptRun> runs;
     std::map<std::string, std::string> expected;
     bool blocked = false;
@@ -113,9 +113,9 @@ std::vector<KeptRun> ListKeptRuns(const std::string& programFile) {
     return runs;
 }
 
-std::string KeptRunsText(const std::string& programFile, const std::vector<KeptRun>& runs) {
+std::string KeptRunsText(const std::string& runFiles, const std::vector<KeptRun>& runs) {
     if (runs.empty())
-        return "No kept generation beside " + host::ShownPath(programFile) +
+        return "No kept generation beside " + host::ShownPath(runFiles) +
                " (runs keep them with --backups N)\n";
     std::string text = "Kept generations, newest first (" +
                        std::to_string(runs.front().generation.keep > 0 ? runs.front().generation.keep
@@ -132,7 +132,7 @@ std::string KeptRunsText(const std::string& programFile, const std::vector<KeptR
     }
     return text;
 }
-void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int keep) {
+void KeepThisRun(host::ReplacementSet& set, const std::string& runFiles, int keep) {
     host::Generation generation;
     for (const host::ReplacementSet::Entry& e : set.Entries()) {
         if (e.keptLink.empty()) continue;
@@ -152,19 +152,19 @@ void KeepThisRun(host::ReplacementSet& set, const std::string& programFile, int 
     // A run that replaced nothing records the count alone, where nothing records it yet.
     if (generation.outputs.empty()) {
         std::vector<host::Generation> older;
-        base::CheckDos(host::ListGenerations(programFile, older), KeepPlace);
+        base::CheckDos(host::ListGenerations(runFiles, older), KeepPlace);
         if (!older.empty()) return;
     }
-    if (base::DosResult kept = host::KeepGeneration(programFile, generation, keep); kept.Failed()) {
+    if (base::DosResult kept = host::KeepGeneration(runFiles, generation, keep); kept.Failed()) {
         DropKeptLinks(set);
         base::CheckDos(kept, KeepPlace);
     }
 }
 
-std::vector<std::string> NewestGenerationDirectories(const std::string& programFile) {
+std::vector<std::string> NewestGenerationDirectories(const std::string& runFiles) {
     std::vector<host::Generation> generations;
     std::vector<std::string> directories;
-    if (host::ListGenerations(programFile, generations).Failed()) return directories;
+    if (host::ListGenerations(runFiles, generations).Failed()) return directories;
     std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
     if (generations.empty()) return directories;
     for (const host::KeptOutput& o : generations.back().outputs) {

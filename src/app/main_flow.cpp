@@ -18,6 +18,7 @@
 #include "convert/convert_areas.h"
 #include "convert/imail_layout.h"
 #include "convert/outputs.h"
+#include "convert/settings_file.h"
 #include "host/console/text_console.h"
 #include "host/files/commit_journal.h"
 #include "host/files/dos_file.h"
@@ -99,32 +100,43 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     const host::LockWaitNotice waiting = WaitNotice(run);
     const auto lockBoard = [&] {
         run.log.Flush();
-        LockBoard(locks, cfg, run.programFile, args.dryRun, args.WaitSeconds(), {}, waiting);
+        LockBoard(locks, cfg, run.runFiles, args.dryRun, args.WaitSeconds(), {}, waiting);
     };
     if (args.undo && args.list) {
         // Shared, as a dry run's: the list changes nothing.
         run.log.Flush();
-        LockBoard(locks, cfg, run.programFile, true, args.WaitSeconds(),
-                  NewestGenerationDirectories(run.programFile), waiting);
-        outcome.kept = ListKeptRuns(run.programFile);
-        outcome.report = KeptRunsText(run.programFile, outcome.kept);
+        LockBoard(locks, cfg, run.runFiles, true, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.runFiles), waiting);
+        outcome.kept = ListKeptRuns(run.runFiles);
+        outcome.report = KeptRunsText(run.runFiles, outcome.kept);
         return 0;
     }
     if (args.undo) {
         // The newest generation's outputs are locked with the board's.
         run.log.Flush();
-        LockBoard(locks, cfg, run.programFile, false, args.WaitSeconds(),
-                  NewestGenerationDirectories(run.programFile), waiting);
-        outcome.notes = RecoverInterruptedRun(run.programFile, false);
-        outcome.undone = UndoNewestGeneration(run.programFile, run.log);
+        LockBoard(locks, cfg, run.runFiles, false, args.WaitSeconds(),
+                  NewestGenerationDirectories(run.runFiles), waiting);
+        outcome.notes = RecoverInterruptedRun(run.runFiles, false);
+        outcome.undone = UndoNewestGeneration(run.runFiles, run.log);
         outcome.report = outcome.undone->report;
         run.outputsChanged = static_cast<int>(outcome.undone->generation.outputs.size());
         outcome.changed = true;
         WriteFinito(run);
         return 0;
     }
-    if (setup) {
-        run.log.Flush();  // the setup waits for the operator's keys
+    if (setup) run.log.Flush();  // the setup waits for the operator's keys
+    if (setup && run.settingsFile != nullptr) {
+        const convert::SettingsFile& file = *run.settingsFile;
+        setup::RunSetup(
+            run.toolkit, run.settings,
+            [&file](const config::ConfigBlock& answers) {
+                convert::Settings changed = file.settings;
+                changed.block = answers;
+                const convert::SettingsFileProblem failed = convert::SaveSettingsFile(file, changed);
+                if (failed.code != 0) throw base::RunStop{failed.code, "", failed.lines.front()};
+            },
+            lockBoard);
+    } else if (setup) {
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
         lockBoard();
@@ -134,7 +146,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     // which the warnings name, even if IMAIL.AR is then not found there.
     run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
     if (!args.imailFormat.empty()) conversion.ImailFormat = convert::ImailFormatNamed(args.imailFormat);
-    outcome.notes = RecoverInterruptedRun(run.programFile, args.dryRun);
+    outcome.notes = RecoverInterruptedRun(run.runFiles, args.dryRun);
     RequireImailAr(run.toolkit, cfg.ImailArPath.Get());
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
@@ -164,7 +176,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         }
         // Once a board keeps generations, every real run keeps one (the count the newest
         // manifest records), so that an undo goes back past a run by hand.
-        const int keep = GenerationsToKeep(run.programFile, args.backups);
+        const int keep = GenerationsToKeep(run.runFiles, args.backups);
         for (const convert::Output& output : convert::Outputs()) {
             if (output.save != nullptr && output.On(cfg)) output.save(conversion, output);
         }
@@ -173,16 +185,16 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         // terminating signal waits until then.
         run.log.Flush();
         host::HeldTerminatingSignals held;
-        if (!run.programFile.empty()) conversion.Replacements.JournalAt(host::JournalPath(run.programFile));
+        if (!run.runFiles.empty()) conversion.Replacements.JournalAt(host::JournalPath(run.runFiles));
         const host::ReplacementSet::Outcome committed = conversion.Replacements.Commit(keep > 0);
         // Before the first rename: nothing changed.
         if (committed.signal != 0) host::EndBySignal(committed.signal);
         run.log.Flush();
         if (committed.result.Failed())
             throw base::RunStop{committed.result.code, committed.place, committed.result.note};
-        if (keep > 0) KeepThisRun(conversion.Replacements, run.programFile, keep);
+        if (keep > 0) KeepThisRun(conversion.Replacements, run.runFiles, keep);
         if (keep == 0 && args.backups) {
-            const size_t removed = EndKeeping(run.programFile);
+            const size_t removed = EndKeeping(run.runFiles);
             run.log.Line(" \xFE No generation is kept any more: --backups 0 removed " +
                          std::to_string(removed) + (removed == 1 ? " kept generation" : " kept generations"));
         }

@@ -20,6 +20,7 @@
 #include "base/visible_text.h"
 #include "config/config_block.h"
 #include "config/save_config.h"
+#include "convert/settings_file.h"
 #include "host/console/plain_backend.h"
 #include "host/console/text_console.h"
 #include "host/files/dos_error.h"
@@ -129,6 +130,44 @@ bool ProgramFileSavable(RunLog& log) {
     TellLines(log, {"keelswap: the setup cannot save its settings into this program file: " + why,
                     "keelswap: copy keelswap to a directory you can write and run the copy."});
     return false;
+}
+
+// The same for the settings file that /C saves into with --settings.
+bool SettingsFileSavable(const std::string& path, RunLog& log) {
+    const base::DosResult savable = host::CheckReplaceableHostFile(path);
+    if (!savable.Failed()) return true;
+    Tell(log, "keelswap: the setup cannot save its settings into " + path + ": " + savable.note);
+    return false;
+}
+
+// Reads the settings file of --settings and checks its state directory, before anything is
+// touched: 0, or the exit code with every line that says why on standard error.
+int ReadSettingsFile(const std::string& path, convert::SettingsFile& file, RunLog& log) {
+    convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, true, true, file);
+    if (problem.code == 0) problem = convert::CheckStateDirectory(file);
+    for (const std::string& line : problem.lines)
+        Tell(log, line.starts_with("  ") ? line : "keelswap: " + line);
+    return problem.code;
+}
+
+// The run options of the settings file where the command line gives none; the warnings it
+// ignores are ignored beside those of the command line. --undo and /C take no strict or
+// backups from it, nor --undo brief or ignored warnings, where the command line would be
+// refused.
+Arguments WithFileSettings(Arguments args, const convert::RunSettings& file) {
+    if (args.logFile.empty()) args.logFile = file.log;
+    if (!args.wait) args.wait = file.wait;
+    if (!args.undo && !args.setup) {
+        args.strict = args.strict || file.strict;
+        if (!args.backups) args.backups = file.backups;
+    }
+    if (!args.undo) {
+        args.brief = args.brief || file.brief;
+        for (const convert::WarningKind kind : file.ignored)
+            if (!convert::IsIgnored(args.ignored, kind)) args.ignored.push_back(kind);
+        if (args.imailFormat.empty()) args.imailFormat = file.imailFormat;
+    }
+    return args;
 }
 
 // Shows the last screen and gives the terminal back as it was found.
@@ -254,8 +293,9 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 
 // The run past the command line and the log file's open: the refusals before any screen,
 // the backend, the run itself and its end; did gets what it did.
-int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& log, int& outputError,
-            RunSummary& did, std::string& document) {
+int Convert(const Arguments& args, const config::ConfigBlock& stored,
+            const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did,
+            std::string& document) {
     if (args.dryRun && stored.Configured == 0) {
         const std::string program = host::ProgramPath();
         // The installed program is never set up: the way on is a board's own copy.
@@ -275,7 +315,10 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     }
     host::IgnoreBrokenPipe();
     const bool setup = stored.Configured == 0 || args.setup;
-    if (setup && (InstalledCopyRefused(log) || !ProgramFileSavable(log))) return host::DosAccessDenied;
+    if (setup && settingsFile == nullptr && (InstalledCopyRefused(log) || !ProgramFileSavable(log)))
+        return host::DosAccessDenied;
+    if (setup && settingsFile != nullptr && !SettingsFileSavable(settingsFile->path, log))
+        return host::DosAccessDenied;
     std::unique_ptr<host::Backend> backend;  // none: the console shows nothing
     if (args.json) {
         // No screen and no log on standard output: the document alone goes there.
@@ -290,6 +333,10 @@ int Convert(const Arguments& args, const config::ConfigBlock& stored, RunLog& lo
     }
     host::TextConsole console(std::move(backend));
     Run run(stored, host::ProgramPath(), console, log.IsOpen() ? &log : nullptr);
+    if (settingsFile != nullptr) {
+        run.settingsFile = settingsFile;
+        run.runFiles = convert::RunFilesPath(*settingsFile);
+    }
     run.conversion.Strict = args.strict;
     run.conversion.Ignored = args.ignored;
     run.conversion.Brief = args.brief;
@@ -348,22 +395,31 @@ int ProgramMain(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), UsageText().c_str());
         return UsageExitCode;
     }
-    const Arguments& args = parsed.arguments;
-    RunLog log;
-    RunSummary did;
-    if (args.help || args.version) {
-        std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(),
-                   stdout);
-        return Finish(0, 0, did, log);
-    }
-    // A service's run never runs as root by accident: before the log file, which a root run
-    // would make root's.
-    if (args.notAsRoot && host::RunsAsRoot()) {
+    // A service's run never runs as root by accident: before the settings file, whose read a
+    // root run would do as root, and before the log file, which a root run would make root's.
+    if (parsed.arguments.notAsRoot && !parsed.arguments.help && !parsed.arguments.version &&
+        host::RunsAsRoot()) {
         std::fputs(
             "keelswap: --not-as-root: this run is root's; the unit's drop-in must set User= to the "
             "board's user; nothing was done\n",
             stderr);
         return host::DosAccessDenied;
+    }
+    RunLog log;
+    RunSummary did;
+    // With --settings every setting comes from the settings file, none from the block.
+    convert::SettingsFile settingsFile;
+    const bool fromFile = !parsed.arguments.settingsFile.empty();
+    if (fromFile) {
+        if (const int code = ReadSettingsFile(parsed.arguments.settingsFile, settingsFile, log); code != 0)
+            return code;
+    }
+    const Arguments args =
+        fromFile ? WithFileSettings(parsed.arguments, settingsFile.settings.run) : parsed.arguments;
+    if (args.help || args.version) {
+        std::fputs(args.help ? UsageText().c_str() : (std::string("KEELSWAP ") + Version + "\n").c_str(),
+                   stdout);
+        return Finish(0, 0, did, log);
     }
     // The log file first, so that nothing is touched when it cannot be had.
     if (!args.logFile.empty()) {
@@ -383,7 +439,8 @@ int ProgramMain(int argc, char** argv) {
     did.undo = args.undo;
     int outputError = 0;
     std::string document;
-    const int code = Convert(args, stored, log, outputError, did, document);
+    const int code = Convert(args, fromFile ? settingsFile.settings.block : stored,
+                             fromFile ? &settingsFile : nullptr, log, outputError, did, document);
     if (args.json) {
         if (document.empty())
             document = JsonDocument({args, nullptr, nullptr, nullptr, code, nullptr,

@@ -10,6 +10,7 @@ Run::Run(const config::ConfigBlock& loaded, std::string programFile_, host::Text
     : settings(loaded),
       asLoaded(config::SavedPart(loaded)),
       programFile(std::move(programFile_)),
+      runFiles(programFile),
       console(console_),
       toolkit(ui::StartToolkit(console, settings.Tail.KeyReader)),
       logFile(logFile_),

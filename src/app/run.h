@@ -12,6 +12,7 @@
 #include "config/save_config.h"
 #include "convert/conversion.h"
 #include "convert/log_sink.h"
+#include "convert/settings_file.h"
 #include "host/console/text_console.h"
 #include "ui/toolkit.h"
 
@@ -48,6 +49,13 @@ struct Run {
     config::ConfigBlock settings;  // as loaded; the start-up and the setup change them in place
     config::SavedBytes asLoaded;   // what the save looks for after the marker in programFile
     std::string programFile;
+    // The path that the run's own files are named after, beside it: the lock of its settings
+    // (PATH.lock), the manifests of kept generations (PATH.keelswap-RANDOM.gen), any file
+    // that a run keeps for the next. The program file; with --settings, the settings file's
+    // name in its state directory (convert/settings_file.h).
+    std::string runFiles;
+    // With --settings, the settings file the run reads and its setup saves into.
+    const convert::SettingsFile* settingsFile = nullptr;
     host::TextConsole& console;
     ui::Toolkit toolkit;
     RunLog* logFile;

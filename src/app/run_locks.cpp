@@ -24,13 +24,13 @@ std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
 
 }  // namespace
 
-void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories,
                const host::LockWaitNotice& waiting) {
     const bool exclusive = !dryRun;
     constexpr const char* Place = "LockBoard";
     // A run without a program file of its own (a test's) has no settings to save.
-    if (!programFile.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(programFile), exclusive), Place);
+    if (!runFiles.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(runFiles), exclusive), Place);
     for (const std::string& target : OutputTargets(settings)) {
         // The directory the output is really replaced in, its links followed; a path that
         // cannot be walked fails where the save would, at the save.
@@ -46,11 +46,11 @@ void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, con
         throw base::RunStop{base::ExitTryAgain, "", "the board is in use: " + held + "; nothing touched"};
 }
 
-std::vector<std::string> RecoverInterruptedRun(const std::string& programFile, bool dryRun) {
+std::vector<std::string> RecoverInterruptedRun(const std::string& runFiles, bool dryRun) {
     constexpr const char* Place = "RecoverInterruptedRun";
     std::vector<std::string> notes;
-    if (programFile.empty()) return notes;
-    const std::string journalPath = host::JournalPath(programFile);
+    if (runFiles.empty()) return notes;
+    const std::string journalPath = host::JournalPath(runFiles);
     const host::FoundJournal journal = host::LookForJournal(journalPath);
     if (!journal.present) {
         // A run that could not keep its journal changes nothing: it says so before the pass.

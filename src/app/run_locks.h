@@ -17,7 +17,7 @@ namespace app {
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
 // moreDirectories are locked too (an undo's outputs, as its generation records them). After a
 // second of waiting, waiting (when given) is told once, with the holder.
-void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& programFile,
+void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {},
                const host::LockWaitNotice& waiting = {});
 
@@ -26,6 +26,6 @@ void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, con
 // it records. Returns a line per output put back (for a dry run, one that says a run would
 // repair it), for standard error after the run. A journal that this run may not act on stops
 // it with 5, nothing touched.
-std::vector<std::string> RecoverInterruptedRun(const std::string& programFile, bool dryRun);
+std::vector<std::string> RecoverInterruptedRun(const std::string& runFiles, bool dryRun);
 
 }  // namespace app

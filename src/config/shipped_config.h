@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: MIT
 // The settings block as the program ships. Evaluated by the compiler: the program's own
 // instance is constant-initialised from it, so its bytes land in the executable's data once.
-// Only the tests and the tools call it at run time; the program itself must not, or a
-// second copy of the marker would appear in its file.
+// Only the tests and the tools call ShippedConfigBlock at run time; the program itself must
+// not, or a second copy of the marker would appear in its file. What the program builds at
+// run time (the defaults of a settings file) starts from ShippedSettings, which holds no
+// marker: such a block is never saved into a program file.
 
 #include "config/config_block.h"
 
@@ -22,10 +24,8 @@ constexpr CountedString<PathCapacity> ShippedPath(const char* name) {
 }
 }  // namespace detail
 
-constexpr ConfigBlock ShippedConfigBlock() {
+constexpr ConfigBlock ShippedSettings() {
     ConfigBlock block{};
-    // The marker by which the save finds the block in the executable.
-    block.ConfigMarker = {5, {'C', 'F', 'C', 'F', '!'}};
     block.Configured = 0;
     block.MakeConfigBbs = 0;
     block.MakeMessagesRa = 1;
@@ -42,6 +42,13 @@ constexpr ConfigBlock ShippedConfigBlock() {
         block.Tail.KeyReader.AltLetterTable[i] = letters[i];
     }
     block.Tail.RunTimeData[1240 - 1182] = 2;  // the run-time's file-open mode
+    return block;
+}
+
+constexpr ConfigBlock ShippedConfigBlock() {
+    ConfigBlock block = ShippedSettings();
+    // The marker by which the save finds the block in the executable.
+    block.ConfigMarker = {5, {'C', 'F', 'C', 'F', '!'}};
     return block;
 }
 

@@ -178,10 +178,21 @@ void SaveIntoProgramFile(const ui::Toolkit& toolkit, const config::ConfigBlock& 
 
 void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::string& programFile,
               config::SavedBytes& loaded, const std::function<void()>& beforeSave) {
-    host::TextConsole& con = toolkit.Console();
     // The file as the screens begin, for the save to tell another program's change from a
     // corrupted file.
     const std::optional<host::FileIdentity> shown = host::IdentityOf(programFile);
+    RunSetup(
+        toolkit, cfg,
+        [&](const config::ConfigBlock& settings) {
+            SaveIntoProgramFile(toolkit, settings, programFile, loaded, shown);
+        },
+        beforeSave);
+}
+
+void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg,
+              const std::function<void(const config::ConfigBlock&)>& save,
+              const std::function<void()>& beforeSave) {
+    host::TextConsole& con = toolkit.Console();
     con.SetWindow(toolkit.fullScreen);
     {
         // Ctrl+C may leave the setup until the save begins.
@@ -206,7 +217,7 @@ void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::s
     }
     cfg.Configured = 1;
     if (beforeSave) beforeSave();
-    SaveIntoProgramFile(toolkit, cfg, programFile, loaded, shown);
+    save(cfg);
     con.SetWindow(ui::WorkingWindow(toolkit));
     con.ClrScr();
 }

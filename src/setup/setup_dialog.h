@@ -19,6 +19,11 @@ namespace setup {
 // in and before the save (the run takes its locks there).
 void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, const std::string& programFile,
               config::SavedBytes& loaded, const std::function<void()>& beforeSave = {});
+// The same with the save given: save is called with the settings once the answers are in,
+// after beforeSave (a settings file's save).
+void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings,
+              const std::function<void(const config::ConfigBlock&)>& save,
+              const std::function<void()>& beforeSave = {});
 
 // Saves the settings into the program file at programFile (see config::SaveConfigTo; shown
 // is the file as the screens began). Where the file holds no block, the message in the

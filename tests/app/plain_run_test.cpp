@@ -388,7 +388,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     const std::string exe = ConfiguredCopy(dir.Path(), options);
     const auto program = testing_support::ReadBytes(exe);
     const std::string usage =
-        "Usage: keelswap [/C] [--log FILE] [--strict] [--ignore-warning NAME]... [--brief] [--wait S]\n";
+        "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--ignore-warning NAME]...\n";
     enum Output {
         Converts,
         DryRun,
@@ -459,34 +459,33 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--dry-run", "/C"},
          64,
          UsageError,
-         "keelswap: --dry-run and /C do not go together: /C goes with --log and --strict and "
+         "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and "
          "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"/c", "--report"},
          64,
          UsageError,
-         "keelswap: /c and --report do not go together: /c goes with --log and --strict and --ignore-warning "
-         "and --brief and --wait and --imail-format only"},
+         "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and "
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"/C", "--changed-exit", "10"},
          64,
          UsageError,
-         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --strict and "
-         "--ignore-warning and --brief and "
-         "--wait and --imail-format only"},
+         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict "
+         "and --ignore-warning and --brief and --wait and --imail-format only"},
         {{"/C", "--backups", "1"},
          64,
          UsageError,
-         "keelswap: /C and --backups do not go together: /C goes with --log and --strict and "
+         "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and "
          "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"/C", "--not-as-root"},
          64,
          UsageError,
-         "keelswap: /C and --not-as-root do not go together: /C goes with --log and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
+         "keelswap: /C and --not-as-root do not go together: /C goes with --log and --settings and --strict "
+         "and --ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "/C"},
          64,
          UsageError,
-         "keelswap: --undo and /C do not go together: /C goes with --log and --strict and --ignore-warning "
-         "and --brief and --wait and --imail-format only"},
+         "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "--dry-run"},
          64,
          UsageError,
@@ -574,8 +573,8 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--json", "/C"},
          64,
          UsageError,
-         "keelswap: --json and /C do not go together: /C goes with --log and --strict and --ignore-warning "
-         "and --brief and --wait and --imail-format only"},
+         "keelswap: --json and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--json", "--undo"}, 66, NothingToUndo, ""},
         {{"--dry-run", "--json"}, 0, DryRunJson, ""},
         {{"--json", "--report"}, 0, ConvertsJson, ""},
@@ -586,8 +585,8 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         {{"--list", "/C"},
          64,
          UsageError,
-         "keelswap: --list and /C do not go together: /C goes with --log and --strict and --ignore-warning "
-         "and --brief and --wait and --imail-format only"},
+         "keelswap: --list and /C do not go together: /C goes with --log and --settings and --strict and "
+         "--ignore-warning and --brief and --wait and --imail-format only"},
         {{"--undo", "--list"}, 0, Listed, ""},
         {{"--list", "--dry-run"}, 64, UsageError, "keelswap: --list needs --undo"},
         {{"--report", "--list"}, 64, UsageError, "keelswap: --list needs --undo"},

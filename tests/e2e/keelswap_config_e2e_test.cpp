@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A good change before a bad one is not written either.
         BadCall{{"COPY", "--imail-ar", "NEW.AR", "--folder-sys", "maybe"}, 64, "not 'maybe'"},
         BadCall{{"COPY", "COPY"}, 64, "one FILE only"}, BadCall{{"MISSING", "--show"}, 66, "cannot open"},
-        BadCall{{"PLAIN"}, 65, "no settings block in"},
+        BadCall{{"PLAIN"}, 78, "plain:1: unknown setting 'no'"},
         BadCall{{"SELF", "--show"}, 64, "is keelswap-config itself"},
         BadCall{{"COPY", "--upgrade", "--show"}, 64, "option '--upgrade' goes with no other option"},
         BadCall{{"--upgrade", "COPY", "--imail-ar", "X"}, 64, "option '--upgrade' goes with no other option"},

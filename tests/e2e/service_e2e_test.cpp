@@ -31,14 +31,19 @@ std::string AreasBoard(const TempDir& dir) {
 
 // As root, --not-as-root ends the run with 5 and the line that names the drop-in's User=,
 // before anything is touched: no log file is made (a root-made one would lock the board's
-// user out of it), no output written, and a conversion, an undo and a dry run alike.
+// user out of it), no output written, and a conversion, an undo and a dry run alike; nor is a
+// settings file read (here there is none: the refusal comes first).
 TEST(NotAsRoot, ARootRunIsRefusedBeforeAnythingIsTouched) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempDir dir;
     const std::string exe = AreasBoard(dir);
     const std::vector<std::string> before = ListDir(dir.Path());
-    for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
-             {}, {"--dry-run"}, {"--undo"}, {"--log", dir.File("keelswap.log")}}) {
+    for (const std::vector<std::string>& extra :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--dry-run"},
+                                               {"--undo"},
+                                               {"--log", dir.File("keelswap.log")},
+                                               {"--settings", dir.File("board.conf")}}) {
         std::vector<std::string> argv = {exe, "--not-as-root"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         const auto r = testing_support::Run(argv, dir.Path());

@@ -463,3 +463,47 @@ TEST_F(SetupInTerminal, CtrlCLeavesTheSetupWithoutSavingOrGoesBackWhereItWas) {
 }
 
 }  // namespace
+
+// keelswap --settings FILE /C: the setup screens over the settings file, saved into it (the
+// operator's comment and lines kept, what changed appended), never into the program file,
+// which may be the installed one.
+TEST_F(SetupInTerminal, SlashCOverASettingsFileSavesIntoTheFileEvenFromTheInstalledProgram) {
+    const std::string prefix = dir_.File("usr");
+    ASSERT_EQ(testing_support::Run({CMAKE_EXE, "--install", BUILD_DIR, "--prefix", prefix}).exitCode, 0);
+    const std::string installed = prefix + "/bin/keelswap";
+    const auto program = testing_support::ReadBytes(installed);
+    const std::string conf = dir_.File("board.conf");
+    // The warnings of the shipped sysop level 0 left out, so that the log's end stays on the screen.
+    testing_support::WriteText(conf,
+                               "# my board\nimail-ar IMAIL.AR\nmessages-ra on\nignore-warning sysop-zero\n");
+    {
+        TmuxPane pane(dir_.Path(), 25);
+        pane.Type(installed + " --settings board.conf /C; printf \"EXIT=$?\"");
+        // A relative path of the file is found from the file's directory.
+        WaitRow(pane, 7, "Name ... : " + Field(dir_.File("IMAIL.AR"), 68));
+        pane.Keys({"Enter"});
+        WaitRow(pane, 9, "Create RemoteAccess' Messages.RA (Y/n) : ");
+        pane.Keys({"Enter"});
+        WaitRow(pane, 10, "Name ... : " + Field(dir_.File("MESSAGES.RA"), 68));
+        pane.Keys({"Enter"});
+        WaitRow(pane, 12, "Create QuickBBS' Config.BBS .... (y/N) : ");
+        pane.Keys({"n"});
+        WaitRow(pane, 15, "Create AREAS.BBS ............... (y/N) : ");
+        pane.Keys({"y"});
+        WaitRow(pane, 16, "Name ... : " + Field(dir_.File("AREAS.BBS"), 68));
+        pane.Keys({"Enter"});
+        WaitRow(pane, 18, "Create FrontDoor's FOLDER.SYS .. (y/N) : ");
+        pane.Keys({"Enter"});
+        WaitRow(pane, 3, "Do you want to change the global security/flag settings (y/N) : ");
+        pane.Keys({"Enter"});
+        WaitRow(pane, 7, "                      READ flags and security assignments for group A");
+        pane.Keys({"Escape"});
+        const Screen s = WaitText(pane, "EXIT=");
+        EXPECT_TRUE(Shows(s, " \u25A0 Finito!")) << DumpScreen(s);
+        EXPECT_TRUE(Shows(s, "EXIT=0")) << DumpScreen(s);
+    }
+    EXPECT_EQ(testing_support::ReadText(conf),
+              "# my board\nimail-ar IMAIL.AR\nmessages-ra on\nignore-warning sysop-zero\nareas-bbs on\n");
+    EXPECT_TRUE(testing_support::PathExists(dir_.File("AREAS.BBS")));
+    EXPECT_EQ(testing_support::ReadBytes(installed), program);
+}
