@@ -34,16 +34,16 @@ namespace {
 // Exit code of a run that found no IMAIL.AR to read.
 constexpr int NoImailAr = 2;
 
-// Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
-// only read, so a file the user may read but not write converts. What is there but must not
-// be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
-void RequireImailAr(const ui::Toolkit& toolkit, const std::string& path) {
+// Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read, and
+// leaves it open in file for the pass. It is only read, so a file the user may read but not
+// write converts. What is there but must not be read (not a regular file, a refused link,
+// twin names) is a run-time error 5 instead.
+void RequireImailAr(const ui::Toolkit& toolkit, const std::string& path, host::DosFile& file) {
     if (path.empty())
         FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
-    base::CheckDos(host::RefusedFile(path), convert::ConvertAreasPlace);
-    host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
+    if (file.Refused()) base::CheckDos(opened, convert::ConvertAreasPlace);
     FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
 }
 
@@ -147,7 +147,7 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
     if (!args.imailFormat.empty()) conversion.ImailFormat = convert::ImailFormatNamed(args.imailFormat);
     outcome.notes = RecoverInterruptedRun(run.runFiles, args.dryRun);
-    RequireImailAr(run.toolkit, cfg.ImailArPath.Get());
+    RequireImailAr(run.toolkit, cfg.ImailArPath.Get(), conversion.ImailAr);
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
         if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace, old))

@@ -78,8 +78,8 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         }
     }
     const std::map<std::string, Reached> expected = {
-        {"IMAIL.AR", {6, 2, 1}},    {"IMAIL.CF", {1, 0, 0}},   {".keelswap.lock", {4, 4, 1}},
-        {"MESSAGES.RA", {4, 2, 0}}, {"CONFIG.BBS", {4, 2, 0}}, {"FOLDER.SYS", {4, 2, 0}},
+        {"IMAIL.AR", {3, 1, 1}},    {"IMAIL.CF", {1, 0, 0}},   {".keelswap.lock", {4, 4, 1}},
+        {"MESSAGES.RA", {3, 2, 0}}, {"CONFIG.BBS", {3, 2, 0}}, {"FOLDER.SYS", {3, 2, 0}},
         {"AREAS.BBS", {3, 1, 0}},
     };
     EXPECT_EQ(counts, expected);

@@ -397,6 +397,14 @@ const char* FileKindWords(mode_t mode) {
     return "not a file of a known kind";
 }
 
+namespace {
+
+// Opens the regular file that a look found at name in dirFd, as OpenRegularFile says.
+base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::string& path, int accessFlags,
+                             const char* verb, FileDescriptor& file, struct stat& st);
+
+}  // namespace
+
 base::DosResult NotRegularFile(const std::string& path, mode_t mode) {
     return FileFailureText(DosAccessDenied,
                            "not a regular file: " + ShownPath(path) + " (" + FileKindWords(mode) + ")");
@@ -407,8 +415,25 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
     const std::string path = place.Path();
     if (!place.exists) return CallFailure(FileOp::Open, verb, path, ENOENT);
     if (!S_ISREG(place.st.st_mode)) return NotRegularFile(path, place.st.st_mode);
-    const int fd = System().Openat(place.dir.Get(), place.name.c_str(),
-                                   accessFlags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    return OpenLookedAt(place.dir.Get(), place.name, path, accessFlags, verb, file, st);
+}
+
+base::DosResult OpenRegularFileAgain(int dirFd, const std::string& name, const std::string& path,
+                                     int accessFlags, const char* verb, FileDescriptor& file,
+                                     struct stat& st) {
+    struct stat looked;
+    if (System().Fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0)
+        return CallFailure(FileOp::Open, verb, path, errno);
+    if (!S_ISREG(looked.st_mode)) return NotRegularFile(path, looked.st_mode);
+    return OpenLookedAt(dirFd, name, path, accessFlags, verb, file, st);
+}
+
+namespace {
+
+base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::string& path, int accessFlags,
+                             const char* verb, FileDescriptor& file, struct stat& st) {
+    const int fd =
+        System().Openat(dirFd, name.c_str(), accessFlags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
     // A file that is there and cannot be opened is a read fault where no other number fits.
     if (fd < 0) return CallFailure(FileOp::Read, verb, path, errno);
     file.Reset(fd);
@@ -429,6 +454,8 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
     }
     return {};
 }
+
+}  // namespace
 
 PathFinding LookAtPath(const std::string& path, PathStyle style) {
     FilePlace place;

@@ -114,6 +114,12 @@ base::DosResult NotRegularFile(const std::string& path, mode_t mode);
 base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb,
                                 FileDescriptor& file, struct stat& st);
 
+// Opens again the regular file at name in the directory dirFd that an earlier walk reached
+// (path for messages): looked at first, then opened as OpenRegularFile opens, without a walk.
+base::DosResult OpenRegularFileAgain(int dirFd, const std::string& name, const std::string& path,
+                                     int accessFlags, const char* verb, FileDescriptor& file,
+                                     struct stat& st);
+
 // Whether a file of this owner may be the run's own: the run's user's or root's.
 bool TrustedOwner(uid_t owner);
 // "name (uid 123)", or "uid 123" where the system has no name for it.
