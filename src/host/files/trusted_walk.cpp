@@ -187,8 +187,13 @@ class Walk {
     base::DosResult End();
     base::DosResult CheckLinksToFinal();
     // A failed call at name in the directory reached, with the rest of the path.
-    base::DosResult Failed(std::string_view name, int err) const {
-        return CallFailure(FileOp::Open, verb_, PathSoFar(dirPath_, name, steps_), err);
+    base::DosResult Failed(std::string_view name, int err) {
+        return CallFailed(PathSoFar(dirPath_, name, steps_), err);
+    }
+    // A failed call at path, its error number kept in the place.
+    base::DosResult CallFailed(const std::string& path, int err) {
+        place_.error = err;
+        return CallFailure(FileOp::Open, verb_, path, err);
     }
 
     const int startFd_;
@@ -223,7 +228,7 @@ base::DosResult Walk::Begin() {
         steps_.push_back({Step::Name, std::move(name), dos_});
     dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
-    if (!dir_.Valid()) return CallFailure(FileOp::Open, verb_, path_, errno);
+    if (!dir_.Valid()) return CallFailed(path_, errno);
     return {};
 }
 
@@ -249,7 +254,7 @@ base::DosResult Walk::CheckLink(size_t check, bool last) {
         return {};
     }
     struct stat st;
-    if (System().Fstat(dir_.Get(), &st) != 0) return CallFailure(FileOp::Open, verb_, dirPath_, errno);
+    if (System().Fstat(dir_.Get(), &st) != 0) return CallFailed(dirPath_, errno);
     place_.refused = st.st_uid != foreign_[check].owner;
     if (place_.refused)
         return RefusedLink(verb_, PathSoFar(dirPath_, "", steps_), foreign_[check],
@@ -311,6 +316,7 @@ base::DosResult Walk::NothingAt(const std::string& name, bool last, int err) {
         return {};
     }
     if (err == ENOENT) {
+        place_.error = ENOENT;
         return FileFailure(DosPathNotFound, verb_, PathSoFar(dirPath_, name, steps_),
                            "the directory " + ShownPath(Join(dirPath_, name)) + " does not exist");
     }
@@ -348,7 +354,7 @@ base::DosResult Walk::End() {
     if (!final_) {  // the path names a directory (it ends in a separator, or is the root)
         place_.name = ".";
         place_.exists = System().Fstat(dir_.Get(), &place_.st) == 0;
-        if (!place_.exists) return CallFailure(FileOp::Open, verb_, dirPath_, errno);
+        if (!place_.exists) return CallFailed(dirPath_, errno);
     }
     place_.dirPath = dirPath_;
     if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
@@ -364,8 +370,7 @@ base::DosResult Walk::CheckLinksToFinal() {
     std::string finalWords = "the file " + ShownPath(place_.Path());
     if (!place_.exists) {
         struct stat dirSt;
-        if (System().Fstat(dir_.Get(), &dirSt) != 0)
-            return CallFailure(FileOp::Open, verb_, place_.Path(), errno);
+        if (System().Fstat(dir_.Get(), &dirSt) != 0) return CallFailed(place_.Path(), errno);
         finalOwner = dirSt.st_uid;
         finalWords = "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) + " it would be made in";
     }

@@ -78,6 +78,7 @@ struct FilePlace {
     bool exists = false;   // something stands at name; never a link (links are followed)
     struct stat st {};     // what stands there (fstatat without following), when exists
     bool refused = false;  // the walk failed at a link it does not follow or at twin names
+    int error = 0;         // the system's error number where a call of the walk failed
     // A link of another user than the run's or root's led to name: that user owns what stands
     // there or, when nothing does, the directory.
     bool byOthersLink = false;
