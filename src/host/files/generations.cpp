@@ -257,9 +257,9 @@ base::DosResult ListGenerations(const std::string& programPath, std::vector<Gene
         return CallFailure(FileOp::Open, "list", program.dirPath, errno);
     }
     std::vector<std::string> names;
+    const SiblingNameTest isManifest(program.dir.Get(), program.name, ManifestKind);
     while (const dirent* e = ::readdir(d)) {
-        if (IsSiblingName(program.dir.Get(), e->d_name, program.name, ManifestKind))
-            names.push_back(e->d_name);
+        if (isManifest(e->d_name)) names.push_back(e->d_name);
     }
     ::closedir(d);
     for (const std::string& name : names) {

@@ -69,8 +69,10 @@ base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view
     return {};
 }
 
-bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
-    const std::string prefix = Prefix(dirFd, target, kind);
+namespace {
+
+// Whether name is one that SiblingName makes of kind with this prefix.
+bool HasSiblingForm(std::string_view name, std::string_view prefix, std::string_view kind) {
     if (name.size() != prefix.size() + RandomLength + 1 + kind.size()) return false;
     if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
@@ -79,6 +81,19 @@ bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, st
     }
     name.remove_prefix(RandomLength);
     return name.substr(0, 1) == "." && name.substr(1) == kind;
+}
+
+}  // namespace
+
+bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
+    return HasSiblingForm(name, Prefix(dirFd, target, kind), kind);
+}
+
+SiblingNameTest::SiblingNameTest(int dirFd, std::string_view target, std::string_view kind)
+    : prefix_(Prefix(dirFd, target, kind)), kind_(kind) {}
+
+bool SiblingNameTest::operator()(std::string_view name) const {
+    return HasSiblingForm(name, prefix_, kind_);
 }
 
 void RemoveStaleTempFiles(int dirFd, const std::string& target) {
@@ -90,8 +105,9 @@ void RemoveStaleTempFiles(int dirFd, const std::string& target) {
         return;
     }
     const time_t now = ::time(nullptr);
+    const SiblingNameTest isTemp(dirFd, target, TempKind);
     while (const dirent* e = ::readdir(d)) {
-        if (!IsSiblingName(dirFd, e->d_name, target, TempKind)) continue;
+        if (!isTemp(e->d_name)) continue;
         // Looked at first, so that nothing but a regular file is ever opened.
         struct stat looked;
         if (System().Fstatat(dirFd, e->d_name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode))
