@@ -1,31 +1,37 @@
 // SPDX-License-Identifier: MIT
 // How often a run reaches each of its files, counted through the table of system calls: the
 // table of docs/layout.md ("How a run reaches its files"), held here. A run that walks a file
-// once more, or opens or locks it once more, changes a count.
+// once more, or looks at, opens or locks it once more, changes a count.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "convert/output_run.h"
 #include "host/system/system_calls.h"
+#include "support/test_support.h"
 
 namespace {
 
 struct Reached {
-    int looked = 0;  // fstatat of the name: once by each walk that ends at it, once by each later look
+    int walked = 0;  // walks that end at the name: their look at it (fstatat) from a directory they opened
+    int looked = 0;  // every other fstatat of the name
     int opened = 0;  // openat of the name to read or write it (not a step of a walk)
     int locked = 0;  // flock of a descriptor opened at the name
     bool operator==(const Reached&) const = default;
 };
 
 [[maybe_unused]] void PrintTo(const Reached& r, std::ostream* os) {
-    *os << "looked " << r.looked << ", opened " << r.opened << ", locked " << r.locked;
+    *os << "walked " << r.walked << ", looked " << r.looked << ", opened " << r.opened << ", locked "
+        << r.locked;
 }
 
 // Passes every call on and counts, by the name it was made at, the calls of the run's files.
+// A directory that a walk opens (O_PATH) is fresh until its first look: that look is the walk's
+// step to the next name, or at the end its look at the final name.
 class FileReach : public host::SystemCalls {
   public:
     FileReach() { host::UseSystemCalls(this); }
@@ -34,11 +40,13 @@ class FileReach : public host::SystemCalls {
     FileReach& operator=(const FileReach&) = delete;
 
     int Fstatat(int dirFd, const char* name, struct stat* st, int flags) override {
-        ++counts[name].looked;
+        Reached& reached = counts[name];
+        ++(fresh_.erase(dirFd) > 0 ? reached.walked : reached.looked);
         return SystemCalls::Fstatat(dirFd, name, st, flags);
     }
     int Openat(int dirFd, const char* name, int flags, mode_t mode) override {
         const int fd = SystemCalls::Openat(dirFd, name, flags, mode);
+        if ((flags & O_PATH) != 0 && fd >= 0) fresh_.insert(fd);
         if ((flags & O_PATH) == 0 && std::string(name) != ".") {
             ++counts[name].opened;
             if (fd >= 0) names_[fd] = name;
@@ -48,12 +56,13 @@ class FileReach : public host::SystemCalls {
     int Flock(int fd, int operation) override {
         if ((operation & LOCK_UN) == 0) {
             const auto it = names_.find(fd);
-            ++counts[it == names_.end() ? "(a file not opened by name)" : it->second].locked;
+            ++counts[it == names_.end() ? "(a new file without a name)" : it->second].locked;
         }
         return SystemCalls::Flock(fd, operation);
     }
     int Close(int fd) override {
         names_.erase(fd);
+        fresh_.erase(fd);
         return SystemCalls::Close(fd);
     }
 
@@ -61,26 +70,38 @@ class FileReach : public host::SystemCalls {
 
   private:
     std::map<int, std::string> names_;
+    std::set<int> fresh_;
 };
 
 TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
     output_test::OutputRun run(output_test::MessagesRa | output_test::ConfigBbs | output_test::FolderSys |
                                output_test::AreasBbs);
+    run.programFile = run.File("keelswap");
+    testing_support::WriteText(run.programFile, "the program");
     run.WriteAreas({output_test::MakeArea({1, "ECHO.ONE"})});
     ASSERT_EQ(run.Run(), 0);  // the first run makes every output
     std::map<std::string, Reached> counts;
     {
         FileReach reach;
         ASSERT_EQ(run.Run(), 0);  // the second finds them all there
-        for (const auto& [name, reached] : reach.counts) {
-            // The directories on the way to the files are not counted.
-            if (name.find('.') != std::string::npos) counts[name] = reached;
-        }
+        counts = reach.counts;
     }
+    // The directories on the way to the files are not counted.
+    for (std::string dir = run.Dir(); dir.size() > 1; dir = dir.substr(0, dir.rfind('/')))
+        counts.erase(dir.substr(dir.rfind('/') + 1));
     const std::map<std::string, Reached> expected = {
-        {"IMAIL.AR", {3, 1, 1}},    {"IMAIL.CF", {1, 0, 0}},   {".keelswap.lock", {4, 4, 1}},
-        {"MESSAGES.RA", {3, 2, 0}}, {"CONFIG.BBS", {3, 2, 0}}, {"FOLDER.SYS", {3, 2, 0}},
-        {"AREAS.BBS", {3, 1, 0}},
+        {"IMAIL.AR", {1, 2, 1, 1}},
+        {"IMAIL.CF", {1, 0, 0, 0}},
+        {".keelswap.lock", {4, 0, 4, 1}},
+        {"MESSAGES.RA", {3, 0, 2, 0}},
+        {"CONFIG.BBS", {3, 0, 2, 0}},
+        {"FOLDER.SYS", {3, 0, 2, 0}},
+        {"AREAS.BBS", {3, 0, 1, 0}},
+        {"keelswap", {1, 0, 0, 0}},
+        {"keelswap.lock", {1, 0, 1, 1}},
+        {"keelswap.journal", {4, 0, 0, 0}},
+        // The new outputs' temporary files, locked before they have a name, and the journal's.
+        {"(a new file without a name)", {0, 0, 0, 5}},
     };
     EXPECT_EQ(counts, expected);
 }
