@@ -2,6 +2,7 @@
 #include "app/main_flow.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/introduction.h"
 #include "app/kept_generations.h"
@@ -22,6 +23,7 @@
 #include "host/console/text_console.h"
 #include "host/files/commit_journal.h"
 #include "host/files/dos_file.h"
+#include "host/files/trusted_walk.h"
 #include "host/system/program_env.h"
 #include "host/system/signals.h"
 #include "setup/setup_dialog.h"
@@ -124,6 +126,10 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         WriteFinito(run);
         return 0;
     }
+    // From the lock on, the run's walks share the directories they reach (host::SharedWalks):
+    // each directory of the board is walked to and listed once. The setup, which waits for
+    // the operator, walks on its own.
+    std::optional<host::SharedWalks> walks;
     if (setup) run.log.Flush();  // the setup waits for the operator's keys
     if (setup && run.settingsFile != nullptr) {
         const convert::SettingsFile& file = *run.settingsFile;
@@ -139,8 +145,13 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     } else if (setup) {
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
+        walks.emplace();
         lockBoard();
     }
+    // What the board's directories hold is listed anew once the board is held: another run
+    // may have changed it while this one waited.
+    if (walks) walks->ForgetListings();
+    if (!walks) walks.emplace();
     conversion.LockWaitSeconds = args.WaitSeconds();
     // The settings are final here: their relative paths are found from where the run started,
     // which the warnings name, even if IMAIL.AR is then not found there.

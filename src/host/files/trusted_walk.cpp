@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,23 @@ constexpr int MaxLinks = 40;
 struct Step {
     enum Kind { Name, Root, Check } kind = Name;
     std::string name = {};
-    bool dos = false;  // matched regardless of case
-    size_t check = 0;  // with Check: the link in ForeignLinks
+    bool dos = false;         // matched regardless of case
+    size_t check = 0;         // with Check: the link in ForeignLinks
+    size_t given = NotGiven;  // with Name: the component of the path as given, if it is one
+    static constexpr size_t NotGiven = static_cast<size_t>(-1);
 };
+
+// A directory that the walks of a run share (SharedWalks): reached once, held open, and listed
+// once when a name in it is matched regardless of case.
+struct SharedDirectory {
+    FileDescriptor dir;
+    std::string dirPath;
+    bool listed = false;
+    std::optional<std::vector<std::string>> names;  // once listed: nothing when it cannot be read
+};
+
+// The directories shared while a SharedWalks lives, by the path that led to them (see Key).
+std::map<std::string, SharedDirectory>* sharedDirectories = nullptr;
 
 struct ForeignLink {
     uid_t owner;
@@ -86,9 +101,8 @@ std::string UserWords(uid_t uid) {
 
 namespace {
 
-// The names in the directory that match name regardless of case, sorted; nothing when the
-// directory cannot be read (only searched): then the name is taken as written.
-std::optional<std::vector<std::string>> CaseMatches(int dirFd, std::string_view name) {
+// The names in the directory; nothing when it cannot be read (only searched).
+std::optional<std::vector<std::string>> ListNames(int dirFd) {
     const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     DIR* d = ::fdopendir(fd);
@@ -96,11 +110,19 @@ std::optional<std::vector<std::string>> CaseMatches(int dirFd, std::string_view 
         System().Close(fd);
         return std::nullopt;
     }
-    std::vector<std::string> matches;
-    while (const dirent* e = ::readdir(d)) {
-        if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
-    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        names.emplace_back(e->d_name);
     ::closedir(d);
+    return names;
+}
+
+// The names of a listing that match name regardless of case, sorted.
+std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name) {
+    std::vector<std::string> matches;
+    for (const std::string& n : names) {
+        if (SameIgnoringCase(n, name)) matches.push_back(n);
+    }
     std::sort(matches.begin(), matches.end());
     return matches;
 }
@@ -177,6 +199,13 @@ class Walk {
   private:
     static constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     base::DosResult Begin();
+    // The key of the directory that the first count components of the path as given lead to.
+    std::string Key(size_t count) const;
+    // Begins at the deepest directory of the path that an earlier walk of the run shared.
+    bool BeginShared();
+    // Shares the directory reached, when the walk is at the component given of the path as
+    // given and no link of another user led there.
+    void Share();
     base::DosResult Take(Step& step);
     base::DosResult EnterRoot();
     base::DosResult CheckLink(size_t check, bool last);
@@ -207,6 +236,9 @@ class Walk {
     std::vector<size_t> foreignToFinal_;  // links of other users that lead to the final name
     FileDescriptor dir_;
     std::string dirPath_;
+    SharedDirectory* shared_ = nullptr;  // dir_'s shared entry, while dir_ is one
+    std::vector<std::string> given_;     // the path's own components
+    bool absolute_ = false;
     int links_ = 0;
     bool final_ = false;
 };
@@ -215,6 +247,7 @@ base::DosResult Walk::Run() {
     place_ = FilePlace{};
     if (base::DosResult begun = Begin(); begun.Failed()) return begun;
     while (!steps_.empty() && !final_) {
+        Share();
         Step step = std::move(steps_.front());
         steps_.pop_front();
         if (base::DosResult taken = Take(step); taken.Failed()) return taken;
@@ -223,13 +256,67 @@ base::DosResult Walk::Run() {
 }
 
 base::DosResult Walk::Begin() {
-    if (!path_.empty() && (path_[0] == '/' || (dos_ && path_[0] == '\\'))) steps_.push_back({Step::Root});
-    for (std::string& name : Components(path_, dos_))
-        steps_.push_back({Step::Name, std::move(name), dos_});
+    absolute_ = !path_.empty() && (path_[0] == '/' || (dos_ && path_[0] == '\\'));
+    if (absolute_) steps_.push_back({Step::Root});
+    given_ = Components(path_, dos_);
+    for (size_t i = 0; i < given_.size(); ++i)
+        steps_.push_back({Step::Name, given_[i], dos_, 0, i});
+    if (BeginShared()) return {};
     dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
     if (!dir_.Valid()) return CallFailed(path_, errno);
     return {};
+}
+
+std::string Walk::Key(size_t count) const {
+    std::string key = dos_ ? "dos" : "host";
+    key += '\0';
+    key += absolute_ ? "/" : startPath_;
+    for (size_t i = 0; i < count; ++i) {
+        key += '\0';
+        key += given_[i];
+    }
+    return key;
+}
+
+// Only walks from the current directory share: a walk begun beside another file starts at a
+// directory held by its caller.
+bool Walk::BeginShared() {
+    if (sharedDirectories == nullptr || startFd_ != AT_FDCWD) return false;
+    for (size_t count = given_.size() - (given_.empty() ? 0 : 1); count > 0; --count) {
+        const auto it = sharedDirectories->find(Key(count));
+        if (it == sharedDirectories->end()) continue;
+        const int fd = System().Openat(it->second.dir.Get(), ".", DirFlags, 0);
+        if (fd < 0) return false;
+        dir_.Reset(fd);
+        dirPath_ = it->second.dirPath;
+        shared_ = &it->second;
+        while (steps_.front().given != count - 1)
+            steps_.pop_front();
+        steps_.pop_front();
+        return true;
+    }
+    return false;
+}
+
+// What a link of another user leads to is checked by each walk on its own, so no directory is
+// shared once the walk has met one. A directory held in the share stays the one that was
+// reached: a directory or link put in its place afterwards is never followed from it.
+void Walk::Share() {
+    if (sharedDirectories == nullptr || startFd_ != AT_FDCWD || shared_ != nullptr || !foreign_.empty())
+        return;
+    const Step& next = steps_.front();
+    if (next.kind != Step::Name || next.given == Step::NotGiven || next.given == 0) return;
+    const auto [it, added] = sharedDirectories->try_emplace(Key(next.given));
+    if (added) {
+        it->second.dir.Reset(System().Openat(dir_.Get(), ".", DirFlags, 0));
+        it->second.dirPath = dirPath_;
+        if (!it->second.dir.Valid()) {
+            sharedDirectories->erase(it);
+            return;
+        }
+    }
+    shared_ = &it->second;
 }
 
 base::DosResult Walk::Take(Step& step) {
@@ -240,6 +327,7 @@ base::DosResult Walk::Take(Step& step) {
 }
 
 base::DosResult Walk::EnterRoot() {
+    shared_ = nullptr;
     dir_.Reset(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     dirPath_ = "/";
     if (!dir_.Valid()) return Failed("", errno);
@@ -265,6 +353,7 @@ base::DosResult Walk::CheckLink(size_t check, bool last) {
 base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (!last && name == std::string_view(".")) return {};
     if (!last && name == std::string_view("..")) {
+        shared_ = nullptr;
         dir_.Reset(System().Openat(dir_.Get(), "..", DirFlags, 0));
         dirPath_ = Parent(dirPath_);
         if (!dir_.Valid()) return Failed("", errno);
@@ -287,6 +376,7 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (!S_ISDIR(st.st_mode)) return Failed(name, ENOTDIR);
     const int next = System().Openat(dir_.Get(), name.c_str(), DirFlags, 0);
     if (next < 0) return Failed(name, errno);
+    shared_ = nullptr;
     dir_.Reset(next);
     dirPath_ = Join(dirPath_, name);
     return {};
@@ -294,16 +384,24 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 
 // The one name in the directory that matches regardless of case; twin names are refused.
 base::DosResult Walk::MatchCase(std::string& name) {
-    const auto matches = CaseMatches(dir_.Get(), name);
-    if (!matches) return {};
-    if (matches->size() > 1) {
+    std::optional<std::vector<std::string>> listed;
+    if (shared_ == nullptr) {
+        listed = ListNames(dir_.Get());
+    } else if (!shared_->listed) {
+        shared_->names = ListNames(dir_.Get());
+        shared_->listed = true;
+    }
+    const std::optional<std::vector<std::string>>& names = shared_ != nullptr ? shared_->names : listed;
+    if (!names) return {};
+    const std::vector<std::string> matches = CaseMatches(*names, name);
+    if (matches.size() > 1) {
         place_.refused = true;
         return FileFailure(DosAccessDenied, verb_, PathSoFar(dirPath_, name, steps_),
                            "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) +
-                               " holds more than one name for " + name + " (" + ListWords(*matches) +
+                               " holds more than one name for " + name + " (" + ListWords(matches) +
                                ") when case is not told apart; rename or remove all but one");
     }
-    if (matches->size() == 1) name = matches->front();
+    if (matches.size() == 1) name = matches.front();
     return {};
 }
 
@@ -382,6 +480,26 @@ base::DosResult Walk::CheckLinksToFinal() {
 }
 
 }  // namespace
+
+SharedWalks::SharedWalks() {
+    if (sharedDirectories != nullptr) return;
+    sharedDirectories = new std::map<std::string, SharedDirectory>;
+    owner_ = true;
+}
+
+void SharedWalks::ForgetListings() {
+    if (sharedDirectories == nullptr) return;
+    for (auto& [key, shared] : *sharedDirectories) {
+        shared.listed = false;
+        shared.names.reset();
+    }
+}
+
+SharedWalks::~SharedWalks() {
+    if (!owner_) return;
+    delete sharedDirectories;
+    sharedDirectories = nullptr;
+}
 
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place) {
     return WalkToPlaceFrom(AT_FDCWD, "", path, style, verb, place);

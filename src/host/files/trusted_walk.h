@@ -98,6 +98,28 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place);
 
+// While one lives (a run makes one), the walks that begin at the current directory or at the
+// root share the directories they reach: each directory of a path is walked to once, held
+// open, and listed once when a name in it is matched regardless of case; a later walk of a
+// path that shares a beginning with an earlier one starts at the deepest directory reached
+// already. No directory is shared that a link of another user led to (each walk checks those
+// on its own), and a shared directory stays the one first reached: a directory or a link put
+// in its place during the run is never followed from it. A name made or removed in a shared
+// directory during the run leaves its listing as it was: a name matched regardless of case
+// finds what it found before, or, where nothing matched, the name as written.
+class SharedWalks {
+  public:
+    SharedWalks();
+    ~SharedWalks();
+    SharedWalks(const SharedWalks&) = delete;
+    SharedWalks& operator=(const SharedWalks&) = delete;
+    // Lists each shared directory anew when a name in it is next matched.
+    void ForgetListings();
+
+  private:
+    bool owner_ = false;  // the outermost one, which ends the sharing
+};
+
 // What a walk finds at a path, for a check before it is stored (the setup's path fields):
 // its directory missing, no file there, something that is not a regular file, or, for any
 // other outcome (a file there, or a failure the run itself will report), Found.
