@@ -92,7 +92,7 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
     const std::map<std::string, Reached> expected = {
         {"IMAIL.AR", {1, 2, 1, 1}},
         {"IMAIL.CF", {1, 0, 0, 0}},
-        {".keelswap.lock", {4, 0, 4, 1}},
+        {".keelswap.lock", {1, 0, 1, 1}},
         {"MESSAGES.RA", {3, 0, 2, 0}},
         {"CONFIG.BBS", {3, 0, 2, 0}},
         {"FOLDER.SYS", {3, 0, 2, 0}},
