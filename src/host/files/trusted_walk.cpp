@@ -262,6 +262,7 @@ base::DosResult Walk::Begin() {
     for (size_t i = 0; i < given_.size(); ++i)
         steps_.push_back({Step::Name, given_[i], dos_, 0, i});
     if (BeginShared()) return {};
+    if (absolute_) return {};  // the walk's first step opens the root
     dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
     if (!dir_.Valid()) return CallFailed(path_, errno);
@@ -569,8 +570,8 @@ base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::stri
         file.Reset();
         return NotRegularFile(path, st.st_mode);
     }
-    const int flags = System().Fcntl(fd, F_GETFL, 0);
-    if (flags == -1 || System().Fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // The status flags asked for, without O_NONBLOCK (F_SETFL leaves the access mode alone).
+    if (System().Fcntl(fd, F_SETFL, accessFlags & ~O_NONBLOCK) != 0) {
         const int err = errno;
         file.Reset();
         return CallFailure(FileOp::Other, verb, path, err);
