@@ -148,9 +148,9 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         walks.emplace();
         lockBoard();
     }
-    // What the board's directories hold is listed anew once the board is held: another run
-    // may have changed it while this one waited.
-    if (walks) walks->ForgetListings();
+    // What the board's directories hold is listed anew when the lock had to be waited for:
+    // the run that held it may have changed them meanwhile.
+    if (walks && locks.Waited()) walks->ForgetListings();
     if (!walks) walks.emplace();
     conversion.LockWaitSeconds = args.WaitSeconds();
     // The settings are final here: their relative paths are found from where the run started,

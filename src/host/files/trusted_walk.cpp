@@ -36,17 +36,23 @@ struct Step {
     static constexpr size_t NotGiven = static_cast<size_t>(-1);
 };
 
-// A directory that the walks of a run share (SharedWalks): reached once, held open, and listed
-// once when a name in it is matched regardless of case.
+// A directory that the walks of a run share (SharedWalks): reached once and held open.
 struct SharedDirectory {
     FileDescriptor dir;
     std::string dirPath;
-    bool listed = false;
-    std::optional<std::vector<std::string>> names;  // once listed: nothing when it cannot be read
+    const std::optional<std::vector<std::string>>* names = nullptr;  // its listing, once made
 };
 
-// The directories shared while a SharedWalks lives, by the path that led to them (see Key).
-std::map<std::string, SharedDirectory>* sharedDirectories = nullptr;
+// A directory by its device and inode.
+using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
+
+// What the walks of a run share while a SharedWalks lives: the directories, by the path that
+// led to them (see Walk::Key), and each directory's listing, by its identity.
+struct SharedState {
+    std::map<std::string, SharedDirectory> directories;
+    std::map<DirectoryIdentity, std::optional<std::vector<std::string>>> listings;
+};
+SharedState* shared = nullptr;
 
 struct ForeignLink {
     uid_t owner;
@@ -99,23 +105,50 @@ std::string UserWords(uid_t uid) {
     return number;
 }
 
-namespace {
+namespace {}  // namespace
 
-// The names in the directory; nothing when it cannot be read (only searched).
 std::optional<std::vector<std::string>> ListNames(int dirFd) {
     const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-        System().Close(fd);
-        return std::nullopt;
-    }
+    // The listing's own descriptor is let go directly: nothing was written through it.
+    const struct Closed {
+        int fd;
+        ~Closed() {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+        }
+    } listed{fd};
     std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d))
-        names.emplace_back(e->d_name);
-    ::closedir(d);
-    return names;
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = System().Getdents(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return names;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+            at += entry->d_reclen;
+        }
+    }
 }
+
+const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
+    static thread_local std::optional<std::vector<std::string>> unshared;
+    struct stat st;
+    if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
+        unshared = ListNames(dirFd);
+        return unshared;
+    }
+    const DirectoryIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    const auto [it, added] = shared->listings.try_emplace(identity);
+    if (added) it->second = ListNames(dirFd);
+    return it->second;
+}
+
+namespace {
 
 // The names of a listing that match name regardless of case, sorted.
 std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name) {
@@ -283,10 +316,10 @@ std::string Walk::Key(size_t count) const {
 // Only walks from the current directory share: a walk begun beside another file starts at a
 // directory held by its caller.
 bool Walk::BeginShared() {
-    if (sharedDirectories == nullptr || startFd_ != AT_FDCWD) return false;
+    if (shared == nullptr || startFd_ != AT_FDCWD) return false;
     for (size_t count = given_.size() - (given_.empty() ? 0 : 1); count > 0; --count) {
-        const auto it = sharedDirectories->find(Key(count));
-        if (it == sharedDirectories->end()) continue;
+        const auto it = shared->directories.find(Key(count));
+        if (it == shared->directories.end()) continue;
         const int fd = System().Openat(it->second.dir.Get(), ".", DirFlags, 0);
         if (fd < 0) return false;
         dir_.Reset(fd);
@@ -304,16 +337,15 @@ bool Walk::BeginShared() {
 // shared once the walk has met one. A directory held in the share stays the one that was
 // reached: a directory or link put in its place afterwards is never followed from it.
 void Walk::Share() {
-    if (sharedDirectories == nullptr || startFd_ != AT_FDCWD || shared_ != nullptr || !foreign_.empty())
-        return;
+    if (shared == nullptr || startFd_ != AT_FDCWD || shared_ != nullptr || !foreign_.empty()) return;
     const Step& next = steps_.front();
     if (next.kind != Step::Name || next.given == Step::NotGiven || next.given == 0) return;
-    const auto [it, added] = sharedDirectories->try_emplace(Key(next.given));
+    const auto [it, added] = shared->directories.try_emplace(Key(next.given));
     if (added) {
         it->second.dir.Reset(System().Openat(dir_.Get(), ".", DirFlags, 0));
         it->second.dirPath = dirPath_;
         if (!it->second.dir.Valid()) {
-            sharedDirectories->erase(it);
+            shared->directories.erase(it);
             return;
         }
     }
@@ -385,14 +417,10 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 
 // The one name in the directory that matches regardless of case; twin names are refused.
 base::DosResult Walk::MatchCase(std::string& name) {
-    std::optional<std::vector<std::string>> listed;
-    if (shared_ == nullptr) {
-        listed = ListNames(dir_.Get());
-    } else if (!shared_->listed) {
-        shared_->names = ListNames(dir_.Get());
-        shared_->listed = true;
-    }
-    const std::optional<std::vector<std::string>>& names = shared_ != nullptr ? shared_->names : listed;
+    // A directory's listing is the run's one listing of it, however the walk came there.
+    if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(dir_.Get());
+    const std::optional<std::vector<std::string>>& names =
+        shared_ != nullptr ? *shared_->names : DirectoryNames(dir_.Get());
     if (!names) return {};
     const std::vector<std::string> matches = CaseMatches(*names, name);
     if (matches.size() > 1) {
@@ -483,23 +511,22 @@ base::DosResult Walk::CheckLinksToFinal() {
 }  // namespace
 
 SharedWalks::SharedWalks() {
-    if (sharedDirectories != nullptr) return;
-    sharedDirectories = new std::map<std::string, SharedDirectory>;
+    if (shared != nullptr) return;
+    shared = new SharedState;
     owner_ = true;
 }
 
 void SharedWalks::ForgetListings() {
-    if (sharedDirectories == nullptr) return;
-    for (auto& [key, shared] : *sharedDirectories) {
-        shared.listed = false;
-        shared.names.reset();
-    }
+    if (shared == nullptr) return;
+    for (auto& [key, directory] : shared->directories)
+        directory.names = nullptr;
+    shared->listings.clear();
 }
 
 SharedWalks::~SharedWalks() {
     if (!owner_) return;
-    delete sharedDirectories;
-    sharedDirectories = nullptr;
+    delete shared;
+    shared = nullptr;
 }
 
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place) {

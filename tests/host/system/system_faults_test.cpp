@@ -93,6 +93,7 @@ TEST(SystemFaults, EveryCallOfTheTableCanBeMadeToFail) {
         {Call::Close, [&] { return sys().Close(-1); }},
         {Call::Stat, [&] { return sys().Stat("/", &st); }},
         {Call::Readlink, [&] { return sys().Readlink("/", text, sizeof text); }},
+        {Call::Getdents, [&] { return sys().Getdents(-1, text, sizeof text); }},
         {Call::Poll, [&] { return sys().Poll(&none, 1, 0); }},
         {Call::Nanosleep, [&] { return sys().Nanosleep(&wanted, nullptr); }},
     };
