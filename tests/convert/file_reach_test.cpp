@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 
 #include "convert/output_run.h"
 #include "host/system/system_calls.h"
+#include "support/system_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -104,6 +107,72 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         {"(a new file without a name)", {0, 0, 0, 5}},
     };
     EXPECT_EQ(counts, expected);
+}
+
+// The calls that a 1-area run with all four outputs makes itself through the table, its
+// program file beside the outputs, counted by kind (the clock's reads not among them), for a
+// board at the test's directory and at one and two directories below it.
+struct RunCalls {
+    int depth = 0;  // the board's directories below /
+    int total = 0;
+    std::string byKind;  // "openat 12, fstatat 30, ..." for a message
+};
+
+RunCalls CountARun(const std::string& below) {
+    using testing_support::Call;
+    output_test::OutputRun run(output_test::MessagesRa | output_test::ConfigBbs | output_test::FolderSys |
+                               output_test::AreasBbs);
+    std::string board = run.Dir();
+    for (size_t at = 0; at < below.size();) {
+        const size_t end = below.find('/', at);
+        board += "/" + below.substr(at, end - at);
+        EXPECT_EQ(::mkdir(board.c_str(), 0755), 0) << board;
+        at = end == std::string::npos ? below.size() : end + 1;
+    }
+    const auto place = [&](config::CountedString<config::PathCapacity>& field, const char* name) {
+        field = {};
+        field.Set(board + "/" + name);
+    };
+    place(run.settings.ImailArPath, "IMAIL.AR");
+    place(run.settings.MessagesRaPath, "MESSAGES.RA");
+    place(run.settings.ConfigBbsPath, "CONFIG.BBS");
+    place(run.settings.FolderSysPath, "FOLDER.SYS");
+    place(run.settings.AreasBbsPath, "AREAS.BBS");
+    run.programFile = board + "/keelswap";
+    testing_support::WriteText(run.programFile, "the program");
+    run.WriteAreas({output_test::MakeArea({1, "ECHO.ONE"})});
+    EXPECT_EQ(::rename(run.File("IMAIL.AR").c_str(), (board + "/IMAIL.AR").c_str()), 0);
+    EXPECT_EQ(run.Run(), 0);  // the first run makes every output
+    RunCalls calls;
+    calls.depth = static_cast<int>(std::count(board.begin(), board.end(), '/'));
+    testing_support::FaultySystem counting({Call::Clock, 1, 0});  // the clock cannot fail: counts only
+    EXPECT_EQ(run.Run(), 0);
+    for (size_t kind = 0; kind < testing_support::CallKinds; ++kind) {
+        const auto call = static_cast<Call>(kind);
+        // How many getdents64 calls a listing takes depends on how full the directory is (the
+        // test's temporary directory among them), not on the run: the listings are counted by
+        // their openat.
+        if (call == Call::Clock || call == Call::Getdents || counting.Count(call) == 0) continue;
+        calls.total += counting.Count(call);
+        calls.byKind += (calls.byKind.empty() ? "" : ", ") +
+                        (testing::Message() << call << " " << counting.Count(call)).GetString();
+    }
+    return calls;
+}
+
+// The run's fixed cost: what it calls for one area is bounded, and each directory deeper adds a
+// few calls, not a walk of every file's path again.
+TEST(FileReach, ARunAtOneAreaMakesABoundedNumberOfCallsAndFewMoreADirectoryDeeper) {
+    // The run's own calls through the table (strace counts the loader's, the memory's and the
+    // signals' besides), for a board right below / and for each directory more.
+    constexpr int MostCallsBelowTheRoot = 220;
+    constexpr int MostMoreADirectoryDeeper = 12;
+    for (const char* below : {"", "board", "bbs/board"}) {
+        SCOPED_TRACE(below);
+        const RunCalls calls = CountARun(below);
+        EXPECT_LE(calls.total, MostCallsBelowTheRoot + MostMoreADirectoryDeeper * (calls.depth - 1))
+            << calls.byKind;
+    }
 }
 
 }  // namespace
