@@ -24,13 +24,7 @@ using testing_support::ReadText;
 using testing_support::TempDir;
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testing_support::Lines;
 
 using Area = testing_support::TestArea;
 using testing_support::WriteAreas;

@@ -183,13 +183,7 @@ TEST(SettingsFile, AsRootAFileThatAnotherUserCouldWriteIsRefused) {
     EXPECT_TRUE(PathExists(dir.File("tmp/board/AREAS.BBS")));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testing_support::Lines;
 
 std::vector<std::string> WithoutComments(const std::string& text) {
     std::vector<std::string> lines = Lines(text);

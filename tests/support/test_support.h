@@ -34,6 +34,8 @@ class TempDir {
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
+// The lines of a text, a last line without its line end among them.
+std::vector<std::string> Lines(const std::string& text);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 bool PathExists(const std::string& path);
