@@ -72,11 +72,6 @@ std::optional<Directory> OutputDirectory(const Output& output, const std::string
     return dir;
 }
 
-std::string UserName(uid_t uid) {
-    const auto user = host::UserById(uid);
-    return user ? user->name : "uid " + std::to_string(uid);
-}
-
 bool CanWrite(const host::UserEntry& user, const struct stat& st) {
     if (st.st_uid == user.uid) return (st.st_mode & S_IWUSR) != 0;
     return (st.st_mode & S_IWGRP) != 0 &&
@@ -121,7 +116,7 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         std::string list;
         for (const auto& [uid, paths] : owners) {
             for (const std::string& p : paths)
-                list += (list.empty() ? "" : ", ") + p + " (" + UserName(uid) + ")";
+                list += (list.empty() ? "" : ", ") + p + " of " + host::UserWords(uid);
         }
         refused.push_back("the output directories belong to more than one user: " + list +
                           "; a board is run by one user");
@@ -152,7 +147,7 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         CheckPlain("the user's name", user->name, refused);
         CheckPlain("the user's group", user->groupName, refused);
         for (const Directory& d : dirs) {
-            if (!CanWrite(*user, d.st))
+            if (user->uid != 0 && !CanWrite(*user, d.st))
                 refused.push_back("the service's user " + user->name + " cannot write the directory " +
                                   (d.path));
         }
@@ -183,7 +178,7 @@ DropIns MakeDropIns(const ServiceBoard& board) {
                               " alone, the settings' state-directory for the service");
         } else if (user && state.st.st_uid != user->uid) {
             refused.push_back("the state directory " + board.stateDirectory + " belongs to " +
-                              UserName(state.st.st_uid) + ", not to the service's user " + user->name);
+                              host::UserWords(state.st.st_uid) + ", not to the service's user " + user->name);
         }
     }
     if (!refused.empty()) return made;

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                  b.user = "root";
              },
              {"--user root: a board's run is never root's",
-              "belongs to nobody, not to the service's user root"}},
+              "belongs to nobody (uid 65534), not to the service's user root"}},
         Case{"no such --user",
              [](const TempDir& dir, convert::ServiceBoard& b) {
                  SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                            Dir(dir, "ra", Nobody, NoGroup, 0755) + "/MESSAGES.RA");
                  b.stateDirectory = Dir(dir, "roots", 0, 0, 0750);
              },
-             {"roots belongs to root, not to the service's user nobody"}},
+             {"roots belongs to root (uid 0), not to the service's user nobody"}},
         Case{"a state directory that is not there",
              [](const TempDir& dir, convert::ServiceBoard& b) {
                  SetOutput(b.block, &config::ConfigBlock::MakeMessagesRa,

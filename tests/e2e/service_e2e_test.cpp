@@ -130,6 +130,194 @@ TEST(Units, SystemdAcceptsTheUnitsWithABoardsDropIns) {
     EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
 }
 
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+// The drop-ins that keelswap-config --systemd printed, written below dir as systemd finds
+// them: each part goes to the file its comment line names, below /etc/systemd/system/.
+void WritePrintedDropIns(const std::string& printed, const std::string& dir) {
+    const std::string head = "# /etc/systemd/system/";
+    std::string file;
+    for (const std::string& line : testing_support::Lines(printed)) {
+        if (line.starts_with(head)) {
+            file = dir + "/" + line.substr(head.size());
+            fs::create_directories(fs::path(file).parent_path());
+            testing_support::WriteText(file, "");
+        } else {
+            ASSERT_FALSE(file.empty()) << "a line before the first drop-in's path: " << line;
+            testing_support::WriteText(file, testing_support::ReadText(file) + line + "\n");
+        }
+    }
+}
+
+// A board of keelswap-config --systemd: its output directory's name, owner, group and mode.
+struct ServiceCase {
+    const char* what;
+    std::string outputDir;  // below the test's directory; may hold any byte but '/'
+    bool linked;            // the settings reach it through the link "out" (a name no settings line can hold)
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    bool rootsFolderSys;               // FOLDER.SYS too, in a directory of root's
+    const char* user;                  // --user, or nullptr
+    std::vector<std::string> refused;  // a piece of each line on standard error; none: accepted
+};
+
+std::ostream& operator<<(std::ostream& os, const ServiceCase& c) {
+    return os << c.what;
+}
+
+class SystemdDropIns : public testing::TestWithParam<ServiceCase> {};
+
+// Every board either gets drop-ins that systemd accepts with the installed units, or is
+// refused with 65 and one line for each cause, shown as host text is (so that the line count
+// holds with a newline in a path too), and nothing on standard output.
+TEST_P(SystemdDropIns, AreAcceptedBySystemdOrRefusedLineByLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give directories to nobody";
+    const ServiceCase& c = GetParam();
+    TempDir t;
+    const std::string out = t.File(c.outputDir);
+    fs::create_directory(out);
+    ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+    if (c.linked) fs::create_directory_symlink(out, t.File("out"));
+    const std::string state = t.File("state");
+    fs::create_directory(state);
+    ASSERT_EQ(::chown(state.c_str(), Nobody, NoGroup), 0);
+    fs::create_directory(t.File("imail"));
+    std::string settings = "imail-ar " + t.File("imail/IMAIL.AR") +
+                           "\nconfig-bbs off\nareas-bbs off\nmessages-ra on\nmessages-ra-path " +
+                           (c.linked ? t.File("out") : out) + "/MESSAGES.RA\nstate-directory " + state + "\n";
+    if (c.rootsFolderSys) {
+        fs::create_directory(t.File("fd"));
+        settings += "folder-sys on\nfolder-sys-path " + t.File("fd") + "/FOLDER.SYS\n";
+    } else {
+        settings += "folder-sys off\n";
+    }
+    testing_support::WriteText(t.File("alpha.conf"), settings);
+    ASSERT_EQ(::chmod(t.File("alpha.conf").c_str(), 0644), 0);
+
+    std::vector<std::string> argv = {KEELSWAP_CONFIG_EXE, t.File("alpha.conf"), "--systemd"};
+    if (c.user != nullptr) argv.insert(argv.end(), {"--user", c.user});
+    const auto r = testing_support::Run(argv, t.Path());
+    if (!c.refused.empty()) {
+        EXPECT_EQ(r.exitCode, 65) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::vector<std::string> lines = testing_support::Lines(r.err);
+        ASSERT_EQ(lines.size(), c.refused.size()) << r.err;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with("keelswap-config: --systemd: ")) << lines[i];
+            EXPECT_NE(lines[i].find(c.refused[i]), std::string::npos) << lines[i];
+        }
+        return;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    // Only the word that the units read another file, /etc/keelswap/alpha.conf.
+    EXPECT_EQ(testing_support::Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("keelswap@alpha.service runs the settings of /etc/keelswap/alpha.conf"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        r.out.find("\nUser=" + std::string(c.user != nullptr ? c.user : "nobody") + "\nGroup=nogroup\n"),
+        std::string::npos)
+        << r.out;
+    // The directory as the run reaches it, links resolved.
+    EXPECT_NE(r.out.find("\nReadWritePaths=" + out + " " + state + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nPathChanged=" + t.File("imail/IMAIL.AR") + "\n"), std::string::npos) << r.out;
+
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed (tools/install-deps)";
+    Installed inst;
+    const std::string dropIns = inst.root.File("dropins");
+    WritePrintedDropIns(r.out, dropIns);
+    EXPECT_TRUE(testing_support::PathExists(dropIns + "/keelswap@alpha.service.d/keelswap.conf"));
+    EXPECT_TRUE(testing_support::PathExists(dropIns + "/keelswap@alpha.path.d/keelswap.conf"));
+    const auto verified =
+        Verify(inst, dropIns, {"keelswap@alpha.service", "keelswap@alpha.path", "keelswap@alpha.timer"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SystemdDropIns,
+    testing::Values(
+        ServiceCase{"a plain path", "ra", false, Nobody, NoGroup, 0755, false, nullptr, {}},
+        ServiceCase{
+            "a plain path through a link", "ra.real", true, Nobody, NoGroup, 0755, false, nullptr, {}},
+        ServiceCase{"root's directory that --user's group may write",
+                    "ra",
+                    false,
+                    0,
+                    NoGroup,
+                    0775,
+                    false,
+                    "nobody",
+                    {}},
+        ServiceCase{"a newline",
+                    "new\nline",
+                    true,
+                    Nobody,
+                    NoGroup,
+                    0755,
+                    false,
+                    nullptr,
+                    {"new\\u000Aline holds a control character"}},
+        ServiceCase{"a blank",
+                    "with blank",
+                    false,
+                    Nobody,
+                    NoGroup,
+                    0755,
+                    false,
+                    nullptr,
+                    {"with blank holds a blank; a drop-in takes paths of letters, digits and /._+- only"}},
+        ServiceCase{
+            "a per cent sign", "100%", false, Nobody, NoGroup, 0755, false, nullptr, {"100% holds '%'"}},
+        ServiceCase{"a backslash",
+                    "back\\slash",
+                    true,
+                    Nobody,
+                    NoGroup,
+                    0755,
+                    false,
+                    nullptr,
+                    {"back\\\\slash holds '\\\\'"}},
+        ServiceCase{"a control character and a blank",
+                    "tab\there and",
+                    true,
+                    Nobody,
+                    NoGroup,
+                    0755,
+                    false,
+                    nullptr,
+                    {"holds a control character", "holds a blank;"}},
+        ServiceCase{"root's directory without --user",
+                    "ra",
+                    false,
+                    0,
+                    0,
+                    0755,
+                    false,
+                    nullptr,
+                    {"/ra is root's; name the service's user with --user NAME"}},
+        ServiceCase{"two owners",
+                    "ra",
+                    false,
+                    Nobody,
+                    NoGroup,
+                    0755,
+                    true,
+                    nullptr,
+                    {"the output directories belong to more than one user: "}},
+        ServiceCase{"a directory others may write",
+                    "ra",
+                    false,
+                    Nobody,
+                    NoGroup,
+                    0777,
+                    false,
+                    nullptr,
+                    {"/ra is writable by others"}}));
+
 // Runs script as root in a private mount namespace in which /etc/keelswap, /var/lib/keelswap
 // and /var/log/keelswap are empty tmpfs directories (where one is missing, its parent gets an
 // overlay on a tmpfs of its own to make it in), so that the machine's own files are untouched.
