@@ -342,6 +342,81 @@ testing_support::RunResult InPrivateMounts(const TempDir& scratch, const std::st
     return testing_support::Run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", setUp + script});
 }
 
+// Why a private mount namespace cannot be had here (unshare -m needs root's CAP_SYS_ADMIN,
+// which a container may withhold); empty where it can.
+std::string PrivateMountsRefused() {
+    if (::access("/usr/bin/unshare", X_OK) != 0) return "unshare is not installed (tools/install-deps)";
+    const auto probe = testing_support::Run({"/usr/bin/unshare", "-m", "/bin/true"});
+    if (probe.exitCode != 0) return "unshare -m is not allowed here: " + probe.err;
+    return "";
+}
+
+// The service as systemd would start it: the ExecStart line of the installed unit, %i
+// expanded, as the User= and Group= of the drop-in that keelswap-config --systemd prints
+// for the board's settings file in /etc/keelswap, with the state and log directories that
+// StateDirectory= and LogsDirectory= make for that user. It converts the board, its log file
+// is the user's, its lock is in the state directory; the machine's own /etc/keelswap,
+// /var/lib/keelswap and /var/log/keelswap are never touched (tmpfs in a mount namespace).
+TEST(Units, TheServicesCommandLineConvertsTheBoardAsTheDropInsUser) {
+    if (const std::string refused = PrivateMountsRefused(); !refused.empty()) GTEST_SKIP() << refused;
+    Installed inst;
+    TempDir scratch, board;
+    ASSERT_EQ(::chmod(board.Path().c_str(), 0755), 0);
+    const std::string bbs = board.File("bbs");
+    fs::create_directory(bbs);
+    testing_support::MakeSampleAreas(bbs + "/IMAIL.AR", 3);
+    ASSERT_EQ(::chown(bbs.c_str(), Nobody, NoGroup), 0);
+
+    const std::string service = testing_support::ReadText(inst.units + "/keelswap@.service");
+    const size_t at = service.find("\nExecStart=");
+    ASSERT_NE(at, std::string::npos) << service;
+    std::string execStart = service.substr(at + 11, service.find('\n', at + 1) - at - 11);
+    for (size_t i; (i = execStart.find("%i")) != std::string::npos;)
+        execStart.replace(i, 2, "board");
+
+    const std::string script =
+        "cat > /etc/keelswap/board.conf <<'END'\n"
+        "imail-ar " +
+        bbs +
+        "/IMAIL.AR\n"
+        "messages-ra off\nconfig-bbs off\nfolder-sys off\nareas-bbs on\n"
+        "areas-bbs-path " +
+        bbs +
+        "/AREAS.BBS\n"
+        "state-directory /var/lib/keelswap/board\n"
+        "END\n"
+        "chmod 0644 /etc/keelswap/board.conf\n" +
+        inst.prefix + "/bin/keelswap-config /etc/keelswap/board.conf --systemd > " + scratch.Path() +
+        "/dropins\n"
+        "user=$(sed -n 's/^User=//p' " +
+        scratch.Path() + "/dropins)\ngroup=$(sed -n 's/^Group=//p' " + scratch.Path() +
+        "/dropins)\n"
+        "echo \"$user:$group\"\n"
+        "mkdir -m 0755 /var/lib/keelswap/board /var/log/keelswap/board\n"
+        "chown \"$user:$group\" /var/lib/keelswap/board /var/log/keelswap/board\n"
+        "rc=0\n"
+        "setpriv --reuid=\"$user\" --regid=\"$group\" --init-groups -- " +
+        execStart +
+        " > /dev/null || rc=$?\n"
+        "echo \"exit $rc\"\n"
+        "stat -c '%U %a %n' /var/log/keelswap/board/keelswap.log\n"
+        "stat -c '%U %n' /var/lib/keelswap/board/board.conf.lock\n";
+    const auto r = InPrivateMounts(scratch, script);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "nobody:nogroup\nexit 0\n"
+              "nobody 640 /var/log/keelswap/board/keelswap.log\n"
+              "nobody /var/lib/keelswap/board/board.conf.lock\n")
+        << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((bbs + "/AREAS.BBS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, Nobody);
+    // The machine's own directories.
+    for (const char* path :
+         {"/etc/keelswap/board.conf", "/var/lib/keelswap/board", "/var/log/keelswap/board"})
+        EXPECT_FALSE(fs::exists(path)) << path;
+}
+
 // logrotate, with the installed file as it stands, rotates the log of every board below
 // /var/log/keelswap with its one glob and makes no new file (nocreate); the board's next run,
 // as its user, makes its own, 0640.
