@@ -149,7 +149,7 @@ DropIns MakeDropIns(const ServiceBoard& board) {
         for (const Directory& d : dirs) {
             if (user->uid != 0 && !CanWrite(*user, d.st))
                 refused.push_back("the service's user " + user->name + " cannot write the directory " +
-                                  (d.path));
+                                  d.path);
         }
     }
 
