@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,55 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     nullptr,
                     {"/ra is writable by others"}}));
+
+// --systemd reads its file as the service's run would: a settings file that another user
+// than root could have written is refused with 5, as --settings refuses it; a program file,
+// which no unit runs, with 65.
+// Nothing is printed either way.
+TEST(SystemdDropInsFile, IsReadUnderTheRunsRulesOfTrust) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to nobody";
+    TempDir t;
+    const std::string out = t.File("ra");
+    fs::create_directory(out);
+    ASSERT_EQ(::chown(out.c_str(), Nobody, NoGroup), 0);
+    const std::string settings = "imail-ar " + t.File("IMAIL.AR") + "\nareas-bbs on\nareas-bbs-path " + out +
+                                 "/AREAS.BBS\nmessages-ra off\nconfig-bbs off\nfolder-sys off\n";
+    struct Bad {
+        const char* what;
+        std::function<std::string()> make;  // the file to give --systemd
+        int exitCode;
+    };
+    const std::vector<Bad> bad = {
+        {"writable by others",
+         [&] {
+             testing_support::WriteText(t.File("others.conf"), settings);
+             EXPECT_EQ(::chmod(t.File("others.conf").c_str(), 0666), 0);
+             return t.File("others.conf");
+         },
+         5},
+        {"of another user",
+         [&] {
+             testing_support::WriteText(t.File("nobodys.conf"), settings);
+             EXPECT_EQ(::chmod(t.File("nobodys.conf").c_str(), 0644), 0);
+             EXPECT_EQ(::chown(t.File("nobodys.conf").c_str(), Nobody, NoGroup), 0);
+             return t.File("nobodys.conf");
+         },
+         5},
+        {"a program file",
+         [&] {
+             return testing_support::ConfiguredCopy(t.Path(), {"--configured", "1", "--areas-bbs", "on",
+                                                               "--areas-bbs-path", out + "/AREAS.BBS"});
+         },
+         65},
+    };
+    for (const Bad& b : bad) {
+        const std::string file = b.make();
+        const auto r = testing_support::Run({KEELSWAP_CONFIG_EXE, file, "--systemd"}, t.Path());
+        EXPECT_EQ(r.exitCode, b.exitCode) << b.what << ": " << r.out << r.err;
+        EXPECT_EQ(r.out, "") << b.what;
+        EXPECT_EQ(testing_support::Lines(r.err).size(), 1u) << b.what << ": " << r.err;
+    }
+}
 
 // Runs script as root in a private mount namespace in which /etc/keelswap, /var/lib/keelswap
 // and /var/log/keelswap are empty tmpfs directories (where one is missing, its parent gets an
