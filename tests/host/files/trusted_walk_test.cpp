@@ -138,6 +138,28 @@ TEST(SharedWalks, ADirectoryOrLinkPutInPlaceOfASharedOneIsNotFollowed) {
     }
 }
 
+// A shared directory is listed once: a twin name made after that listing is not taken for the
+// name the run found (that one is still reached), and once the listings are forgotten (after a
+// wait for the board's lock) the twins are refused again.
+TEST(SharedWalks, ANameIsMatchedInTheRunsOneListingUntilItIsForgotten) {
+    TempDir dir;
+    WriteText(dir.File("MESSAGES.RA"), "old");
+    host::SharedWalks walks;
+    ASSERT_EQ(host::LookAtPath(dir.File("Messages.Ra"), host::PathStyle::Dos), host::PathFinding::Found);
+    WriteText(dir.File("messages.ra"), "planted");
+    host::FilePlace place;
+    const base::DosResult listed =
+        host::WalkToPlace(dir.File("Messages.Ra"), host::PathStyle::Dos, "open", place);
+    EXPECT_EQ(listed.code, 0) << listed.note;
+    EXPECT_EQ(place.name, "MESSAGES.RA");
+    walks.ForgetListings();
+    host::FilePlace again;
+    const base::DosResult relisted =
+        host::WalkToPlace(dir.File("Messages.Ra"), host::PathStyle::Dos, "open", again);
+    EXPECT_EQ(relisted.code, host::DosAccessDenied) << relisted.note;
+    EXPECT_NE(relisted.note.find("messages.ra"), std::string::npos) << relisted.note;
+}
+
 // A walk that another user's link led through shares nothing: each walk checks the link
 // again, so a link that no longer leads to its owner's own directory is refused the next time.
 TEST(SharedWalks, ALinkOfAnotherUserIsCheckedByEveryWalk) {
