@@ -105,8 +105,6 @@ std::string UserWords(uid_t uid) {
     return number;
 }
 
-namespace {}  // namespace
-
 std::optional<std::vector<std::string>> ListNames(int dirFd) {
     const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
