@@ -18,18 +18,22 @@ make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys
 floor_steps
 call_counts run.calls ./keelswap
 call_counts floor.calls "$bin/keelswap-floor" "${floor[@]}"
+total() { awk '$1 == "total" { print $2 }' "$1"; }
 echo "system calls of one run of $areas areas, board at $work"
 printf "%-18s %7s %7s %7s\n" call run floor run-floor
 join -a 1 -a 2 -e 0 -o 0,1.2,2.2 <(grep -v '^total ' run.calls | sort) <(grep -v '^total ' floor.calls | sort) |
   awk '{ printf "%-18s %7d %7d %+7d\n", $1, $2, $3, $2 - $3 }'
-printf "%-18s %7d %7d %+7d\n" total "$(awk '$1 == "total" { print $2 }' run.calls)" \
-  "$(awk '$1 == "total" { print $2 }' floor.calls)" \
-  $(($(awk '$1 == "total" { print $2 }' run.calls) - $(awk '$1 == "total" { print $2 }' floor.calls)))
+printf "%-18s %7d %7d %+7d\n" total "$(total run.calls)" "$(total floor.calls)" \
+  $(($(total run.calls) - $(total floor.calls)))
 
-# The walks: each begins at "/" (or ".") and opens every directory of the path on its own.
+# The walks: each begins at "/" (or ".") and opens every directory on the way on its own, with
+# an fstatat before and a close after: three calls a directory, which the floor, opening each
+# directory once by its path, does not make.
 restore_board
 strace -f -o run.trace ./keelswap >log.txt 2>warnings.txt
 walks=$(grep -c 'openat(AT_FDCWD, "/",' run.trace || true)
 steps=$(grep -cE 'openat\([0-9]+, "[^"]*", [A-Z_|]*O_PATH' run.trace || true)
-depth=$(($(tr -cd / <<<"$work" | wc -c)))
-echo "the run's walks from /: $walks; directories they open one by one (O_PATH): $steps; the board is $depth directories below /"
+depth=$(tr -cd / <<<"$work" | wc -c)
+echo "the board lies $depth directories below /; the run walks from / $walks times"
+echo "the walks' directories opened one by one: $steps, about $((3 * steps)) calls with their fstatat and close"
+echo "the rest of run-floor, the run's calls beyond the floor's: $(($(total run.calls) - $(total floor.calls) - 3 * steps))"

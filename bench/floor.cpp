@@ -28,11 +28,11 @@
 //    lock held on a second descriptor, named (linkat), the old file's first block read again
 //    (the run compares as it writes and stops at the first difference), the new bytes
 //    written, flushed, given the old owner and mode, its size and inode looked at, closed.
-// 7. The commit, terminating signals held: the names of the roll-back (and kept) links
-//    drawn, the journal made as a new file, written, flushed and renamed into place and its
-//    directory flushed; a roll-back link of each old file, confirmed (and a kept link where
-//    generations are kept); every rename; each directory flushed; the roll-back links
-//    removed; the journal confirmed and removed.
+// 7. Where there is any output, the commit, terminating signals held: the names of the
+//    roll-back (and kept) links drawn, the journal made as a new file, written, flushed and
+//    renamed into place and its directory flushed; a roll-back link of each old file,
+//    confirmed (and a kept link where generations are kept); every rename; each directory
+//    flushed; the roll-back links removed; the journal confirmed and removed.
 // 8. Where generations are kept: each kept and each new file read whole (their hashes), the
 //    manifest written, flushed and its directory flushed, and the generations beyond the
 //    count removed with their kept links.
@@ -289,6 +289,7 @@ void WriteJournal(int dir, const std::string& name, const std::vector<Output>& o
 struct Manifest {
     std::string name;
     long sequence = 0;
+    size_t keep = 0;                                         // the count it records
     std::vector<std::pair<std::string, std::string>> links;  // output path, kept link's name
 };
 
@@ -298,7 +299,7 @@ Manifest ReadManifest(int dir, const std::string& name) {
     const int fd = OpenLookedAt(dir, name, O_RDONLY, st);
     const std::string text = ReadFrom(fd, name, false, true);
     ::close(fd);
-    Manifest m{name, 0, {}};
+    Manifest m{name, 0, 0, {}};
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -311,6 +312,8 @@ Manifest ReadManifest(int dir, const std::string& name) {
             f = tab + 1;
         }
         if (fields.size() >= 2 && fields[0] == "sequence") m.sequence = std::atol(fields[1].c_str());
+        if (fields.size() >= 2 && fields[0] == "keep")
+            m.keep = static_cast<size_t>(std::atol(fields[1].c_str()));
         if (fields.size() >= 4 && fields[0] == "output") m.links.emplace_back(fields[2], fields[3]);
         at = end + 1;
     }
@@ -426,7 +429,12 @@ int main(int argc, char** argv) {
         MakeNewFile(out);
     }
 
-    // 7. The commit.
+    // 7. The commit, of a set that has outputs.
+    if (outputs.empty()) {
+        WriteCount(1, logBytes, "standard output");
+        WriteCount(2, warningBytes, "standard error");
+        return 0;
+    }
     sigset_t before;
     if (::sigprocmask(SIG_BLOCK, &terminating, &before) != 0) Fail("sigprocmask");
     for (Output& out : outputs) {
@@ -459,7 +467,7 @@ int main(int argc, char** argv) {
 
     // 8. The kept generation.
     if (keeping) {
-        const size_t count = keep > 0 ? keep : 1;
+        const size_t count = std::max<size_t>(keep > 0 ? keep : manifests.back().keep, 1);
         for (const Output& out : outputs) {
             if (!out.hadOld) continue;
             ReadWhole(out.dir, out.kept);
@@ -470,7 +478,8 @@ int main(int argc, char** argv) {
             ::openat(programDir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) Fail("create " + name);
         std::string text = "keelswap-generation 1\nsequence\t" +
-                           std::to_string(manifests.empty() ? 1 : manifests.back().sequence + 1) + "\n";
+                           std::to_string(manifests.empty() ? 1 : manifests.back().sequence + 1) +
+                           "\nkeep\t" + std::to_string(count) + "\n";
         for (const Output& out : outputs)
             text += "output\t" + out.name + "\t" + out.path + "\t" + out.kept + "\t" + std::string(160, '0') +
                     "\n";

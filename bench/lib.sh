@@ -6,6 +6,7 @@ bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${KEELSWAP_BIN:-$bench_root/build/release}
 rounds=${ROUNDS:-11}  # timed rounds: each gives one ratio per pair of commands
 warmups=${WARMUPS:-2} # untimed rounds first
+# BACKUPS=N: the boards keep N generations of their replaced files (keelswap --backups N).
 # The layout of the boards' IMAIL.AR: 674-byte records, or IMAIL 1.60's or 1.70's.
 sample_format=()
 [ -z "${IMAIL_FORMAT:-}" ] || sample_format=(--format "$IMAIL_FORMAT")
@@ -40,9 +41,14 @@ make_board() {
     { cat config.txt >&2; exit 1; }
   rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS
   sample_areas IMAIL.AR "$areas" 1
-  ./keelswap >/dev/null 2>&1
+  ./keelswap ${BACKUPS:+--backups "$BACKUPS"} >/dev/null 2>&1
   mkdir old
   for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS; do [ ! -f "$f" ] || cp -p "$f" old/; done
+  # A board that keeps generations keeps its manifests and kept files as they are now too.
+  if [ -n "${BACKUPS:-}" ]; then
+    mkdir old/kept
+    cp -p ./*.gen old/kept/
+  fi
   sample_areas IMAIL.AR "$areas" 2
 }
 
@@ -73,10 +79,14 @@ call_counts() {
   awk '$1 ~ /^[a-z_0-9]+$/ && $2 ~ /^[0-9]+$/ { print $1, $2 }' "$file.strace" >"$file"
 }
 
-# Puts the old outputs back as they were, and flushes everything to disk so that no run pays
+# Puts the old outputs back as they were (and the kept generations), and flushes everything to disk so that no run pays
 # for the writes of another.
 restore_board() {
   cp -p old/* . 2>/dev/null || true
+  if [ -d old/kept ]; then
+    rm -f ./*.gen ./*.bak
+    cp -p old/kept/* .
+  fi
   sync
 }
 
@@ -94,6 +104,7 @@ floor_steps() {
     [ ! -f "$f" ] || floor+=("output=$PWD/$f:$(stat -c %s "$f")")
   done
   floor+=("log=$(stat -c %s log.txt)" "warnings=$(stat -c %s warnings.txt)")
+  [ -z "${BACKUPS:-}" ] || floor+=("keep=$BACKUPS")
 }
 
 # The run and its floor, standard output and error each to a file as under cron.
