@@ -39,7 +39,13 @@ make_board() {
     --messages-ra-path "$PWD/MESSAGES.RA" --config-bbs-path "$PWD/CONFIG.BBS" \
     --areas-bbs-path "$PWD/AREAS.BBS" --folder-sys-path "$PWD/FOLDER.SYS" "$@" 2>config.txt ||
     { cat config.txt >&2; exit 1; }
-  rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS
+  rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS IMAIL.CF
+  # A later layout's IMAIL.AR has IMAIL's IMAIL.CF beside it, which names the version and
+  # structure revision in its first four bytes (1.60: revision 4, 1.70: revision 5).
+  case "${IMAIL_FORMAT:-}" in
+    1.60) printf '\001\074\004\000' >IMAIL.CF ;;
+    1.70) printf '\001\106\005\000' >IMAIL.CF ;;
+  esac
   sample_areas IMAIL.AR "$areas" 1
   ./keelswap ${BACKUPS:+--backups "$BACKUPS"} >/dev/null 2>&1
   mkdir old
