@@ -34,6 +34,7 @@ for n in "${@:-1000000}"; do
       make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
     done
     # The first area's tag over the last one's.
+    cd "$work/twice"
     dd if=IMAIL.AR of=IMAIL.AR bs=1 count=$tag seek=$(((areas - 1) * record)) conv=notrunc status=none
     cd "$work/once" && call_counts run.calls ./keelswap
     cd "$work/twice" && call_counts run.calls ./keelswap

@@ -107,7 +107,7 @@ int DirectoryOf(const std::string& path, std::string& name) {
     return fd;
 }
 
-void Lookat(int dir, const std::string& name, struct stat& st) {
+void LookAt(int dir, const std::string& name, struct stat& st) {
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) Fail("stat " + name);
 }
 
@@ -139,7 +139,7 @@ std::string ReadFrom(int fd, const std::string& what, bool once = false, bool ke
 
 void ReadWhole(int dir, const std::string& name) {
     struct stat st;
-    Lookat(dir, name, st);
+    LookAt(dir, name, st);
     const int fd = OpenLookedAt(dir, name, O_RDONLY, st);
     ReadFrom(fd, name);
     ::close(fd);
@@ -256,7 +256,7 @@ void MakeNewFile(Output& out) {
 void LinkOld(const Output& out, const std::string& name) {
     if (::linkat(out.dir, out.name.c_str(), out.dir, name.c_str(), 0) != 0) Fail("link " + name);
     struct stat st;
-    Lookat(out.dir, name, st);
+    LookAt(out.dir, name, st);
     if (!SameFile(st, out.old)) Fail("confirm " + name);
 }
 
@@ -295,7 +295,7 @@ struct Manifest {
 
 Manifest ReadManifest(int dir, const std::string& name) {
     struct stat st;
-    Lookat(dir, name, st);
+    LookAt(dir, name, st);
     const int fd = OpenLookedAt(dir, name, O_RDONLY, st);
     const std::string text = ReadFrom(fd, name, false, true);
     ::close(fd);
@@ -350,6 +350,7 @@ int main(int argc, char** argv) {
             warningBytes = Count(value);
         } else if (kind == "keep") {
             keep = Count(value);
+            if (keep == 0) Usage("keep= takes a count of at least 1");
         } else {
             Usage("unknown step '" + step + "'");
         }
@@ -400,10 +401,10 @@ int main(int argc, char** argv) {
 
     // 5. IMAIL.AR under its shared lock, with IMAIL.CF.
     struct stat arLooked;
-    Lookat(imailDir, imailName, arLooked);
+    LookAt(imailDir, imailName, arLooked);
     const int ar = OpenLookedAt(imailDir, imailName, O_RDONLY, arLooked);
     if (::flock(ar, LOCK_SH | LOCK_NB) != 0) Fail("lock " + imail);
-    Lookat(imailDir, imailName, st);
+    LookAt(imailDir, imailName, st);
     if (!SameFile(st, arLooked)) Fail("confirm " + imail);
     struct stat cfLooked;
     int cf = -1;
@@ -413,10 +414,10 @@ int main(int argc, char** argv) {
     }
     ReadFrom(ar, imail);
     if (::fstat(ar, &st) != 0 || !SameFile(st, arLooked)) Fail("confirm " + imail);
-    Lookat(imailDir, imailName, st);
+    LookAt(imailDir, imailName, st);
     if (!SameFile(st, arLooked)) Fail("confirm " + imail);
     if (cf >= 0) {
-        Lookat(imailDir, "IMAIL.CF", st);
+        LookAt(imailDir, "IMAIL.CF", st);
         if (!SameFile(st, cfLooked)) Fail("confirm IMAIL.CF");
         ::close(cf);
     }
@@ -461,7 +462,7 @@ int main(int argc, char** argv) {
     for (const Output& out : outputs) {
         if (out.hadOld && ::unlinkat(out.dir, out.rollBack.c_str(), 0) != 0) Fail("remove " + out.rollBack);
     }
-    Lookat(programDir, journal, st);
+    LookAt(programDir, journal, st);
     if (::unlinkat(programDir, journal.c_str(), 0) != 0) Fail("remove " + journal);
     if (::sigprocmask(SIG_SETMASK, &before, nullptr) != 0) Fail("sigprocmask");
 
