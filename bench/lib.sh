@@ -33,7 +33,7 @@ need_strace() {
 # are kept in old/ and put back before each timed run (restore_board).
 make_board() {
   local areas=$1; shift
-  rm -rf old ./*.tmp
+  rm -rf old ./*.tmp ./*.gen ./*.bak
   cp "$bin/keelswap" keelswap
   "$bin/keelswap-config" keelswap --configured 1 --imail-ar "$PWD/IMAIL.AR" \
     --messages-ra-path "$PWD/MESSAGES.RA" --config-bbs-path "$PWD/CONFIG.BBS" \
@@ -85,10 +85,10 @@ call_counts() {
   awk '$1 ~ /^[a-z_0-9]+$/ && $2 ~ /^[0-9]+$/ { print $1, $2 }' "$file.strace" >"$file"
 }
 
-# Puts the old outputs back as they were (and the kept generations), and flushes everything to disk so that no run pays
-# for the writes of another.
+# Puts the old outputs back as they were (and the kept generations), and flushes everything
+# to disk so that no run pays for the writes of another.
 restore_board() {
-  cp -p old/* . 2>/dev/null || true
+  cp -p old/*.* . 2>/dev/null || true
   if [ -d old/kept ]; then
     rm -f ./*.gen ./*.bak
     cp -p old/kept/* .
