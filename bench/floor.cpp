@@ -25,9 +25,10 @@
 //    IMAIL.CF looked for beside it (read and held when there), read whole, and its identity
 //    and IMAIL.CF's checked once more after the read.
 // 6. Each output: its write check, a new file made without a name (O_TMPFILE), locked, the
-//    lock held on a second descriptor, named (linkat), the old file's first block read again
-//    (the run compares as it writes and stops at the first difference), the new bytes
-//    written, flushed, given the old owner and mode, its size and inode looked at, closed.
+//    lock held on a second descriptor, named (linkat), the terminating signals held while it
+//    is made and named; the old file's first block read again (the run compares as it
+//    writes and stops at the first difference); the new bytes written, flushed, given the
+//    old owner and mode, its size and inode looked at, closed.
 // 7. Where there is any output, the commit, terminating signals held: the names of the
 //    roll-back (and kept) links drawn, the journal made as a new file, written, flushed and
 //    renamed into place and its directory flushed; a roll-back link of each old file,
@@ -228,8 +229,11 @@ struct Output {
 
 // A new file beside the output, made as the run makes it, with the old file's first block
 // read again, the new bytes written, flushed, given the old owner and mode and closed.
-void MakeNewFile(Output& out) {
+void MakeNewFile(Output& out, const sigset_t& terminating) {
     if (::faccessat(out.dir, out.hadOld ? out.name.c_str() : ".", W_OK, 0) != 0) Fail("access " + out.path);
+    // Named with the signals held, so that a run's clean-up knows every name it made.
+    sigset_t before;
+    if (::sigprocmask(SIG_BLOCK, &terminating, &before) != 0) Fail("sigprocmask");
     out.written = ::openat(out.dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
     if (out.written < 0) Fail("create beside " + out.path);
     if (::flock(out.written, LOCK_EX) != 0) Fail("lock new " + out.path);
@@ -239,6 +243,7 @@ void MakeNewFile(Output& out) {
     const std::string self = "/proc/self/fd/" + std::to_string(out.written);
     if (::linkat(AT_FDCWD, self.c_str(), out.dir, out.temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
         Fail("link " + out.temp);
+    if (::sigprocmask(SIG_SETMASK, &before, nullptr) != 0) Fail("sigprocmask");
     if (out.hadOld) {
         const int fd = OpenLookedAt(out.dir, out.name, O_RDONLY, out.old);
         ReadFrom(fd, out.path, true);
@@ -427,7 +432,7 @@ int main(int argc, char** argv) {
     ::signal(SIGXFSZ, SIG_IGN);
     for (Output& out : outputs) {
         out.hadOld = ::fstatat(out.dir, out.name.c_str(), &out.old, AT_SYMLINK_NOFOLLOW) == 0;
-        MakeNewFile(out);
+        MakeNewFile(out, terminating);
     }
 
     // 7. The commit, of a set that has outputs.
