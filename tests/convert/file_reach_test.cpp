@@ -166,7 +166,7 @@ TEST(FileReach, ARunAtOneAreaMakesABoundedNumberOfCallsAndFewMoreADirectoryDeepe
     // The run's own calls through the table (strace counts the loader's, the memory's and the
     // signals' besides), for a board right below / and for each directory more.
     constexpr int MostCallsBelowTheRoot = 220;
-    constexpr int MostMoreADirectoryDeeper = 12;
+    constexpr int MostMoreADirectoryDeeper = 8;
     for (const char* below : {"", "board", "bbs/board"}) {
         SCOPED_TRACE(below);
         const RunCalls calls = CountARun(below);
