@@ -657,7 +657,8 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
                                            accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 file.Reset(fd);
-                if (System().Fchmod(fd, mode) == 0) {
+                if (System().Fchmod(fd, mode) == 0 &&
+                    (how == nullptr || System().Fstat(fd, &outcome.file) == 0)) {
                     outcome.created = true;
                     return {};
                 }
@@ -677,6 +678,7 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
             return FileFailure(DosAccessDenied, "open", place.Path(),
                                "it belongs to " + UserWords(st.st_uid) + ", neither the run's user nor root");
         }
+        outcome.file = st;
         return {};
     }
     return FileFailure(DosAccessDenied, "open", path, "it keeps being replaced");
