@@ -114,6 +114,20 @@ base::DosResult ReplacingFile::BeginHostPath(const std::string& hostPath) {
 
 base::DosResult ReplacingFile::Check(const std::string& path, PathStyle style) {
     if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
+    return CheckDirectory();
+}
+
+base::DosResult ReplacingFile::Check(FilePlace&& walked, const std::string& path) {
+    Abort();
+    error_ = {};
+    changed_ = replaced_ = givenOwner_ = false;
+    given_ = path;
+    place_ = std::move(walked);
+    if (base::DosResult inspected = InspectPlace(); inspected.Failed()) return inspected;
+    return CheckDirectory();
+}
+
+base::DosResult ReplacingFile::CheckDirectory() {
     if (System().Faccessat(place_.dir.Get(), ".", W_OK | X_OK, 0) != 0) {
         const int err = errno;
         return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
@@ -135,6 +149,10 @@ base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style)
     // and where the link may be followed.
     if (base::DosResult walked = WalkToPlace(path, style, "create", place_); walked.Failed())
         return Fail(walked);
+    return InspectPlace();
+}
+
+base::DosResult ReplacingFile::InspectPlace() {
     target_ = place_.Path();
     hasOwner_ = false;
     if (place_.exists) {
@@ -411,6 +429,11 @@ base::DosResult CheckReplaceable(const std::string& dosPath) {
 base::DosResult CheckReplaceableHostFile(const std::string& hostPath) {
     ReplacingFile probe;
     return probe.Check(hostPath, PathStyle::Host);
+}
+
+base::DosResult CheckReplaceableHostFile(FilePlace&& walked, const std::string& hostPath) {
+    ReplacingFile probe;
+    return probe.Check(std::move(walked), hostPath);
 }
 
 base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {
