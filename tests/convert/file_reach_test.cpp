@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "convert/output_run.h"
 #include "host/system/system_calls.h"
@@ -83,6 +84,33 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         {"AREAS.BBS", {3, 1, 0}},
     };
     EXPECT_EQ(counts, expected);
+}
+
+// The tags' second look opens IMAIL.AR once more, only where two tags are equal but for case:
+// the same tag twice is told apart from twins without it.
+TEST(FileReach, IMailArIsReadAgainOnlyForTagsEqualButForCase) {
+    const struct Case {
+        const char* what;
+        std::vector<std::string> tags;
+        int opened;  // IMAIL.AR's opens
+    } cases[] = {
+        {"distinct tags", {"ECHO.ONE", "ECHO.TWO", "ECHO.THREE"}, 2},
+        {"the same tag twice", {"ECHO.ONE", "ECHO.TWO", "ECHO.ONE"}, 2},
+        {"the same tag three times", {"ECHO.ONE", "ECHO.ONE", "ECHO.ONE"}, 2},
+        {"twins", {"ECHO.ONE", "ECHO.TWO", "echo.one"}, 3},
+        {"twins and the same tag twice", {"Echo.One", "ECHO.ONE", "Echo.One"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        output_test::OutputRun run(output_test::AreasBbs);
+        std::vector<convert::ImailArea> areas;
+        for (size_t i = 0; i < c.tags.size(); ++i)
+            areas.push_back(output_test::MakeArea({static_cast<int>(i + 1), c.tags[i]}));
+        run.WriteAreas(areas);
+        FileReach reach;
+        ASSERT_EQ(run.Run(), 0);
+        EXPECT_EQ(reach.counts["IMAIL.AR"].opened, c.opened);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+// The search for tags that are equal but for case, in memory that stays the same whatever the
+// number of areas. Each tag gives a key of 16 bytes: the FNV-1a hash of its bytes in upper case
+// (the folded hash) and a bit for each of its bytes that is a lower-case letter. Two tags of
+// one upper-case spelling are the same tag exactly when those bits are the same, so the same
+// tag twice (the same area listed again) is no suspect; a folded hash met with two different
+// sets of bits is. The caller looks at the suspects' tags again to name them, which also
+// clears two different spellings whose hashes meet.
+//
+// Up to HeldKeys keys are held; each full batch of them, sorted, goes to an unnamed file
+// (host/files/spill_file.h), and the sorted batches are merged at the end. Where that file
+// cannot be made or written, the keys stay in memory: the answer is the same, only the memory
+// grows with the areas.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "convert/imail_area.h"
+#include "host/files/spill_file.h"
+
+namespace convert {
+
+class TagTwins {
+  public:
+    // 512 KiB of keys, and as much again to sort them.
+    static constexpr size_t HeldKeys = 32768;
+
+    explicit TagTwins(size_t heldKeys = HeldKeys) : held_(heldKeys) {}
+    // Room for the keys of about expected tags (at most those held).
+    void Expect(size_t expected);
+    // A tag of at most LongestTag bytes, not empty.
+    void Add(std::string_view tag);
+    // The folded hashes met with more than one spelling, sorted; once, after the last Add.
+    std::vector<uint64_t> Suspects();
+
+    static uint64_t FoldedHash(std::string_view tag);
+
+    struct Key {
+        uint64_t folded;
+        uint64_t lowered;  // bit n: byte n is a lower-case letter
+    };
+    static Key KeyOf(std::string_view tag);
+    // A key as Add makes it, for a test that makes hashes meet.
+    void AddKey(Key key);
+    // Whether keys went to the file.
+    bool Spilled() const { return !runs_.empty(); }
+
+  private:
+    struct Run {
+        uint64_t first;  // the index of its first key in the file
+        size_t keys;
+    };
+    void SpillBatch();
+
+    size_t held_;
+    std::vector<Key> keys_, scratch_;
+    host::SpillFile file_;
+    bool spillFailed_ = false;
+    std::vector<Run> runs_;  // the sorted batches in the file
+};
+
+}  // namespace convert
