@@ -151,6 +151,18 @@ char* FormatAreasLine(const Area& area, char* out) {
     return out;
 }
 
+// The line feeds in bytes: found by memchr, which skips the long runs without one (a line
+// holds only its end's, unless a tag or a path holds one of its own).
+size_t LineFeeds(const char* from, const char* to) {
+    size_t count = 0;
+    while ((from = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(to - from)))) !=
+           nullptr) {
+        ++count;
+        ++from;
+    }
+    return count;
+}
+
 void WriteText(AreasBbsFile& file, std::string_view text) {
     file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
@@ -200,7 +212,7 @@ size_t WriteAreasLine(AreasBbsFile& file, const Area& area) {
     *end++ = '\n';
     const auto size = static_cast<size_t>(end - start);
     // A tag may hold a line feed of its own: the count is that of the file's line feeds.
-    file.compared.lines += static_cast<size_t>(std::count(start, end, '\n'));
+    file.compared.lines += LineFeeds(start, end);
     if (file.comparing) {
         Compare(file, std::string_view(start, size));
     } else {
