@@ -93,15 +93,6 @@ void TagTwins::Expect(size_t expected) {
     keys_.reserve(std::min(expected, held_));
 }
 
-void TagTwins::Add(std::string_view tag) {
-    AddKey(KeyOf(tag));
-}
-
-void TagTwins::AddKey(Key key) {
-    keys_.push_back(key);
-    if (keys_.size() >= held_ && !spillFailed_) SpillBatch();
-}
-
 void TagTwins::SpillBatch() {
     if (!file_.IsOpen() && !file_.Open()) {
         spillFailed_ = true;

@@ -32,7 +32,7 @@ class TagTwins {
     // Room for the keys of about expected tags (at most those held).
     void Expect(size_t expected);
     // A tag of at most LongestTag bytes, not empty.
-    void Add(std::string_view tag);
+    void Add(std::string_view tag) { AddKey(KeyOf(tag)); }
     // The folded hashes met with more than one spelling, sorted; once, after the last Add.
     std::vector<uint64_t> Suspects();
 
@@ -44,7 +44,10 @@ class TagTwins {
     };
     static Key KeyOf(std::string_view tag);
     // A key as Add makes it, for a test that makes hashes meet.
-    void AddKey(Key key);
+    void AddKey(Key key) {
+        keys_.push_back(key);
+        if (keys_.size() >= held_ && !spillFailed_) SpillBatch();
+    }
     // Whether keys went to the file.
     bool Spilled() const { return !runs_.empty(); }
 
