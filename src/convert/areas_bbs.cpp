@@ -68,7 +68,7 @@ constexpr auto SmallNumbers = [] {
 
 // The digits of a 16-bit number. A small one writes a byte or two past its digits, which the
 // line's next bytes cover: it stays inside LongestLine, counted for five digits.
-char* PutNumber(char* out, unsigned value) {
+[[gnu::always_inline]] inline char* PutNumber(char* out, unsigned value) {
     if (value < SmallNumbers.size()) {
         const SmallNumber& s = SmallNumbers[value];
         std::memcpy(out, s.digits, sizeof s.digits);
