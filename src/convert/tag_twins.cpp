@@ -2,12 +2,14 @@
 #include "convert/tag_twins.h"
 
 #include <algorithm>
+#include <cstring>
 #include <queue>
 #include <utility>
 
 #include "base/run_stop.h"
 #include "base/strings.h"
 #include "convert/convert_areas.h"
+#include "host/console/byte_scan.h"
 
 namespace convert {
 namespace {
@@ -78,14 +80,38 @@ uint64_t TagTwins::FoldedHash(std::string_view tag) {
     return KeyOf(tag).folded;
 }
 
+// The tag is taken eight bytes at a time, zeros after its end: a word of ASCII has its case
+// folded by word arithmetic, a word with a byte of 80h or above goes byte by byte through the
+// case table.
 TagTwins::Key TagTwins::KeyOf(std::string_view tag) {
+    char bytes[64] = {};
+    std::memcpy(bytes, tag.data(), std::min(tag.size(), sizeof bytes));
     uint64_t h = 0xCBF29CE484222325ULL, lowered = 0;
-    for (size_t i = 0; i < tag.size(); ++i) {
-        const auto c = static_cast<uint8_t>(tag[i]);
-        const uint8_t up = base::UpCaseChar(c);
-        h = (h ^ up) * 0x100000001B3ULL;
-        lowered |= uint64_t{up != c} << i;
+    for (size_t i = 0; i < tag.size(); i += 8) {
+        const uint64_t word = host::LoadLeWord(bytes + i);
+        uint64_t up = 0, low = 0;  // the word in upper case, and a bit for each byte folded
+        if ((word & host::EachByte(0x80)) == 0) {
+            // 80h in each byte from "a" to "z": at "a" or above, and not above "z".
+            const uint64_t lower = (word + host::EachByte(0x80 - 'a')) &
+                                   ~(word + host::EachByte(0x7F - 'z')) & host::EachByte(0x80);
+            up = word - (lower >> 2);
+            low = (lower * 0x0002040810204081ULL) >> 56;  // the high bits gathered, the first byte's lowest
+        } else {
+            for (unsigned k = 0; k < 8; ++k) {
+                const auto c = static_cast<uint8_t>(bytes[i + k]);
+                const uint8_t u = base::UpCaseChar(c);
+                up |= uint64_t{u} << (8 * k);
+                low |= uint64_t{u != c} << k;
+            }
+        }
+        h = (h ^ up) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+        lowered |= low << i;
     }
+    // The top bits order the keys: every bit of the hash mixed into them.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
     return {h, lowered};
 }
 

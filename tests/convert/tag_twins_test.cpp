@@ -52,18 +52,17 @@ const struct TagCase {
     {"the same tag again", {"FIDO.SYSOP", "FIDO.CHAT", "FIDO.SYSOP", "FIDO.SYSOP"}, {}},
     {"twins", {"Local.Files", "LOCAL.FILES"}, {"LOCAL.FILES"}},
     {"two pairs, each also again", {"A", "b", "a", "B", "A", "b"}, {"A", "B"}},
-    {"an accented letter and its upper case",
-     {"\x81"
-      "BER",
-      "\x9A"
-      "BER"},
-     {"\x9A"
-      "BER"}},
-    {"an accented letter and a plain one",
-     {"\x81"
-      "BER",
-      "UBER"},
-     {}},
+    // Code page 437 bytes in octal: 201 is 81h (u with diaeresis), 232 is 9Ah (its upper case).
+    {"an accented letter and its upper case", {"\201BER", "\232BER"}, {"\232BER"}},
+    {"an accented letter and a plain one", {"\201BER", "UBER"}, {}},
+    {"a letter apart at the start of eight bytes", {"fido.Net", "Fido.Net"}, {"FIDO.NET"}},
+    {"a letter apart in the second eight bytes",
+     {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOp"},
+     {"ABCDEFGHIJKLMNOP"}},
+    {"accented after the first eight bytes",
+     {"LOCAL.FILES.\201BER", "local.files.\232ber", "LOCAL.FILES.\201BER"},
+     {"LOCAL.FILES.\232BER"}},
+    {"accented and plain after the first eight bytes", {"LOCAL.FILES.\201", "LOCAL.FILES.U"}, {}},
     {"twins far apart", Among({"Far.Away", "FAR.AWAY"}), {"FAR.AWAY"}},
     {"the same tag far apart", Among({"FAR.AWAY", "FAR.AWAY"}), {}},
     {"three spellings", Among({"far.away", "Far.Away", "FAR.AWAY", "Far.Away"}), {"FAR.AWAY"}},
