@@ -2,8 +2,8 @@
 #include "convert/tag_twins.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <queue>
 #include <utility>
 
 #include "base/run_stop.h"
@@ -116,69 +116,71 @@ TagTwins::Key TagTwins::KeyOf(std::string_view tag) {
 }
 
 void TagTwins::Expect(size_t expected) {
+    expected_ = expected;
     keys_.reserve(std::min(expected, held_));
 }
 
 void TagTwins::SpillBatch() {
-    if (!file_.IsOpen() && !file_.Open()) {
-        spillFailed_ = true;
-        return;
+    if (!file_.IsOpen()) {
+        if (!file_.Open()) {
+            spillFailed_ = true;
+            return;
+        }
+        // Parts of about half a batch each, of the areas expected: each part of every batch
+        // together fits the room the batches had.
+        const size_t wanted = std::bit_ceil(std::max<size_t>(2 * expected_ / held_, 1));
+        partBits_ = std::clamp(std::countr_zero(wanted), MinPartBits, MaxPartBits);
     }
     SortByGroup(keys_, scratch_);
     if (!file_.Append(keys_.data(), keys_.size() * sizeof(Key))) {
         spillFailed_ = true;  // these keys and all later ones stay in memory
         return;
     }
-    runs_.push_back({file_.Size() / sizeof(Key) - keys_.size(), keys_.size()});
+    runs_.push_back({file_.Size() / sizeof(Key) - keys_.size(), PartStarts(keys_)});
     keys_.clear();
+}
+
+std::vector<uint32_t> TagTwins::PartStarts(const std::vector<Key>& sorted) const {
+    std::vector<uint32_t> starts((size_t{1} << partBits_) + 1, 0);
+    for (const Key& key : sorted)
+        ++starts[(key.folded >> (64 - partBits_)) + 1];
+    for (size_t p = 1; p < starts.size(); ++p)
+        starts[p] += starts[p - 1];
+    return starts;
 }
 
 std::vector<uint64_t> TagTwins::Suspects() {
     std::vector<uint64_t> suspects;
     GroupScan scan(suspects);
-    SortByGroup(keys_, scratch_);
     if (runs_.empty()) {
+        SortByGroup(keys_, scratch_);
         for (const Key& key : keys_)
             scan.Take(key);
     } else {
-        // Each batch in the file read through a window of its own, carved from the scratch
-        // room; the keys still held are one more batch, in place.
-        struct Source {
-            const Key* at;
-            const Key* end;
-            uint64_t next;  // in the file: the index of the key after the window
-            uint64_t left;  // in the file: the keys after the window
-            Key* window;
-            size_t windowKeys;
-        };
-        const size_t windowKeys = std::max<size_t>(held_ / runs_.size(), 64);
-        scratch_.resize(windowKeys * runs_.size());
-        std::vector<Source> sources;
-        for (size_t i = 0; i < runs_.size(); ++i) {
-            Key* window = scratch_.data() + i * windowKeys;
-            sources.push_back({window, window, runs_[i].first, runs_[i].keys, window, windowKeys});
-        }
-        sources.push_back({keys_.data(), keys_.data() + keys_.size(), 0, 0, nullptr, 0});
-        const auto refill = [this](Source& s) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(s.left, s.windowKeys));
-            base::CheckDos(file_.ReadAt(s.next * sizeof(Key), s.window, n * sizeof(Key)), ConvertAreasPlace);
-            s.at = s.window;
-            s.end = s.window + n;
-            s.next += n;
-            s.left -= n;
-        };
-        using Head = std::pair<uint64_t, size_t>;  // a source's next group, and the source
-        std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-        for (size_t i = 0; i < sources.size(); ++i) {
-            if (sources[i].at == sources[i].end && sources[i].left > 0) refill(sources[i]);
-            if (sources[i].at != sources[i].end) heads.emplace(GroupOf(*sources[i].at), i);
-        }
-        while (!heads.empty()) {
-            Source& s = sources[heads.top().second];
-            heads.pop();
-            scan.Take(*s.at++);
-            if (s.at == s.end && s.left > 0) refill(s);
-            if (s.at != s.end) heads.emplace(GroupOf(*s.at), static_cast<size_t>(&s - sources.data()));
+        // The last batch goes to the file too; what the file did not take stays in memory.
+        if (!keys_.empty() && !spillFailed_) SpillBatch();
+        // keys_ holds each part in turn, in the room the batches had.
+        std::vector<Key> kept;
+        if (spillFailed_) kept.swap(keys_);
+        if (!kept.empty()) SortByGroup(kept, scratch_);
+        const std::vector<uint32_t> keptStarts = PartStarts(kept);
+        // One part at a time: its keys from every batch, sorted together, in the order of
+        // the parts.
+        for (size_t p = 0; p + 1 < keptStarts.size(); ++p) {
+            keys_.clear();
+            for (const Run& run : runs_) {
+                const size_t n = run.starts[p + 1] - run.starts[p];
+                if (n == 0) continue;
+                const size_t at = keys_.size();
+                keys_.resize(at + n);
+                base::CheckDos(file_.ReadAt((run.first + run.starts[p]) * sizeof(Key), keys_.data() + at,
+                                            n * sizeof(Key)),
+                               ConvertAreasPlace);
+            }
+            keys_.insert(keys_.end(), kept.begin() + keptStarts[p], kept.begin() + keptStarts[p + 1]);
+            SortByGroup(keys_, scratch_);
+            for (const Key& key : keys_)
+                scan.Take(key);
         }
     }
     scan.End();

@@ -9,9 +9,10 @@
 // clears two different spellings whose hashes meet.
 //
 // Up to HeldKeys keys are held; each full batch of them, sorted, goes to an unnamed file
-// (host/files/spill_file.h), and the sorted batches are merged at the end. Where that file
-// cannot be made or written, the keys stay in memory: the answer is the same, only the memory
-// grows with the areas.
+// (host/files/spill_file.h). At the end the keys are taken in parts by the top bits of the
+// hash, each part of every batch read and sorted together: a part of the areas expected is
+// about half a batch. Where that file cannot be made or written, the keys stay in memory: the
+// answer is the same, only the memory grows with the areas.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,13 +53,18 @@ class TagTwins {
     bool Spilled() const { return !runs_.empty(); }
 
   private:
+    // A sorted batch in the file, in parts by the top bits of the hash.
     struct Run {
-        uint64_t first;  // the index of its first key in the file
-        size_t keys;
+        uint64_t first;                // the index of its first key in the file
+        std::vector<uint32_t> starts;  // where each part begins in the batch, and the end
     };
+    static constexpr int MinPartBits = 6, MaxPartBits = 16;
     void SpillBatch();
+    std::vector<uint32_t> PartStarts(const std::vector<Key>& sorted) const;
 
     size_t held_;
+    size_t expected_ = 0;
+    int partBits_ = MinPartBits;
     std::vector<Key> keys_, scratch_;
     host::SpillFile file_;
     bool spillFailed_ = false;
