@@ -23,11 +23,10 @@
 //   directory the run found it from, the one it was started in (relative-path);
 // - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
 //
-// Its memory is fixed: the case twins are found by keys of the tags (convert/tag_twins.h),
-// of which as many as the areas go to an unnamed file beyond a fixed number held; only when
-// two of them meet with different spellings does a second look at the areas (Recheck) name
-// the tags, so a hash that two different tags share gives no false warning, and the same tag
-// twice gives no second look.
+// Its memory is fixed: the case twins are found by a key of each tag (convert/tag_twins.h),
+// the keys beyond a fixed number held kept in an unnamed file; only when two keys meet with
+// different spellings does a second look at the areas (Recheck) name the tags, so a hash that
+// two different tags share gives no false warning, and the same tag twice needs no second look.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // The search for tags that are equal but for case, in memory that stays the same whatever the
-// number of areas. Each tag gives a key of 16 bytes: the FNV-1a hash of its bytes in upper case
+// number of areas. Each tag gives a key of 16 bytes: a 64-bit hash of its bytes in upper case
 // (the folded hash) and a bit for each of its bytes that is a lower-case letter. Two tags of
 // one upper-case spelling are the same tag exactly when those bits are the same, so the same
 // tag twice (the same area listed again) is no suspect; a folded hash met with two different

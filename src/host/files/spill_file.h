@@ -24,7 +24,7 @@ class SpillFile {
     bool Open();
     bool IsOpen() const { return fd_.Valid(); }
     // Writes size bytes at the end; false when they did not all go (what part of them went is
-    // not counted, and the file takes no more).
+    // not counted): the caller then appends no more.
     bool Append(const void* data, size_t size);
     // Reads size bytes from offset, all of which were written before.
     base::DosResult ReadAt(uint64_t offset, void* data, size_t size) const;
