@@ -131,21 +131,36 @@ void TagTwins::SpillBatch() {
         const size_t wanted = std::bit_ceil(std::max<size_t>(2 * expected_ / held_, 1));
         partBits_ = std::clamp(std::countr_zero(wanted), MinPartBits, MaxPartBits);
     }
-    SortByGroup(keys_, scratch_);
+    std::vector<uint32_t> starts = InParts(keys_);
     if (!file_.Append(keys_.data(), keys_.size() * sizeof(Key))) {
         spillFailed_ = true;  // these keys and all later ones stay in memory
         return;
     }
-    runs_.push_back({file_.Size() / sizeof(Key) - keys_.size(), PartStarts(keys_)});
+    runs_.push_back({file_.Size() / sizeof(Key) - keys_.size(), std::move(starts)});
     keys_.clear();
 }
 
-std::vector<uint32_t> TagTwins::PartStarts(const std::vector<Key>& sorted) const {
+std::vector<uint32_t> TagTwins::InParts(std::vector<Key>& keys) const {
+    const auto partOf = [this](const Key& key) {
+        return static_cast<size_t>(key.folded >> (64 - partBits_));
+    };
     std::vector<uint32_t> starts((size_t{1} << partBits_) + 1, 0);
-    for (const Key& key : sorted)
-        ++starts[(key.folded >> (64 - partBits_)) + 1];
+    for (const Key& key : keys)
+        ++starts[partOf(key) + 1];
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
+    // In place: each key swapped into the next free place of its part until the place it
+    // leaves belongs to that part's keys.
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (size_t p = 0; p + 1 < starts.size(); ++p) {
+        while (next[p] < starts[p + 1]) {
+            const size_t to = partOf(keys[next[p]]);
+            if (to == p)
+                ++next[p];
+            else
+                std::swap(keys[next[p]], keys[next[to]++]);
+        }
+    }
     return starts;
 }
 
@@ -162,8 +177,7 @@ std::vector<uint64_t> TagTwins::Suspects() {
         // keys_ holds each part in turn, in the room the batches had.
         std::vector<Key> kept;
         if (spillFailed_) kept.swap(keys_);
-        if (!kept.empty()) SortByGroup(kept, scratch_);
-        const std::vector<uint32_t> keptStarts = PartStarts(kept);
+        const std::vector<uint32_t> keptStarts = InParts(kept);
         // One part at a time: its keys from every batch, sorted together, in the order of
         // the parts.
         for (size_t p = 0; p + 1 < keptStarts.size(); ++p) {

@@ -8,10 +8,10 @@
 // sets of bits is. The caller looks at the suspects' tags again to name them, which also
 // clears two different spellings whose hashes meet.
 //
-// Up to HeldKeys keys are held; each full batch of them, sorted, goes to an unnamed file
-// (host/files/spill_file.h). At the end the keys are taken in parts by the top bits of the
-// hash, each part of every batch read and sorted together: a part of the areas expected is
-// about half a batch. Where that file cannot be made or written, the keys stay in memory: the
+// Up to HeldKeys keys are held; each full batch of them, in parts by the top bits of the
+// hash, goes to an unnamed file (host/files/spill_file.h). At the end each part of every
+// batch is read and sorted together, one part after the other: a part of the areas expected
+// is about half a batch. Where that file cannot be made or written, the keys stay in memory: the
 // answer is the same, only the memory grows with the areas.
 
 #include <cstddef>
@@ -26,7 +26,7 @@ namespace convert {
 
 class TagTwins {
   public:
-    // 512 KiB of keys, and as much again to sort them.
+    // 512 KiB of keys (and as much again to sort them where they all stay in memory).
     static constexpr size_t HeldKeys = 32768;
 
     explicit TagTwins(size_t heldKeys = HeldKeys) : held_(heldKeys) {}
@@ -53,14 +53,15 @@ class TagTwins {
     bool Spilled() const { return !runs_.empty(); }
 
   private:
-    // A sorted batch in the file, in parts by the top bits of the hash.
+    // A batch in the file, in parts by the top bits of the hash.
     struct Run {
         uint64_t first;                // the index of its first key in the file
         std::vector<uint32_t> starts;  // where each part begins in the batch, and the end
     };
-    static constexpr int MinPartBits = 6, MaxPartBits = 16;
+    static constexpr int MinPartBits = 1, MaxPartBits = 16;
     void SpillBatch();
-    std::vector<uint32_t> PartStarts(const std::vector<Key>& sorted) const;
+    // Puts the keys in the order of their parts, and gives where each part begins, and the end.
+    std::vector<uint32_t> InParts(std::vector<Key>& keys) const;
 
     size_t held_;
     size_t expected_ = 0;
