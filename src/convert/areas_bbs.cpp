@@ -133,12 +133,14 @@ char* FormatAreasLine(const Area& area, char* out) {
         padTo(tagAt + TagFieldWidth);
         if (out[-1] != ' ') *out++ = ' ';
     }
-    // A copy of its own, which the line's bytes written through out cannot alias.
-    const LinkList links = area.Links();
-    if (links.count > 0 && out[-1] != ' ') *out++ = ' ';
-    for (size_t i = 0; i < links.count; ++i) {
-        if (links.Denied(i)) continue;
-        const NodeAddress a = links[i];
+    // A copy of its own, which the line's bytes written through out cannot alias. The links in
+    // use end at the first slot of zone 0, found on the way.
+    const LinkList slots = area.LinkSlots();
+    if (slots.count > 0 && slots[0].Zone != 0 && out[-1] != ' ') *out++ = ' ';
+    for (size_t i = 0; i < slots.count; ++i) {
+        const NodeAddress a = slots[i];
+        if (a.Zone == 0) break;
+        if (slots.Denied(i)) continue;
         out = PutNumber(out, a.Zone);
         *out++ = ':';
         out = PutNumber(out, a.Net);
