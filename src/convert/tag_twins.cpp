@@ -201,6 +201,7 @@ std::vector<uint64_t> TagTwins::Suspects() {
     std::sort(suspects.begin(), suspects.end());
     keys_ = {};
     scratch_ = {};
+    file_ = host::SpillFile();  // its room in /tmp given back before the outputs are written
     return suspects;
 }
 
