@@ -35,6 +35,7 @@
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
+#include "host/files/temp_names.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/block_buffer.h"
 
@@ -120,7 +121,7 @@ class ReplacingFile {
     base::DosResult CheckDirectory();
     base::DosResult BeginAt(const std::string& path, PathStyle style);
     // Makes, locks and names the temporary file, registered for removal.
-    base::DosResult MakeTempFile();
+    base::DosResult MakeTempFile(const SiblingNameTest& tempNames);
     // The outcome of a write out of the buffer, failing the replacement where it failed.
     base::DosResult Written(BlockBuffer::Sent sent);
     // Compares the new bytes with the old file's as they come; the first difference, or an
