@@ -137,9 +137,9 @@ void Warn(convert::WarningKind kind, const std::string& text) {
 // keelswap is started in (under cron, the home directory; from another board's directory, that
 // board's file), an output still on as shipped is one the operator may never have chosen, and
 // on a copy that runs without the screens a sysop level of 0 makes every caller a sysop.
-void WarnOfSettings(const ConfigBlock& b) {
+void WarnOfSettings(const convert::BoardSettings& b) {
     using convert::WarningKind;
-    const ConfigBlock shipped = config::ShippedConfigBlock();
+    const convert::BoardSettings shipped = config::ShippedConfigBlock();
     const std::string found =
         " is relative: keelswap finds it from the directory it is started in (under cron, "
         "the home directory); give a full path";

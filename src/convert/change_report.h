@@ -1,8 +1,8 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // A dry run: the whole pass over the real files with nothing written. Before the pass the
-// main flow keeps a copy of the tables as loaded and lets the pass compare AREAS.BBS instead
-// of writing it (CompareAreasBbsInstead); after it, in place of the saves, each switched-on
+// main flow keeps a copy of the tables as loaded and lets the outputs written during the pass
+// compare instead of writing (Conversion::DryRun); after it, in place of the saves, each switched-on
 // output's report (convert/outputs.h) compares its new bytes with what is there and says
 // what a real run would change. A real run asked for its report (--report) gets the same
 // lines, in the past tense, for what it changes. Here: the report as a whole, and what the

@@ -137,7 +137,7 @@ std::string SkippedWords(size_t skipped) {
 }
 
 void ConvertAreas(Conversion& run) {
-    const config::ConfigBlock& cfg = run.Settings;
+    const BoardSettings& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     host::DosFile file;
     base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
