@@ -19,6 +19,21 @@ need_bench_build() {
   [ -x /usr/bin/time ] || { echo "GNU time is needed for the peak memory: tools/install-deps" >&2; exit 1; }
 }
 
+# The outputs a run writes, one a line: NAME OPTION and what the run does with it (load,
+# pass, save) and the shape of its file, as keelswap-config lists them (--outputs).
+listed_outputs() {
+  "$bin/keelswap-config" --outputs
+}
+
+# The names of the outputs that the list says a run does WORD with (load, pass, save, or
+# records= for a file of records); every name with no WORD.
+outputs_that() {
+  local name option rest
+  while read -r name option rest; do
+    if [ -z "${1:-}" ] || [[ " $rest" == *" $1"* ]]; then echo "$name"; fi
+  done < <(listed_outputs)
+}
+
 # The board of a benchmark in the current directory: a configured copy ./keelswap with the
 # given keelswap-config options, IMAIL.AR and the old outputs.
 #   make_board AREAS OPTION...
@@ -29,13 +44,14 @@ make_board() {
   local areas=$1; shift
   rm -rf old ./*.tmp
   cp "$bin/keelswap" keelswap
-  "$bin/keelswap-config" keelswap --configured 1 --imail-ar IMAIL.AR --messages-ra-path MESSAGES.RA \
-    --config-bbs-path CONFIG.BBS --areas-bbs-path AREAS.BBS --folder-sys-path FOLDER.SYS "$@"
-  rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS
+  local paths=() name option rest f
+  while read -r name option rest; do paths+=("--$option-path" "$name"); done < <(listed_outputs)
+  "$bin/keelswap-config" keelswap --configured 1 --imail-ar IMAIL.AR "${paths[@]}" "$@"
+  for f in $(outputs_that); do rm -f "$f"; done
   "$bin/make-sample-areas" --shared "${sample_format[@]}" IMAIL.AR "$areas" 1
   ./keelswap >/dev/null
   mkdir old
-  for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS; do [ ! -f "$f" ] || cp -p "$f" old/; done
+  for f in $(outputs_that); do [ ! -f "$f" ] || cp -p "$f" old/; done
   "$bin/make-sample-areas" --shared "${sample_format[@]}" IMAIL.AR "$areas" 2
 }
 
@@ -47,19 +63,24 @@ restore_board() {
 }
 
 # The floor's steps for this board (bench/floor.cpp): what a run reads (IMAIL.AR and each old
-# output that the run loads, the old FOLDER.SYS again as it is replaced), the log's bytes and each output replaced with the byte count of
-# a real run's. Measures one run of the board from the old outputs.
+# output that the run loads, an old file of records again as it is replaced), the log's bytes
+# and each output replaced with the byte count of a real run's. Measures one run of the board
+# from the old outputs.
 floor_steps() {
   restore_board
   ./keelswap >log.txt
   floor=(read=IMAIL.AR)
   local f
-  for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS; do [ ! -f "old/$f" ] || floor+=("read=$f"); done
+  for f in $(outputs_that load); do [ ! -f "old/$f" ] || floor+=("read=$f"); done
   floor+=("log=$(stat -c %s log.txt)")
-  for f in AREAS.BBS MESSAGES.RA CONFIG.BBS FOLDER.SYS; do
-    # The run reads the old FOLDER.SYS once more as it replaces it, for the operator's other
-    # folders, which it carries over without holding them.
-    [ "$f" != FOLDER.SYS ] || [ ! -f "old/$f" ] || [ ! -f "$f" ] || floor+=("read=$f")
+  local records
+  records=" $(outputs_that records= | tr '\n' ' ') "
+  # In the order the run puts them in place: those written during the pass, then the saves.
+  for f in $(outputs_that pass) $(outputs_that save); do
+    # The run reads an old file of records once more as it replaces it: it begins with the
+    # operator's other records, which the run carries over without holding them, and the
+    # replacement reads the old file along while the bytes agree.
+    if [[ "$records" == *" $f "* ]] && [ -f "old/$f" ] && [ -f "$f" ]; then floor+=("read=$f"); fi
     [ ! -f "$f" ] || floor+=("replace=$f:$(stat -c %s "$f")")
   done
 }

@@ -80,6 +80,8 @@ TEST(FifthOutput, KeelswapConfigOffersItsSwitchAndPathForSettingsFiles) {
     EXPECT_EQ(Has(help.out, "--tags-list on|off"), Listed) << help.out;
     EXPECT_EQ(Has(help.out, "--tags-list-path PATH"), Listed) << help.out;
     EXPECT_EQ(Has(help.out, "TAGS.LST"), Listed) << help.out;
+    const auto listed = testing_support::Run({KeelswapConfig, "--outputs"});
+    EXPECT_EQ(Has(listed.out, "AREAS.BBS areas-bbs pass\nTAGS.LST tags-list pass\n"), Listed) << listed.out;
     Board board;
     const auto set = testing_support::Run({KeelswapConfig, board.Conf(), "--tags-list", "off"});
     EXPECT_EQ(set.exitCode == 0, Listed) << set.err;
