@@ -41,12 +41,12 @@ extern const ReportWords Done;      // a real run's, made after the pass and bef
 
 // What an output's line says, for the JSON report.
 struct OutputChange {
-    std::string name;      // "MESSAGES.RA"
+    std::string name;      // the output's name
     std::string path;      // the file, as a host path
     bool differs = false;  // its bytes would differ (or differed) from the old file's
-    // The boards (MESSAGES.RA, CONFIG.BBS) or board folders (FOLDER.SYS) that change.
+    // The boards or board folders that change, in an output of boards.
     std::vector<int> changed;
-    std::optional<size_t> lines;  // AREAS.BBS: its lines
+    std::optional<size_t> lines;  // an output of lines: its lines
 };
 
 struct ChangeReport {

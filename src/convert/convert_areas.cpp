@@ -224,7 +224,8 @@ void ConvertAreas(Conversion& run) {
         ++converted;
         if (!run.Brief) LogArea(run.Log, area);
         if (run.Warnings != nullptr) run.Warnings->Area(area);
-        // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+        // A board number above 200 has no board or slot; the area still gets its line in an output that lists
+        // every area.
         if (area.Board() >= 0 && area.Board() <= HighestBoard) last->Note(area.Board(), record, layout);
         for (const Output* output : outputs.perArea)
             output->putArea(run, area);

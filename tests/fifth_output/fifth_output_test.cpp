@@ -72,9 +72,12 @@ std::vector<std::string> NamesBeginning(const Board& board, const std::string& p
     return names;
 }
 
-// keelswap-config offers the switch and the path, for settings files only, and sets them in
-// one; a program that does not know them refuses them as it does any unknown option.
+// keelswap-config offers the switch and the path, for settings files only, lists it among the
+// outputs and sets it in a settings file; a program that does not know it refuses it as it
+// does any unknown option. keelswap's usage names it among what a run writes.
 TEST(FifthOutput, KeelswapConfigOffersItsSwitchAndPathForSettingsFiles) {
+    const auto usage = testing_support::Run({Keelswap, "--help"});
+    EXPECT_EQ(Has(usage.out, "FOLDER.SYS, AREAS.BBS and TAGS.LST."), Listed) << usage.out;
     const auto help = testing_support::Run({KeelswapConfig, "--help"});
     ASSERT_EQ(help.exitCode, 0) << help.err;
     EXPECT_EQ(Has(help.out, "--tags-list on|off"), Listed) << help.out;
