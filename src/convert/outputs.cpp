@@ -106,16 +106,7 @@ constexpr Output Table[] = {
 
 // Held when the table is built: every question with its path's field above the footer at 24
 // rows, and a place of its own for each.
-constexpr bool PlacesFit(std::span<const Output> outputs) {
-    for (const Output& output : outputs) {
-        if (output.setupPlace < 0 || static_cast<size_t>(output.setupPlace) >= outputs.size()) return false;
-        for (const Output& other : outputs) {
-            if (&other != &output && other.setupPlace == output.setupPlace) return false;
-        }
-    }
-    return SetupQuestionsFit(outputs.size());
-}
-static_assert(PlacesFit(Table),
+static_assert(SetupPlacesFit(Table),
               "the setup screen's questions of the outputs do not fit above its footer at 24 rows");
 
 const std::vector<Output>& AllOutputs() {

@@ -48,7 +48,8 @@ struct SwitchAndPath {
 // output is off there.
 struct BoardSettings : config::ConfigBlock {
     BoardSettings() = default;
-    BoardSettings(const config::ConfigBlock& block) : config::ConfigBlock(block) {}  // NOLINT: none beside
+    // A block alone stands for settings with nothing beside it (a program file's).
+    BoardSettings(const config::ConfigBlock& block) : config::ConfigBlock(block) {}
     std::map<std::string, SwitchAndPath, std::less<>> beside;
 };
 
@@ -95,8 +96,8 @@ struct Output {
     // (the warnings on boards say so of such an output; the others hold boards 1 to 200).
     bool listsEveryArea;
     // The kinds of warning that its readers give the reason for, beside those of the two
-    // facts above: a warning of such a kind is given while the output is on, and names it
-    // ("AREAS.BBS readers cut ...").
+    // facts above: a warning of such a kind is given while an output of that kind is on, and
+    // names every output of that kind ("AREAS.BBS readers cut ...").
     std::span<const WarningKind> readersWarn;
     // The shape of a whole file, which the outputs fuzzer holds each written file to: its
     // size when fixed, or else the size of its records (0: any size).
@@ -139,6 +140,17 @@ constexpr bool SetupQuestionsFit(size_t count) {
 // The row of the question at place among count questions.
 constexpr int SetupRow(int place, size_t count) {
     return FirstSetupRow + SetupRowsEach(count) * place;
+}
+// Whether outputs give the setup screen what it can show: a place of its own to each, 0 to
+// one less than their number, and every question with its path's field above the footer.
+constexpr bool SetupPlacesFit(std::span<const Output> outputs) {
+    for (const Output& output : outputs) {
+        if (output.setupPlace < 0 || static_cast<size_t>(output.setupPlace) >= outputs.size()) return false;
+        for (const Output& other : outputs) {
+            if (&other != &output && other.setupPlace == output.setupPlace) return false;
+        }
+    }
+    return SetupQuestionsFit(outputs.size());
 }
 
 // Every output, in the order of a run: the table's own, then those that a test binary adds

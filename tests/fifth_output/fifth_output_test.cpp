@@ -248,11 +248,12 @@ TEST_F(FifthOutputSetup, TheSetupOfASettingsFileAsksForIt) {
     }
 }
 
-// The real table's questions fit at 24 rows with their three rows each, and so do five at two.
+// The real table's questions fit at 24 rows with their three rows each, five at two, and the
+// table with the added entry gives each question a place of its own above the footer.
 TEST(FifthOutput, TheSetupRowsComeFromTheNumberOfQuestions) {
     EXPECT_EQ(convert::SetupRowsEach(4), 3);
     EXPECT_EQ(convert::SetupRowsEach(5), 2);
-    EXPECT_TRUE(convert::SetupQuestionsFit(convert::Outputs().size()));
+    EXPECT_TRUE(convert::SetupPlacesFit(convert::Outputs()));
     EXPECT_FALSE(convert::SetupQuestionsFit(7));
 }
 
