@@ -8,12 +8,15 @@
 //
 //   keelswap-config FILE [options]
 //   keelswap-config COPY --upgrade
+//   keelswap-config FILE --systemd [--user NAME]
 //
 // Every option is checked before FILE is read. Options take their value as the next word or
 // after "=". --show prints one option per line in the "=" form, so the output of one copy,
 // given back word by word, sets another copy up the same. It never touches its own file,
 // and it replaces FILE crash-safely, keeping its permissions. --upgrade makes a board's copy
 // the installed keelswap beside this program, with the copy's settings (config/upgrade_copy.h).
+// --systemd prints the two drop-ins that put the board of a settings file under the package's
+// units (convert/systemd_drop_ins.h), and writes nothing.
 
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +40,7 @@
 #include "convert/outputs.h"
 #include "convert/settings_file.h"
 #include "convert/settings_text.h"
+#include "convert/systemd_drop_ins.h"
 #include "host/files/board_locks.h"
 #include "host/files/dos_error.h"
 #include "host/files/installed_copy.h"
@@ -170,6 +174,7 @@ enum class Does {
     Export,             // --export: the block printed as a settings file
     Import,             // --import SETTINGS: a settings file into the block
     Check,              // --check: the settings file checked, nothing changed
+    Systemd,            // --systemd: the settings file's drop-ins printed, nothing changed
 };
 
 struct Option {
@@ -208,6 +213,8 @@ std::vector<Option> MakeOptions() {
     options.push_back(
         {"--import", "SETTINGS", "write the settings file SETTINGS into the program FILE", Does::Import});
     options.push_back({"--check", nullptr, "check the settings file FILE, changing nothing", Does::Check});
+    options.push_back(
+        {"--systemd", nullptr, "print the systemd drop-ins of the settings file FILE", Does::Systemd});
     return options;
 }
 
@@ -220,6 +227,7 @@ void Usage() {
     std::printf(
         "Usage: keelswap-config FILE [options]\n"
         "       keelswap-config COPY --upgrade\n"
+        "       keelswap-config FILE --systemd [--user NAME]\n"
         "Reads and changes the settings of FILE: a keelswap program file, which holds them\n"
         "in its settings block, or a settings file (keelswap --settings FILE). With no\n"
         "option it prints them, as --show does. A value follows its option as the next\n"
@@ -229,6 +237,7 @@ void Usage() {
         const std::string head = o.name + (o.value ? std::string(" ") + o.value : "");
         std::printf("  %-36s %s\n", head.c_str(), o.help.c_str());
     }
+    std::printf("  %-36s %s\n", "--user NAME", "with --systemd: the service's user, for root's directories");
     std::printf("  %-36s %s\n", "--wait S", "wait up to S seconds (default 60) for the lock");
     std::printf("  %-36s %s\n", "--outputs", "list the outputs a run writes, one a line");
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
@@ -268,6 +277,7 @@ struct Invocation {
     const Option* mode = nullptr;  // --new, --export, --import or --check; nullptr for none
     std::string imported;          // the settings file of --import
     bool upgrade = false;
+    std::optional<std::string> serviceUser;          // --user NAME, for --systemd
     int waitSeconds = host::DefaultLockWaitSeconds;  // --wait S: for the program file's lock
 };
 
@@ -339,6 +349,17 @@ Invocation ParseArguments(int argc, char** argv) {
             inv.waitSeconds = *parsed.run.wait;
             continue;
         }
+        if (g.option == "--user") {
+            if (inv.serviceUser) UsageError("option '--user' is given twice");
+            if (eq == std::string::npos) {
+                if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+                    UsageError("option '--user' needs a value: NAME");
+                g.value = argv[++i];
+            }
+            if (g.value.empty()) BadValue(g, "a user's name is not empty");
+            inv.serviceUser = g.value;
+            continue;
+        }
         const Option* o = FindOption(g.option);
         if (o == nullptr) UsageError("unknown option '" + g.option + "'");
         if (o->value == nullptr && eq != std::string::npos)
@@ -361,6 +382,8 @@ Invocation ParseArguments(int argc, char** argv) {
         }
     }
     if (!haveFile) UsageError("no program FILE given");
+    if (inv.serviceUser && (inv.mode == nullptr || inv.mode->does != Does::Systemd))
+        UsageError("option '--user' goes with --systemd only");
     if (inv.upgrade) {
         if (!inv.changes.empty() || inv.show || inv.mode != nullptr)
             UsageError("option '--upgrade' goes with no other option but --wait");
@@ -387,9 +410,10 @@ void Show(const convert::Settings& s) {
 }
 
 // The settings file's lines, or 78 with every bad line named (66 when it cannot be read).
-convert::SettingsFile ReadSettings(const std::string& path, bool resolvePaths) {
+// trusted: read under a run's rules of trust (host/files/trusted_file.h), or 5.
+convert::SettingsFile ReadSettings(const std::string& path, bool resolvePaths, bool trusted = false) {
     convert::SettingsFile file;
-    const convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, false, resolvePaths, file);
+    const convert::SettingsFileProblem problem = convert::ReadSettingsFile(path, trusted, resolvePaths, file);
     if (problem.code != 0) {
         for (size_t i = 0; i + 1 < problem.lines.size(); ++i)
             std::fprintf(stderr, "keelswap-config: %s\n", base::VisibleHost(problem.lines[i]).c_str());
@@ -415,6 +439,44 @@ void Replace(const std::string& path, const std::string& bytes) {
     if (replaced.Failed()) Fail(ExitCannotWrite, replaced.note);
 }
 
+// The board of the settings file at path put under the package's units: its two drop-ins on
+// standard output, or 65 and one line for each cause that no drop-in could be had. The file is
+// read as a run of the unit reads it (trusted, its relative paths found from its directory),
+// so that the drop-ins name what the service will write.
+[[noreturn]] void PrintDropIns(const Invocation& inv) {
+    const convert::SettingsFile file = ReadSettings(inv.file, true, true);
+    const std::string name = convert::BoardName(file.path);
+    const std::string unitsFile = "/etc/keelswap/" + name + ".conf";
+    const size_t slash = file.path.find_last_of('/');
+    const std::string fileName = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    const convert::ServiceBoard board{name, file.settings.block, convert::StateDirectory(file),
+                                      inv.serviceUser.value_or("")};
+    const convert::DropIns made = convert::MakeDropIns(board);
+    if (!made.refused.empty()) {
+        std::string shown;
+        for (const std::string& cause : made.refused)
+            shown += "keelswap-config: --systemd: " + base::VisibleHost(cause) + "\n";
+        std::fputs(shown.c_str(), stderr);
+        std::exit(convert::DropInsRefusedExitCode);
+    }
+    // keelswap@NAME runs the settings of /etc/keelswap/NAME.conf, which may be another file.
+    if (file.directory + "/" + fileName != unitsFile) {
+        std::fprintf(stderr, "keelswap-config: warning: %s\n",
+                     base::VisibleHost("keelswap@" + name + ".service runs the settings of " + unitsFile +
+                                       ", not of " + inv.file + ": put the file there before enabling it")
+                         .c_str());
+    }
+    // Each line as host text is shown: the drop-ins hold plain bytes only, so nothing changes.
+    const std::string printed = convert::PrintedDropIns(made);
+    size_t start = 0;
+    while (start < printed.size()) {
+        const size_t end = printed.find('\n', start);
+        std::printf("%s\n", base::VisibleHost(printed.substr(start, end - start)).c_str());
+        start = end == std::string::npos ? printed.size() : end + 1;
+    }
+    ExitAfterOutput(0);
+}
+
 // The changes on a settings file (FILE, or a new one with --new): written whole, comments and
 // the order of the lines kept, a new setting appended.
 [[noreturn]] void ChangeSettingsFile(const Invocation& inv, bool exists) {
@@ -425,6 +487,7 @@ void Replace(const std::string& path, const std::string& bytes) {
     if (inv.mode != nullptr && inv.mode->does == Does::Import)
         Fail(ExitNoBlock,
              path + " is a settings file, not a program file: --import writes into a program file");
+    if (inv.mode != nullptr && inv.mode->does == Does::Systemd) PrintDropIns(inv);
     convert::SettingsFile file;
     if (exists) {
         file = ReadSettings(path, inv.mode != nullptr && inv.mode->does == Does::Check);
@@ -583,6 +646,10 @@ int main(int argc, char** argv) {
         ChangeSettingsFile(inv, true);
     if (mode == Does::Check)
         Fail(ExitNoBlock, path + " is a program file, not a settings file: --check reads settings files");
+    if (mode == Does::Systemd)
+        Fail(ExitNoBlock, path +
+                              " is a program file, not a settings file: --systemd reads the settings file "
+                              "that the units run, /etc/keelswap/NAME.conf");
 
     const bool changes = !inv.changes.empty() || mode == Does::Import;
     for (const auto& [option, given] : inv.changes) {

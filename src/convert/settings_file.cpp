@@ -18,18 +18,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// NAME of /var/lib/keelswap/NAME: the settings file's name without its extension.
-std::string BoardName(const std::string& path) {
-    const std::string name = BaseName(path);
-    const size_t dot = name.find_last_of('.');
-    return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 SettingsFileProblem Problem(int code, std::string line) {
     return {code, {std::move(line)}};
 }
 
 }  // namespace
+
+std::string BoardName(const std::string& path) {
+    const std::string name = BaseName(path);
+    const size_t dot = name.find_last_of('.');
+    return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
+}
 
 SettingsFileProblem ReadSettingsFile(const std::string& path, bool trusted, bool resolvePaths,
                                      SettingsFile& file) {

@@ -44,6 +44,11 @@ struct SettingsFileProblem {
 SettingsFileProblem ReadSettingsFile(const std::string& path, bool trusted, bool resolvePaths,
                                      SettingsFile& file);
 
+// The board's name: the settings file's name without its extension, NAME of
+// /etc/keelswap/NAME.conf, which the units run as keelswap@NAME and whose state directory
+// under them is /var/lib/keelswap/NAME.
+std::string BoardName(const std::string& path);
+
 // The state directory: the state-directory setting (found from the file's directory), or else
 // the file's directory.
 std::string StateDirectory(const SettingsFile& file);
