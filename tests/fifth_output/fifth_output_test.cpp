@@ -15,6 +15,7 @@
 #include "app/run.h"
 #include "config/shipped_config.h"
 #include "convert/outputs.h"
+#include "convert/settings_file.h"
 #include "host/files/commit_journal.h"
 #include "host/system/system_calls.h"
 #include "setup/setup_dialog.h"
@@ -246,6 +247,39 @@ TEST_F(FifthOutputSetup, TheSetupOfASettingsFileAsksForIt) {
             EXPECT_TRUE(screen.Row(18).starts_with("Name ... : TAGS.LST"));
         }
     }
+}
+
+// A run of a settings file asked to set up (/C) asks for it, saves the answer into the file
+// and then writes it.
+TEST(FifthOutput, TheSetupOfARunFromASettingsFileSavesItsAnswer) {
+    TempDir dir;
+    testing_support::WriteAreas(dir.File("IMAIL.AR"), FirstAreas);
+    const std::string conf = dir.File("board.conf");
+    WriteText(conf, std::string("imail-ar IMAIL.AR\nareas-bbs on\nareas-bbs-path AREAS.BBS\n") +
+                        (Listed ? "tags-list off\ntags-list-path TAGS.LST\n" : ""));
+    convert::SettingsFile file;
+    ASSERT_EQ(convert::ReadSettingsFile(conf, true, true, file).code, 0);
+    setup_testing::ScreenRecorder& screen = setup_testing::UseScreenRecorder(25);
+    // IMAIL.AR's path; MESSAGES.RA and CONFIG.BBS off; AREAS.BBS on and its path; FOLDER.SYS off;
+    // then the list of tags switched on, and its path.
+    using namespace key_script;
+    Keys keys = Times(Word::Enter, 6);
+    if (Listed) keys = keys + Typed("Y") + Keys{Word::Enter};
+    for (const uint16_t key : keys)
+        screen.PushKey(key);
+    app::Run run(file.settings.block, "", testing_support::TestConsole());
+    run.settingsFile = &file;
+    run.runFiles = convert::RunFilesPath(file);
+    app::Arguments args;
+    args.setup = true;
+    app::RunOutcome outcome;
+    ASSERT_EQ(app::RunConversion(run, args, outcome), 0);
+    EXPECT_TRUE(screen.ScriptEmpty());
+    const std::string saved = ReadText(conf);
+    EXPECT_EQ(Has(saved, "tags-list on\n"), Listed) << saved;
+    EXPECT_EQ(Has(saved, "tags-list"), Listed) << saved;
+    EXPECT_EQ(PathExists(dir.File("TAGS.LST")), Listed);
+    EXPECT_TRUE(PathExists(dir.File("AREAS.BBS")));
 }
 
 // The real table's questions fit at 24 rows with their three rows each, five at two, and the
