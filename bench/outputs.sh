@@ -11,9 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-real_run() { ./keelswap >log.txt; }
-floor_run() { "$bin/keelswap-floor" "${floor[@]}" >log.txt; }
-dry_run() { ./keelswap --dry-run >dry.txt; }
+dry_run() { ./keelswap --dry-run >dry.txt 2>warnings.txt; }
 
 printf "%9s %9s %9s %-18s %9s %-18s %9s\n" areas run_ms floor_ms run/floor dry_ms dry/run peak_KiB
 for n in "${@:-1000 10000 100000 1000000}"; do

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A configured run with all four outputs, from the old board each time, inside a detached
 # 80x25 tmux pane: once with standard output sent to a file (the plain log) and once on the
-# pane (the terminal backend drawing the frame and the scrolling log), interleaved; both
-# timed by the pane's own shell (bench/README.md).
+# pane (the terminal backend drawing the frame and the scrolling log), interleaved, the
+# warnings sent to a file by both; both timed by the pane's own shell (bench/README.md).
 #   bench/terminal.sh [AREAS...]   (10,000 and 100,000 areas when none is given)
 source "$(dirname "$0")/lib.sh"
 need_bench_build
@@ -27,8 +27,8 @@ in_pane() {
   last_us=$(cat done.txt)
 }
 # interleave (bench/lib.sh) times these calls; the time that counts is the pane's.
-plain_run() { in_pane './keelswap >log.txt'; }
-terminal_run() { in_pane './keelswap'; }
+plain_run() { in_pane './keelswap >log.txt 2>warnings.txt'; }
+terminal_run() { in_pane './keelswap 2>warnings.txt'; }
 time_us() {
   "$@"
 }

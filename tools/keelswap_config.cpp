@@ -607,6 +607,7 @@ int main(int argc, char** argv) {
     const std::string& path = inv.file;
     const Does mode = inv.mode != nullptr ? inv.mode->does : Does::Show;
     const host::ResolvedPath resolved = host::ResolveHostPath(path);
+    if (!resolved.refused.empty()) Fail(host::DosAccessDenied, resolved.refused);
     if (mode == Does::New) {
         if (!resolved.path.empty())
             Fail(ExitCannotWrite, path + " is there already; --new makes a new settings file only");

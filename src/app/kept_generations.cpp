@@ -30,9 +30,10 @@ void DropKeptLinks(host::ReplacementSet& set) {
 // The generations beside the program file, oldest first; a failure stops the run at place.
 // withFiles: only those that kept files, not one that records the count alone.
 std::vector<host::Generation> Generations(const std::string& runFiles, const char* place,
-                                          bool withFiles = false) {
+                                          bool withFiles = false,
+                                          host::Listing listing = host::Listing::Now) {
     std::vector<host::Generation> generations;
-    base::CheckDos(host::ListGenerations(runFiles, generations), place);
+    base::CheckDos(host::ListGenerations(runFiles, generations, listing), place);
     if (withFiles) std::erase_if(generations, [](const host::Generation& g) { return g.outputs.empty(); });
     return generations;
 }
@@ -80,7 +81,9 @@ std::string WhyNotUndoable(const host::Generation& g, std::map<std::string, std:
 
 int GenerationsToKeep(const std::string& runFiles, const std::optional<int>& backups) {
     if (backups) return *backups;
-    const std::vector<host::Generation> generations = Generations(runFiles, KeepPlace);
+    // Before the run keeps anything: the directory as the run listed it.
+    const std::vector<host::Generation> generations =
+        Generations(runFiles, KeepPlace, false, host::Listing::AsTheRunListed);
     if (generations.empty()) return 0;
     // A manifest of the first kind records no count: the board keeps as many as it has.
     const int recorded = generations.back().keep;

@@ -2,6 +2,7 @@
 #include "app/main_flow.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/introduction.h"
 #include "app/kept_generations.h"
@@ -22,6 +23,7 @@
 #include "host/console/text_console.h"
 #include "host/files/commit_journal.h"
 #include "host/files/dos_file.h"
+#include "host/files/trusted_walk.h"
 #include "host/system/program_env.h"
 #include "host/system/signals.h"
 #include "setup/setup_dialog.h"
@@ -34,16 +36,16 @@ namespace {
 // Exit code of a run that found no IMAIL.AR to read.
 constexpr int NoImailAr = 2;
 
-// Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read. It is
-// only read, so a file the user may read but not write converts. What is there but must not
-// be read (not a regular file, a refused link, twin names) is a run-time error 5 instead.
-void RequireImailAr(const ui::Toolkit& toolkit, const std::string& path) {
+// Stops the run with "IMAIL.AR not found!" unless the configured IMAIL.AR can be read, and
+// leaves it open in file for the pass. It is only read, so a file the user may read but not
+// write converts. What is there but must not be read (not a regular file, a refused link,
+// twin names) is a run-time error 5 instead.
+void RequireImailAr(const ui::Toolkit& toolkit, const std::string& path, host::DosFile& file) {
     if (path.empty())
         FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: its path is empty");
-    base::CheckDos(host::RefusedFile(path), convert::ConvertAreasPlace);
-    host::DosFile file;
     const base::DosResult opened = file.OpenForReading(path);
     if (!opened.Failed()) return;
+    if (file.Refused()) base::CheckDos(opened, convert::ConvertAreasPlace);
     FatalStop(toolkit, "IMAIL.AR not found!", NoImailAr, "IMAIL.AR not found: " + opened.note);
 }
 
@@ -124,6 +126,10 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         WriteFinito(run);
         return 0;
     }
+    // From the lock on, the run's walks share the directories they reach (host::SharedWalks):
+    // each directory of the board is walked to and listed once. The setup, which waits for
+    // the operator, walks on its own.
+    std::optional<host::SharedWalks> walks;
     if (setup) run.log.Flush();  // the setup waits for the operator's keys
     if (setup && run.settingsFile != nullptr) {
         const convert::SettingsFile& file = *run.settingsFile;
@@ -139,15 +145,20 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
     } else if (setup) {
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
+        walks.emplace();
         lockBoard();
     }
+    // What the board's directories hold is listed anew when the lock had to be waited for:
+    // the run that held it may have changed them meanwhile.
+    if (walks && locks.Waited()) walks->ForgetListings();
+    if (!walks) walks.emplace();
     conversion.LockWaitSeconds = args.WaitSeconds();
     // The settings are final here: their relative paths are found from where the run started,
     // which the warnings name, even if IMAIL.AR is then not found there.
     run.warnings.NoteRelativePaths(cfg, host::CurrentDirectory());
     if (!args.imailFormat.empty()) conversion.ImailFormat = convert::ImailFormatNamed(args.imailFormat);
     outcome.notes = RecoverInterruptedRun(run.runFiles, args.dryRun);
-    RequireImailAr(run.toolkit, cfg.ImailArPath.Get());
+    RequireImailAr(run.toolkit, cfg.ImailArPath.Get(), conversion.ImailAr);
     for (const convert::Output& output : convert::Outputs()) {
         host::DosFile old;
         if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace, old))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/run_locks.h"
 
+#include <set>
 #include <string>
 
 #include "base/run_stop.h"
@@ -31,12 +32,15 @@ void LockBoard(host::BoardLocks& locks, const convert::BoardSettings& settings, 
     constexpr const char* Place = "LockBoard";
     // A run without a program file of its own (a test's) has no settings to save.
     if (!runFiles.empty()) base::CheckDos(locks.Add(host::ProgramLockPath(runFiles), exclusive), Place);
+    // Each directory's lock file is taken once, however many outputs are in it.
+    std::set<std::string> locked;
     for (const std::string& target : OutputTargets(settings)) {
         // The directory the output is really replaced in, its links followed; a path that
         // cannot be walked fails where the save would, at the save.
         host::FilePlace place;
         if (host::WalkToPlace(target, host::PathStyle::Dos, "lock", place).Failed()) continue;
         const std::string directory = place.dirPath.empty() ? "." : place.dirPath;
+        if (!locked.insert(directory).second) continue;
         base::CheckDos(locks.Add(host::DirectoryLockPath(directory), exclusive), Place);
     }
     for (const std::string& directory : moreDirectories)

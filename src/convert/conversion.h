@@ -18,6 +18,7 @@
 #include "convert/outputs.h"
 #include "convert/warning_kinds.h"
 #include "host/files/board_locks.h"
+#include "host/files/dos_file.h"
 #include "host/files/replacement_set.h"
 
 namespace convert {
@@ -42,6 +43,10 @@ struct Conversion {
     AreasBbsFile AreasBbs;     // open only during the pass
     // The new outputs, complete and flushed, put in place together after the last save.
     host::ReplacementSet Replacements;
+    // IMAIL.AR as the main flow found it: open, with the directory its walk reached, for the
+    // pass, its snapshot checks, IMAIL.CF beside it and the warnings' second look; the pass
+    // opens it itself where nothing did.
+    host::DosFile ImailAr;
     int LockWaitSeconds = host::DefaultLockWaitSeconds;  // for a script's lock on IMAIL.AR
     // Where the pass reports what it notices (the run's, so that the warnings outlive a stop);
     // nullptr: nothing is collected. With Strict, a warning stops the run before anything is

@@ -64,10 +64,11 @@ struct LastAreaOfBoard {
     }
 };
 
-// Every record of IMAIL.AR read again in file order, for the warnings' second look.
-void ReadAgain(Conversion& run, const std::function<void(const Area&)>& each) {
+// Every record of IMAIL.AR read again in file order, for the warnings' second look: opened
+// again where the pass found it (read is the pass's file, still open), without a walk.
+void ReadAgain(Conversion& run, const host::DosFile& read, const std::function<void(const Area&)>& each) {
     host::DosFile file;
-    base::CheckDos(file.OpenForReading(run.Settings.ImailArPath.Get()), ConvertAreasPlace);
+    base::CheckDos(file.OpenAgain(read), ConvertAreasPlace);
     host::RecordReader reader(file, InfoOf(run.Layout).recordSize);
     for (;;) {
         const uint8_t* record = nullptr;
@@ -81,10 +82,10 @@ void ReadAgain(Conversion& run, const std::function<void(const Area&)>& each) {
 
 // The end of the warnings' pass, with the second look at the tags where it is needed; under
 // Strict a warning stops the run here, before any output is put in place.
-void CheckWarnings(Conversion& run) {
+void CheckWarnings(Conversion& run, const host::DosFile& read) {
     AreaWarnings& warnings = *run.Warnings;
     warnings.EndPass();
-    if (warnings.NeedsRecheck()) ReadAgain(run, [&](const Area& area) { warnings.Recheck(area); });
+    if (warnings.NeedsRecheck()) ReadAgain(run, read, [&](const Area& area) { warnings.Recheck(area); });
     if (!run.Strict) return;
     const size_t count = warnings.CountedForStrict(run.Settings, run.Ignored);
     if (count == 0) return;
@@ -112,7 +113,7 @@ struct PassOutputs {
 // IMAIL.CF beside IMAIL.AR, when there is one: its first four bytes, and the file open (for
 // the identity of what was read). A refused one (another user's, others may write it, more
 // than one link) stops the run with 5.
-std::optional<ImailCf> ReadImailCf(const std::string& imailAr, host::DosFile& file) {
+std::optional<ImailCf> ReadImailCf(const host::DosFile& imailAr, host::DosFile& file) {
     base::DosResult opened = file.OpenBeside(imailAr, "IMAIL.CF");
     if (opened.code == host::DosFileNotFound) return std::nullopt;
     base::CheckDos(std::move(opened), ConvertAreasPlace);
@@ -139,8 +140,9 @@ std::string SkippedWords(size_t skipped) {
 void ConvertAreas(Conversion& run) {
     const BoardSettings& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
-    host::DosFile file;
-    base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
+    // IMAIL.AR as the main flow found and opened it, or, where it did not, opened here.
+    host::DosFile& file = run.ImailAr;
+    if (!file.IsOpen()) base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
     // A shared lock while it is read, for an operator's script that holds it while the mail
     // program works. A file put in its place during the wait is opened again. What the log
     // holds so far is written out before the wait.
@@ -154,7 +156,8 @@ void ConvertAreas(Conversion& run) {
         }
         if (lock.got == host::DosFile::SharedLock::Got::PassedOver) stranger = std::move(lock.words);
         if (opens == 3 || file.IdentityAtItsName() == file.Identity()) break;
-        base::CheckDos(file.OpenForReading(cfg.ImailArPath.Get()), ConvertAreasPlace);
+        // The file now at its name, in the directory the walk reached.
+        base::CheckDos(file.OpenAgain(file), ConvertAreasPlace);
     }
     if (!stranger.empty() && run.Warnings != nullptr) {
         run.Warnings->AddHostWarning(
@@ -168,7 +171,7 @@ void ConvertAreas(Conversion& run) {
     const std::optional<host::FileIdentity> opened = file.Identity();
     const bool regular = opened && opened->regular;
     host::DosFile cfFile;
-    const std::optional<ImailCf> cf = ReadImailCf(cfg.ImailArPath.Get(), cfFile);
+    const std::optional<ImailCf> cf = ReadImailCf(file, cfFile);
     const std::optional<host::FileIdentity> cfOpened = cf ? cfFile.Identity() : std::nullopt;
     const auto requireUnchanged = [&] {
         if (cf && (!cfOpened || cfFile.IdentityAtItsName() != cfOpened)) {
@@ -231,12 +234,12 @@ void ConvertAreas(Conversion& run) {
             output->putArea(run, area);
     }
     requireUnchanged();
-    base::CheckDos(file.Close(), ConvertAreasPlace);
     if (run.SkippedAreas > 0) run.Log.Line(" \xFE " + SkippedWords(run.SkippedAreas));
     if (converted == 0) {
         throw base::RunStop{base::ExitNoInput, "", "IMAIL.AR holds no active areas; nothing written"};
     }
-    if (run.Warnings != nullptr) CheckWarnings(run);
+    if (run.Warnings != nullptr) CheckWarnings(run, file);
+    base::CheckDos(file.Close(), ConvertAreasPlace);
     for (int board = 0; board <= HighestBoard; ++board) {
         if (!last->named[board]) continue;
         const Area area = Area::Read(run.Layout, last->record[board]);

@@ -91,7 +91,7 @@ int OutputRun::DryRun() {
 
 int OutputRun::Convert(std::string* changeReport) {
     testing_support::HeadlessBackend& backend = testing_support::UseHeadlessConsole();
-    app::Run run(settings, "", testing_support::TestConsole());
+    app::Run run(settings, programFile, testing_support::TestConsole());
     int code = -1;
     app::Arguments args;
     args.dryRun = changeReport != nullptr;

@@ -64,6 +64,7 @@ class OutputRun {
     config::ConfigBlock settings;       // what the next Run converts by
     std::string imailFormat;            // as --imail-format gives it; empty for none
     bool strict = false;                // as --strict
+    std::string programFile;            // the run's program file; empty: a run without one
     std::vector<std::string> warnings;  // what the last run warned of, each with its name
     std::string place;
     std::string detail;  // the second line of a failure

@@ -8,10 +8,10 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* CallNames[] = {
-    "open",     "openat", "fstatat", "fstat",     "readlinkat", "faccessat", "renameat", "linkat",
-    "unlinkat", "fcntl",  "flock",   "getrandom", "read",       "write",     "fsync",    "fchmod",
-    "fchown",   "close",  "stat",    "readlink",  "poll",       "nanosleep", "clock"};
+constexpr const char* CallNames[] = {"open",     "openat",   "fstatat",  "fstat",  "readlinkat", "faccessat",
+                                     "renameat", "linkat",   "unlinkat", "fcntl",  "flock",      "getrandom",
+                                     "read",     "write",    "fsync",    "fchmod", "fchown",     "close",
+                                     "stat",     "readlink", "getdents", "poll",   "nanosleep",  "clock"};
 static_assert(std::size(CallNames) == CallKinds);
 
 }  // namespace
@@ -114,6 +114,9 @@ ssize_t FaultySystem::Readlink(const char* path, char* text, size_t size) {
 
 int FaultySystem::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
     return Next(Call::Poll) == Due::Fail ? -1 : SystemCalls::Poll(fds, count, timeoutMs);
+}
+ssize_t FaultySystem::Getdents(int fd, void* buffer, size_t size) {
+    return Next(Call::Getdents) == Due::Fail ? -1 : SystemCalls::Getdents(fd, buffer, size);
 }
 int FaultySystem::Nanosleep(const timespec* wanted, timespec* left) {
     if (Next(Call::Nanosleep) != Due::Fail) return SystemCalls::Nanosleep(wanted, left);

@@ -36,6 +36,7 @@ enum class Call {
     Close,
     Stat,
     Readlink,
+    Getdents,
     Poll,
     Nanosleep,
     Clock
@@ -84,6 +85,7 @@ class FaultySystem : public host::SystemCalls {
     int Close(int fd) override;
     int Stat(const char* path, struct stat* st) override;
     ssize_t Readlink(const char* path, char* text, size_t size) override;
+    ssize_t Getdents(int fd, void* buffer, size_t size) override;
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
     int Nanosleep(const timespec* wanted, timespec* left) override;
     timespec MonotonicNow() override;

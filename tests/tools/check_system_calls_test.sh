@@ -18,7 +18,12 @@ cases=(
   'src/app/program.cpp|    (void)lstat(p, &st);|src/app/program.cpp:1: lstat( is called outside the table'
   'tools/tool.cpp|    char* r = realpath(p, nullptr);|tools/tool.cpp:1: realpath( is called outside the table'
   'src/host/files/temp_names.cpp|    const int fd = ::openat(dir, name, O_RDONLY);|::openat( is called outside the table'
-  'src/host/files/resolved_path.cpp|    char* absolute = ::realpath(hostPath.c_str(), nullptr);|pass'
+  'src/host/files/resolved_path.cpp|    char* absolute = ::realpath(hostPath.c_str(), nullptr);|src/host/files/resolved_path.cpp:1: ::realpath( is called outside the table'
+  'src/host/files/trusted_file.cpp|    if (System().Stat(dir.c_str(), &d) != 0) return {};|src/host/files/trusted_file.cpp:1: System().Stat( hands the system a path string'
+  'src/host/files/trusted_file.cpp|    System().Fstatat(AT_FDCWD, next.c_str(), &n, AT_SYMLINK_NOFOLLOW);|Fstatat(AT_FDCWD hands the system a path string'
+  'src/host/files/replacing_file.cpp|    System().Linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW);|Linkat(AT_FDCWD hands the system a path string'
+  'src/host/system/program_env.cpp|    const ssize_t n = System().Readlink("/proc/self/exe", text, sizeof text);|pass'
+  'src/host/terminal/terminal_probe.cpp|    found.keyboard = System().Open("/dev/tty", O_RDWR, 0);|pass'
   'src/host/files/dos_file.cpp|    if (System().Stat(hostPath.c_str(), &st) != 0) return {};|src/host/files/dos_file.cpp:1: System().Stat( hands the system a path string'
   'src/host/files/dos_file.cpp|    const int fd = System().Openat(AT_FDCWD, path.c_str(), O_RDONLY, 0);|Openat(AT_FDCWD hands the system a path string'
   'src/config/save.cpp|    System().Open(path.c_str(), O_RDONLY, 0);|src/config/save.cpp:1: System().Open( hands the system a path string'
@@ -52,5 +57,26 @@ for c in "${cases[@]}"; do
     fi
   fi
 done
-echo "check-system-calls: ${#cases[@]} cases, $failed failed"
+# A call of the table that the fault injector does not override is named; one it overrides
+# is not.
+tree="$work/faults"
+mkdir -p "$tree/src/host/system" "$tree/tests/support"
+printf '%s\n' 'class SystemCalls {' '    virtual ~SystemCalls() = default;' \
+  '    virtual int Fsync(int fd);' '    virtual ssize_t Pread(int fd, void* data, size_t size, off_t at);' \
+  >"$tree/src/host/system/system_calls.h"
+printf '%s\n' '    int Fsync(int fd) override;' >"$tree/tests/support/system_faults.h"
+output=$("$script" "$tree" 2>&1)
+status=$?
+if [ $status -eq 0 ] || [[ "$output" != *"Pread is a call of the table that tests/support/system_faults.h does not override"* ]] ||
+  [[ "$output" == *"Fsync is a call"* ]]; then
+  echo "FAIL: a call of the table without a fault should be named alone, got (status $status): $output"
+  failed=$((failed + 1))
+fi
+printf '%s\n' '    ssize_t Pread(int fd, void* data, size_t size, off_t at) override;' >>"$tree/tests/support/system_faults.h"
+if ! output=$("$script" "$tree" 2>&1); then
+  echo "FAIL: every call of the table with its fault should pass, got: $output"
+  failed=$((failed + 1))
+fi
+
+echo "check-system-calls: ${#cases[@]} cases and the table's faults, $failed failed"
 [ $failed -eq 0 ]

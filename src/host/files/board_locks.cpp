@@ -134,11 +134,13 @@ std::string BoardLocks::Take(int waitSeconds, const LockWaitNotice& waiting) {
     const long start = MonotonicMs();
     const long deadline = start + 1000L * waitSeconds;
     bool told = false;
+    waited_ = false;
     for (const Held& held : locks_) {
         const long left = std::max(0L, deadline - MonotonicMs());
         // Asked after each try that found the lock held, before the wait gives up: told once,
         // after a second, a wait of one second too.
         const auto tell = [&] {
+            waited_ = true;
             if (told || !waiting || MonotonicMs() - start < 1000) return false;
             told = true;
             waiting(FindLockHolder(held.device, held.inode));

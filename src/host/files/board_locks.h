@@ -63,6 +63,8 @@ class BoardLocks {
     // lock taken so far let go again. After a second of waiting, waiting (when given) is told
     // once, with the holder where the system tells.
     std::string Take(int waitSeconds, const LockWaitNotice& waiting = {});
+    // Whether the last Take found a lock held by another and waited for it.
+    bool Waited() const { return waited_; }
 
     // Lets every lock go.
     void Release();
@@ -76,6 +78,7 @@ class BoardLocks {
         std::string path;
     };
     std::vector<Held> locks_;
+    bool waited_ = false;
 };
 
 // Waits up to waitSeconds for a flock on the open fd; true once it is held. giveUp, where

@@ -42,16 +42,26 @@ base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use)
     if (fd_.Valid()) (void)Close();
     dir_.Reset();
     name_.clear();
+    refused_ = false;
     hostPath_ = path;
     const char* verb = use == Use::Replace ? "replace" : "open";
     if (path.empty()) {
         return FileFailureText(DosFileNotFound, "cannot open a file without a name: the path is empty");
     }
     FilePlace place;
-    if (base::DosResult walked = WalkToPlace(path, style, verb, place); walked.Failed()) return walked;
+    if (base::DosResult walked = WalkToPlace(path, style, verb, place); walked.Failed()) {
+        refused_ = place.refused;
+        return walked;
+    }
+    return OpenPlace(place, use);
+}
+
+base::DosResult DosFile::OpenPlace(FilePlace& place, Use use) {
+    const char* verb = use == Use::Replace ? "replace" : "open";
     hostPath_ = place.Path();
     if (!place.exists) return CallFailure(FileOp::Open, verb, hostPath_, ENOENT);
-    if (!S_ISREG(place.st.st_mode)) return NotRegularFile(hostPath_, place.st.st_mode);
+    refused_ = !S_ISREG(place.st.st_mode);
+    if (refused_) return NotRegularFile(hostPath_, place.st.st_mode);
     if (use != Use::Read && HasNoWriteBits(place.st.st_mode))
         return FileFailure(DosAccessDenied, verb, hostPath_, "read-only (no write permission bits)");
     // Opened for reading only, a file to be replaced must still be one the system would let
@@ -62,11 +72,48 @@ base::DosResult DosFile::Open(const std::string& path, PathStyle style, Use use)
     const int access = use == Use::ReadWrite ? O_RDWR : O_RDONLY;
     if (base::DosResult opened = OpenRegularFile(place, access, verb, fd_, st); opened.Failed())
         return opened;
+    Opened(st, std::move(place.dir), place.dirPath, std::move(place.name));
+    return {};
+}
+
+void DosFile::Opened(const struct stat& st, FileDescriptor dir, std::string dirPath, std::string name) {
     size_ = static_cast<uint64_t>(st.st_size);
     left_ = size_;
-    dir_ = std::move(place.dir);
-    name_ = std::move(place.name);
+    owner_ = st.st_uid;
+    dir_ = std::move(dir);
+    dirPath_ = std::move(dirPath);
+    name_ = std::move(name);
+}
+
+base::DosResult DosFile::OpenAgain(const DosFile& found) {
+    const std::string path = found.hostPath_;
+    if (!found.dir_.Valid()) return CallFailure(FileOp::Open, "open", path, EBADF);
+    FileDescriptor file;
+    struct stat st;
+    if (base::DosResult opened =
+            OpenRegularFileAgain(found.dir_.Get(), found.name_, path, O_RDONLY, "open", file, st);
+        opened.Failed())
+        return opened;
+    if (&found != this) {
+        const int dir = System().Fcntl(found.dir_.Get(), F_DUPFD_CLOEXEC, 0);
+        if (dir < 0) return CallFailure(FileOp::Open, "open", path, errno);
+        dir_.Reset(dir);
+        dirPath_ = found.dirPath_;
+        name_ = found.name_;
+    }
+    fd_ = std::move(file);
+    hostPath_ = path;
+    refused_ = false;
+    size_ = static_cast<uint64_t>(st.st_size);
+    left_ = size_;
+    owner_ = st.st_uid;
     return {};
+}
+
+base::DosResult DosFile::OpenWalked(FilePlace& place) {
+    if (fd_.Valid()) (void)Close();
+    refused_ = false;
+    return OpenPlace(place, Use::ReadWrite);
 }
 
 base::DosResult DosFile::OpenExisting(const std::string& dosPath) {
@@ -90,18 +137,15 @@ DosFile::Got DosFile::ReadSome(void* data, size_t least, size_t room) {
     return {got.bytes, got.err};
 }
 
-base::DosResult DosFile::OpenBeside(const std::string& dosPath, const std::string& dosName) {
+base::DosResult DosFile::OpenBeside(const DosFile& data, const std::string& dosName) {
     if (fd_.Valid()) (void)Close();
     dir_.Reset();
     name_.clear();
-    hostPath_ = dosPath;
-    FilePlace besides;
-    if (base::DosResult walked = WalkToPlace(dosPath, PathStyle::Dos, "open", besides); walked.Failed())
-        return walked;
-    if (!besides.exists) return CallFailure(FileOp::Open, "open", besides.Path(), ENOENT);
+    hostPath_ = dosName;
+    if (!data.dir_.Valid()) return CallFailure(FileOp::Open, "open", data.hostPath_, EBADF);
     FilePlace place;
     if (base::DosResult walked =
-            WalkToPlaceFrom(besides.dir.Get(), besides.dirPath, dosName, PathStyle::Dos, "open", place);
+            WalkToPlaceFrom(data.dir_.Get(), data.dirPath_, dosName, PathStyle::Dos, "open", place);
         walked.Failed())
         return walked;
     hostPath_ = place.Path();
@@ -110,9 +154,9 @@ base::DosResult DosFile::OpenBeside(const std::string& dosPath, const std::strin
     if (base::DosResult opened = OpenRegularFile(place, O_RDONLY, "open", fd_, st); opened.Failed())
         return opened;
     std::string why;
-    if (!TrustedOwner(st.st_uid) && st.st_uid != besides.st.st_uid)
+    if (!TrustedOwner(st.st_uid) && st.st_uid != data.owner_)
         why = "it belongs to " + UserWords(st.st_uid) + ", neither the run's user, root nor the owner of " +
-              ShownPath(besides.Path());
+              ShownPath(data.hostPath_);
     else if (st.st_nlink != 1)
         why = "it has " + std::to_string(st.st_nlink) + " hard links; one is wanted";
     else if ((st.st_mode & S_IWOTH) != 0)
@@ -121,10 +165,7 @@ base::DosResult DosFile::OpenBeside(const std::string& dosPath, const std::strin
         fd_.Reset();
         return FileFailure(DosAccessDenied, "read", hostPath_, why);
     }
-    size_ = static_cast<uint64_t>(st.st_size);
-    left_ = size_;
-    dir_ = std::move(place.dir);
-    name_ = std::move(place.name);
+    Opened(st, std::move(place.dir), place.dirPath, std::move(place.name));
     return {};
 }
 
@@ -303,14 +344,6 @@ std::optional<uint64_t> DosFileSize(const std::string& dosPath) {
     return static_cast<uint64_t>(place.st.st_size);
 }
 
-base::DosResult RefusedFile(const std::string& dosPath) {
-    FilePlace place;
-    base::DosResult walked = WalkToPlace(dosPath, PathStyle::Dos, "open", place);
-    if (walked.Failed()) return place.refused ? walked : base::DosResult{};
-    if (place.exists && !S_ISREG(place.st.st_mode)) return NotRegularFile(place.Path(), place.st.st_mode);
-    return {};
-}
-
 base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFile& opened) {
     found = OldFile::Missing;
     if (dosPath.empty()) return {};
@@ -325,7 +358,8 @@ base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFil
         found = OldFile::ReadOnly;
         return {};
     }
-    if (base::DosResult open = opened.OpenExisting(dosPath); open.Failed()) return open;
+    // Opened from the place this walk found: the file is walked to once.
+    if (base::DosResult open = opened.OpenWalked(place); open.Failed()) return open;
     found = OldFile::Present;
     return {};
 }

@@ -47,13 +47,20 @@ class DosFile {
     // not written in place, for reading only: a running executable cannot be opened for
     // writing. Refused as OpenExisting refuses a read-only file, with 5.
     base::DosResult OpenHostToReplace(const std::string& hostPath);
+    // Opens an existing file for reading and writing at the place a walk found (the walk's
+    // directory and name are taken over), as OpenExisting opens it, without a walk of its own.
+    base::DosResult OpenWalked(FilePlace& place);
+    // Opens for reading, again, the file that found has open (found may be this file): at the
+    // name its open found, in the directory its walk reached (no second walk). A regular file
+    // must stand there.
+    base::DosResult OpenAgain(const DosFile& found);
     // Opens for reading the regular file named dosName (matched regardless of case, twin
-    // names refused, links followed under the trust rule) in the directory of the file that
-    // dosPath leads to, after its links: a settings file that lies beside a data file. What
-    // stands there must belong to the run's user, to root or to the data file's owner, have
-    // one link and not be writable by others; otherwise it is refused with 5 and named. None
-    // there is 2 (DosFileNotFound).
-    base::DosResult OpenBeside(const std::string& dosPath, const std::string& dosName);
+    // names refused, links followed under the trust rule) in the directory in which data (an
+    // open data file) was found: a settings file that lies beside a data file. What stands
+    // there must belong to the run's user, to root or to the data file's owner, have one link
+    // and not be writable by others; otherwise it is refused with 5 and named. None there is 2
+    // (DosFileNotFound).
+    base::DosResult OpenBeside(const DosFile& data, const std::string& dosName);
     // Reads size bytes at offset without moving on (the size at the open is the end); a
     // shorter read is error 100.
     base::DosResult ReadAt(uint64_t offset, void* data, size_t size);
@@ -80,6 +87,11 @@ class DosFile {
     // held while the file is open); nothing when nothing stands there or none is open.
     std::optional<FileIdentity> IdentityAtItsName() const;
 
+    // Whether the last open was refused before anything was opened: a link it does not
+    // follow, twin names, or something that is not a regular file (5, with the note).
+    bool Refused() const { return refused_; }
+    bool IsOpen() const { return fd_.Valid(); }
+
     // The host path of the last open, for messages.
     const std::string& HostPath() const { return hostPath_; }
     // The file's size when it was opened.
@@ -88,6 +100,8 @@ class DosFile {
   private:
     enum class Use { ReadWrite, Replace, Read };
     base::DosResult Open(const std::string& path, PathStyle style, Use use);
+    base::DosResult OpenPlace(FilePlace& place, Use use);
+    void Opened(const struct stat& st, FileDescriptor dir, std::string dirPath, std::string name);
     // Reads as ReadAtLeast does, never past the size at the open.
     struct Got {
         size_t bytes;
@@ -95,9 +109,12 @@ class DosFile {
     };
     Got ReadSome(void* data, size_t least, size_t room);
     FileDescriptor fd_;
-    FileDescriptor dir_;  // the directory the last open's walk reached, and its name there
+    FileDescriptor dir_;   // the directory the last open's walk reached, and its name there
+    std::string dirPath_;  // that directory as the walk reached it, for messages
     std::string name_;
     std::string hostPath_;
+    uid_t owner_ = 0;  // the file's owner at the open
+    bool refused_ = false;
     uint64_t size_ = 0;
     uint64_t left_ = 0;  // bytes up to that size
     friend class RecordReader;
@@ -114,11 +131,6 @@ enum class OldFile {
 // file" is Missing: a refused link, twin names, a file that is not a regular file, or one
 // that cannot be opened is a failure with its number and note.
 base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFile& opened);
-// Whether what stands at dosPath must not be read at all: a link that is not followed, twin
-// names, or something that is not a regular file (5, with the note). A missing or unreadable
-// file is no refusal.
-base::DosResult RefusedFile(const std::string& dosPath);
-
 // Reads a file of fixed-size records front to back through a large buffer. With a read
 // ahead, a regular file is read on a second thread one buffer ahead of the records in use
 // (host/files/read_ahead.h): the same reads, records and errors, the reading done while the

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/files/generations.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -245,23 +244,19 @@ base::DosResult StateOf(int dirFd, const std::string& name, const std::string& s
     return {};
 }
 
-base::DosResult ListGenerations(const std::string& programPath, std::vector<Generation>& found) {
+base::DosResult ListGenerations(const std::string& programPath, std::vector<Generation>& found,
+                                Listing listing) {
     found.clear();
     FilePlace program;
     if (base::DosResult walked = ProgramPlace(programPath, program); walked.Failed()) return walked;
-    const int listed = System().Openat(program.dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (listed < 0) return CallFailure(FileOp::Open, "list", program.dirPath, errno);
-    DIR* d = ::fdopendir(listed);
-    if (d == nullptr) {
-        System().Close(listed);
-        return CallFailure(FileOp::Open, "list", program.dirPath, errno);
-    }
+    const std::optional<std::vector<std::string>> listed =
+        listing == Listing::Now ? ListNames(program.dir.Get()) : DirectoryNames(program.dir.Get());
+    if (!listed) return CallFailure(FileOp::Open, "list", program.dirPath, errno);
     std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-        if (IsSiblingName(program.dir.Get(), e->d_name, program.name, ManifestKind))
-            names.push_back(e->d_name);
+    const SiblingNameTest isManifest(program.dir.Get(), program.name, ManifestKind);
+    for (const std::string& name : *listed) {
+        if (isManifest(name)) names.push_back(name);
     }
-    ::closedir(d);
     for (const std::string& name : names) {
         Generation g;
         if (base::DosResult read = ReadManifest(program, name, g); read.Failed()) return read;

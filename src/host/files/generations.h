@@ -65,8 +65,12 @@ base::DosResult StateOf(int dirFd, const std::string& name, const std::string& s
 base::DosResult KeepGeneration(const std::string& programPath, Generation& generation, int keep);
 
 // The kept generations beside the program file, oldest first. A manifest that is not the
-// run's own, or that cannot be read, is a failure that names it.
-base::DosResult ListGenerations(const std::string& programPath, std::vector<Generation>& found);
+// run's own, or that cannot be read, is a failure that names it. The directory is listed now,
+// or, with AsTheRunListed, as the run's walks listed it (host::DirectoryNames): for a look
+// before the run has kept anything.
+enum class Listing { Now, AsTheRunListed };
+base::DosResult ListGenerations(const std::string& programPath, std::vector<Generation>& found,
+                                Listing listing = Listing::Now);
 
 // Checks, changing nothing, that every output of generation is still the file that its run
 // wrote (size and hash) and every kept file the one recorded (a regular file, inode, owner

@@ -172,6 +172,22 @@ base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style)
     return {};
 }
 
+namespace {
+
+// The directory of the process's own descriptors (/proc/self/fd), where the kernel names each
+// open file by its number: reached once through the trusted walk and held for the process;
+// -1 while it cannot be had (a later call tries again).
+int OwnDescriptors() {
+    static int held = -1;
+    if (held >= 0) return held;
+    FilePlace place;
+    if (WalkToPlace("/proc/self/fd/.", PathStyle::Host, "find", place).Failed() || !place.exists) return -1;
+    held = place.dir.Release();
+    return held;
+}
+
+}  // namespace
+
 base::DosResult ReplacingFile::MakeTempFile() {
     const int dir = place_.dir.Get();
     const std::string dirShown = ShownPath(place_.dirPath.empty() ? "." : place_.dirPath);
@@ -192,11 +208,13 @@ base::DosResult ReplacingFile::MakeTempFile() {
         if (lock < 0) return cannotMake(errno);
         FileDescriptor lockHolder(lock);
         // The kernel's own name of the open file gives it a name in the directory.
-        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
-        for (int attempt = 0; attempt < Attempts; ++attempt) {
+        // Without /proc the file is made under its name below.
+        const int ownFds = OwnDescriptors();
+        const std::string self = std::to_string(unnamed);
+        for (int attempt = 0; ownFds >= 0 && attempt < Attempts; ++attempt) {
             if (base::DosResult named = SiblingName(dir, place_.name, TempKind, temp_); named.Failed())
                 return Fail(named.code, "replace", named.note);
-            if (System().Linkat(AT_FDCWD, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (System().Linkat(ownFds, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 Remember(dir, temp_);
                 fd_ = std::move(file);
                 lock_ = std::move(lockHolder);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/files/temp_names.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "base/sha256.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
+#include "host/files/trusted_walk.h"
 #include "host/system/system_calls.h"
 
 namespace host {
@@ -69,8 +69,10 @@ base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view
     return {};
 }
 
-bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
-    const std::string prefix = Prefix(dirFd, target, kind);
+namespace {
+
+// Whether name is one that SiblingName makes of kind with this prefix.
+bool HasSiblingForm(std::string_view name, std::string_view prefix, std::string_view kind) {
     if (name.size() != prefix.size() + RandomLength + 1 + kind.size()) return false;
     if (name.substr(0, prefix.size()) != prefix) return false;
     name.remove_prefix(prefix.size());
@@ -81,37 +83,47 @@ bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, st
     return name.substr(0, 1) == "." && name.substr(1) == kind;
 }
 
+}  // namespace
+
+bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
+    return HasSiblingForm(name, Prefix(dirFd, target, kind), kind);
+}
+
+SiblingNameTest::SiblingNameTest(int dirFd, std::string_view target, std::string_view kind)
+    : prefix_(Prefix(dirFd, target, kind)), kind_(kind) {}
+
+bool SiblingNameTest::operator()(std::string_view name) const {
+    return HasSiblingForm(name, prefix_, kind_);
+}
+
 void RemoveStaleTempFiles(int dirFd, const std::string& target) {
-    const int listFd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (listFd < 0) return;
-    DIR* d = ::fdopendir(listFd);
-    if (d == nullptr) {
-        System().Close(listFd);
-        return;
-    }
+    // The names as a run lists them once: a stale file was there before the run began.
+    const std::optional<std::vector<std::string>>& names = DirectoryNames(dirFd);
+    if (!names) return;
     const time_t now = ::time(nullptr);
-    while (const dirent* e = ::readdir(d)) {
-        if (!IsSiblingName(dirFd, e->d_name, target, TempKind)) continue;
+    const SiblingNameTest isTemp(dirFd, target, TempKind);
+    for (const std::string& name : *names) {
+        if (!isTemp(name)) continue;
         // Looked at first, so that nothing but a regular file is ever opened.
         struct stat looked;
-        if (System().Fstatat(dirFd, e->d_name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode))
+        if (System().Fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(looked.st_mode))
             continue;
         if (now - looked.st_mtime < StaleAfterSeconds) continue;
-        const int fd =
-            System().Openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        const int fd = System().Openat(dirFd, name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
         if (fd < 0) continue;
         struct stat st;
         // Only a file that nobody holds: a live run keeps its lock until the rename.
         if (System().Fstat(fd, &st) == 0 && st.st_dev == looked.st_dev && st.st_ino == looked.st_ino &&
             System().Flock(fd, LOCK_EX | LOCK_NB) == 0) {
             struct stat again;
-            if (System().Fstatat(dirFd, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (System().Fstatat(dirFd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
                 again.st_dev == st.st_dev && again.st_ino == st.st_ino)
-                (void)System().Unlinkat(dirFd, e->d_name, 0);
+                (void)System().Unlinkat(dirFd, name.c_str(), 0);
         }
         System().Close(fd);
     }
-    ::closedir(d);
 }
 
 }  // namespace host

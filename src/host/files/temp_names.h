@@ -37,6 +37,17 @@ base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view
 // Whether name is one that SiblingName makes for target and kind in the directory dirFd.
 bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind);
 
+// The same test for every name of a listing of the directory dirFd: what the directory allows
+// is asked once, when it is made.
+class SiblingNameTest {
+  public:
+    SiblingNameTest(int dirFd, std::string_view target, std::string_view kind);
+    bool operator()(std::string_view name) const;
+
+  private:
+    std::string prefix_, kind_;
+};
+
 // Removes the stale temporary files of target in the directory dirFd (see the top): only
 // regular files of target's own name pattern, unlocked, unchanged for StaleAfterSeconds.
 void RemoveStaleTempFiles(int dirFd, const std::string& target);

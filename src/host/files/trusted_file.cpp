@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
@@ -31,23 +31,63 @@ base::DosResult Refused(std::string note) {
     return {DosAccessDenied, std::move(note)};
 }
 
-// The absolute path, links resolved; empty when it cannot be had.
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return {};
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
 std::string Absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
-    return CurrentDirectory() + "/" + path;
+    const std::string here = CurrentDirectory();
+    if (here.empty()) return {};
+    return path.empty() ? here : here + "/" + path;
+}
+
+// An absolute path without "." and ".." and doubled slashes, taken from its text: for a path
+// with no link left in it, as the walk's directories are.
+std::string Plain(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string plain;
+    for (const std::string& part : parts)
+        plain += "/" + part;
+    return plain.empty() ? "/" : plain;
+}
+
+// The directory that the walk reached, absolute; empty when the current directory cannot be
+// had.
+std::string DirectoryOf(const FilePlace& place) {
+    const std::string absolute = Absolute(place.dirPath);
+    return absolute.empty() ? absolute : Plain(absolute);
+}
+
+// The directory name in the directory here (shown as hereText), entered through the trusted
+// walk, its links followed.
+base::DosResult Enter(const FilePlace& here, const std::string& hereText, const std::string& name,
+                      const std::string& shown, FilePlace& entered) {
+    const base::DosResult walked =
+        WalkToPlaceFrom(here.dir.Get(), hereText, name + "/.", PathStyle::Host, "look at", entered);
+    if (walked.Failed() && entered.refused) return walked;
+    if (walked.Failed() || !entered.exists)
+        return {DosPathNotFound, "cannot look at " + ShownPath(shown) + ": " +
+                                     std::strerror(entered.error != 0 ? entered.error : ENOENT)};
+    return {};
 }
 
 // Every directory on the way to path (absolute), as written: / first, then each component
-// but the last, each with the entry after it.
+// but the last, each with the entry after it. Each is reached from the one before through
+// the trusted walk, so that each is the directory the path names there.
 base::DosResult CheckDirectoriesOnTheWay(const std::string& path) {
+    FilePlace here;
+    if (WalkToPlace("/", PathStyle::Host, "look at", here).Failed() || !here.exists)
+        return {DosPathNotFound,
+                "cannot look at /: " + std::string(std::strerror(here.error != 0 ? here.error : ENOENT))};
     std::string dir = "/";
     size_t at = 1;
     while (at < path.size()) {
@@ -57,13 +97,15 @@ base::DosResult CheckDirectoriesOnTheWay(const std::string& path) {
             ++at;
             continue;
         }
-        const std::string next = (dir == "/" ? dir : dir + "/") + path.substr(at, end - at);
+        const std::string name = path.substr(at, end - at);
+        const std::string next = (dir == "/" ? dir : dir + "/") + name;
         struct stat d {
         }, n{};
-        if (System().Stat(dir.c_str(), &d) != 0)
+        if (System().Fstat(here.dir.Get(), &d) != 0)
             return {DosPathNotFound, "cannot look at " + ShownPath(dir) + ": " + std::strerror(errno)};
         const bool nextTrusted =
-            System().Fstatat(AT_FDCWD, next.c_str(), &n, AT_SYMLINK_NOFOLLOW) == 0 && TrustedOwner(n.st_uid);
+            System().Fstatat(here.dir.Get(), name.c_str(), &n, AT_SYMLINK_NOFOLLOW) == 0 &&
+            TrustedOwner(n.st_uid);
         const bool othersWrite = (d.st_mode & (S_IWGRP | S_IWOTH)) != 0;
         if (!TrustedOwner(d.st_uid)) {
             return Refused(ShownPath(dir) + ", a directory on the way to " + ShownPath(path) +
@@ -79,6 +121,10 @@ base::DosResult CheckDirectoriesOnTheWay(const std::string& path) {
         }
         dir = next;
         at = end + 1;
+        if (path.find_first_not_of('/', at) == std::string::npos) break;  // name was the last
+        FilePlace entered;
+        if (base::DosResult in = Enter(here, here.dirPath, name, dir, entered); in.Failed()) return in;
+        here = std::move(entered);
     }
     return {};
 }
@@ -101,7 +147,7 @@ base::DosResult ReadOpen(const std::string& hostPath, bool trusted, std::string&
     if (base::DosResult opened = OpenRegularFile(place, O_RDONLY, "read", file, st); opened.Failed())
         return opened;
     const std::string shown = ShownPath(hostPath);
-    directory = RealPath(place.dirPath.empty() ? "." : place.dirPath);
+    directory = DirectoryOf(place);
     if (trusted) {
         if (!TrustedOwner(st.st_uid))
             return Refused(shown + " belongs to " + UserWords(st.st_uid) +
@@ -139,10 +185,16 @@ base::DosResult ReadWholeFile(const std::string& hostPath, std::string& bytes, s
 }
 
 base::DosResult CheckTrustedDirectory(const std::string& hostPath) {
-    if (base::DosResult r = CheckBothWays(hostPath, RealPath(hostPath)); r.Failed()) return r;
-    struct stat st {};
-    if (System().Stat(hostPath.c_str(), &st) != 0)
-        return {DosPathNotFound, "cannot find " + ShownPath(hostPath) + ": " + std::strerror(errno)};
+    FilePlace place;
+    const bool found =
+        !WalkToPlace(hostPath + "/.", PathStyle::Host, "look at", place).Failed() && place.exists;
+    if (base::DosResult r = CheckBothWays(hostPath, found ? DirectoryOf(place) : std::string()); r.Failed())
+        return r;
+    if (!found)
+        return {DosPathNotFound,
+                "cannot find " + ShownPath(hostPath) + ": " +
+                    std::strerror(place.refused ? EACCES : (place.error != 0 ? place.error : ENOENT))};
+    const struct stat& st = place.st;
     if (!TrustedOwner(st.st_uid)) return Refused(ShownPath(hostPath) + " belongs to " + UserWords(st.st_uid));
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return Refused(ShownPath(hostPath) + " is writable by others (mode " + ModeText(st.st_mode) + ")");
@@ -151,11 +203,13 @@ base::DosResult CheckTrustedDirectory(const std::string& hostPath) {
 
 DirectoryLook LookAtDirectory(const std::string& hostPath) {
     DirectoryLook look;
-    struct stat st {};
-    if (System().Stat(hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return look;
+    FilePlace place;
+    if (WalkToPlace(hostPath + "/.", PathStyle::Host, "look at", place).Failed() || !place.exists ||
+        !S_ISDIR(place.st.st_mode))
+        return look;
     look.isDirectory = true;
-    look.owner = st.st_uid;
-    look.writable = ::access(hostPath.c_str(), W_OK | X_OK) == 0;
+    look.owner = place.st.st_uid;
+    look.writable = System().Faccessat(place.dir.Get(), ".", W_OK | X_OK, 0) == 0;
     return look;
 }
 

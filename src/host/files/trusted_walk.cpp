@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,29 @@ constexpr int MaxLinks = 40;
 struct Step {
     enum Kind { Name, Root, Check } kind = Name;
     std::string name = {};
-    bool dos = false;  // matched regardless of case
-    size_t check = 0;  // with Check: the link in ForeignLinks
+    bool dos = false;         // matched regardless of case
+    size_t check = 0;         // with Check: the link in ForeignLinks
+    size_t given = NotGiven;  // with Name: the component of the path as given, if it is one
+    static constexpr size_t NotGiven = static_cast<size_t>(-1);
 };
+
+// A directory that the walks of a run share (SharedWalks): reached once and held open.
+struct SharedDirectory {
+    FileDescriptor dir;
+    std::string dirPath;
+    const std::optional<std::vector<std::string>>* names = nullptr;  // its listing, once made
+};
+
+// A directory by its device and inode.
+using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
+
+// What the walks of a run share while a SharedWalks lives: the directories, by the path that
+// led to them (see Walk::Key), and each directory's listing, by its identity.
+struct SharedState {
+    std::map<std::string, SharedDirectory> directories;
+    std::map<DirectoryIdentity, std::optional<std::vector<std::string>>> listings;
+};
+SharedState* shared = nullptr;
 
 struct ForeignLink {
     uid_t owner;
@@ -84,23 +105,55 @@ std::string UserWords(uid_t uid) {
     return number;
 }
 
-namespace {
-
-// The names in the directory that match name regardless of case, sorted; nothing when the
-// directory cannot be read (only searched): then the name is taken as written.
-std::optional<std::vector<std::string>> CaseMatches(int dirFd, std::string_view name) {
+std::optional<std::vector<std::string>> ListNames(int dirFd) {
     const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-        System().Close(fd);
-        return std::nullopt;
+    // The listing's own descriptor is let go directly: nothing was written through it.
+    const struct Closed {
+        int fd;
+        ~Closed() {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+        }
+    } listed{fd};
+    std::vector<std::string> names;
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = System().Getdents(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return names;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+            at += entry->d_reclen;
+        }
     }
+}
+
+const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
+    static thread_local std::optional<std::vector<std::string>> unshared;
+    struct stat st;
+    if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
+        unshared = ListNames(dirFd);
+        return unshared;
+    }
+    const DirectoryIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    const auto [it, added] = shared->listings.try_emplace(identity);
+    if (added) it->second = ListNames(dirFd);
+    return it->second;
+}
+
+namespace {
+
+// The names of a listing that match name regardless of case, sorted.
+std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name) {
     std::vector<std::string> matches;
-    while (const dirent* e = ::readdir(d)) {
-        if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+    for (const std::string& n : names) {
+        if (SameIgnoringCase(n, name)) matches.push_back(n);
     }
-    ::closedir(d);
     std::sort(matches.begin(), matches.end());
     return matches;
 }
@@ -177,6 +230,13 @@ class Walk {
   private:
     static constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     base::DosResult Begin();
+    // The key of the directory that the first count components of the path as given lead to.
+    std::string Key(size_t count) const;
+    // Begins at the deepest directory of the path that an earlier walk of the run shared.
+    bool BeginShared();
+    // Shares the directory reached, when the walk is at the component given of the path as
+    // given and no link of another user led there.
+    void Share();
     base::DosResult Take(Step& step);
     base::DosResult EnterRoot();
     base::DosResult CheckLink(size_t check, bool last);
@@ -187,8 +247,13 @@ class Walk {
     base::DosResult End();
     base::DosResult CheckLinksToFinal();
     // A failed call at name in the directory reached, with the rest of the path.
-    base::DosResult Failed(std::string_view name, int err) const {
-        return CallFailure(FileOp::Open, verb_, PathSoFar(dirPath_, name, steps_), err);
+    base::DosResult Failed(std::string_view name, int err) {
+        return CallFailed(PathSoFar(dirPath_, name, steps_), err);
+    }
+    // A failed call at path, its error number kept in the place.
+    base::DosResult CallFailed(const std::string& path, int err) {
+        place_.error = err;
+        return CallFailure(FileOp::Open, verb_, path, err);
     }
 
     const int startFd_;
@@ -202,6 +267,9 @@ class Walk {
     std::vector<size_t> foreignToFinal_;  // links of other users that lead to the final name
     FileDescriptor dir_;
     std::string dirPath_;
+    SharedDirectory* shared_ = nullptr;  // dir_'s shared entry, while dir_ is one
+    std::vector<std::string> given_;     // the path's own components
+    bool absolute_ = false;
     int links_ = 0;
     bool final_ = false;
 };
@@ -210,6 +278,7 @@ base::DosResult Walk::Run() {
     place_ = FilePlace{};
     if (base::DosResult begun = Begin(); begun.Failed()) return begun;
     while (!steps_.empty() && !final_) {
+        Share();
         Step step = std::move(steps_.front());
         steps_.pop_front();
         if (base::DosResult taken = Take(step); taken.Failed()) return taken;
@@ -218,13 +287,67 @@ base::DosResult Walk::Run() {
 }
 
 base::DosResult Walk::Begin() {
-    if (!path_.empty() && (path_[0] == '/' || (dos_ && path_[0] == '\\'))) steps_.push_back({Step::Root});
-    for (std::string& name : Components(path_, dos_))
-        steps_.push_back({Step::Name, std::move(name), dos_});
+    absolute_ = !path_.empty() && (path_[0] == '/' || (dos_ && path_[0] == '\\'));
+    if (absolute_) steps_.push_back({Step::Root});
+    given_ = Components(path_, dos_);
+    for (size_t i = 0; i < given_.size(); ++i)
+        steps_.push_back({Step::Name, given_[i], dos_, 0, i});
+    if (BeginShared()) return {};
+    if (absolute_) return {};  // the walk's first step opens the root
     dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
-    if (!dir_.Valid()) return CallFailure(FileOp::Open, verb_, path_, errno);
+    if (!dir_.Valid()) return CallFailed(path_, errno);
     return {};
+}
+
+std::string Walk::Key(size_t count) const {
+    std::string key = dos_ ? "dos" : "host";
+    key += '\0';
+    key += absolute_ ? "/" : startPath_;
+    for (size_t i = 0; i < count; ++i) {
+        key += '\0';
+        key += given_[i];
+    }
+    return key;
+}
+
+// Only walks from the current directory share: a walk begun beside another file starts at a
+// directory held by its caller.
+bool Walk::BeginShared() {
+    if (shared == nullptr || startFd_ != AT_FDCWD) return false;
+    for (size_t count = given_.size() - (given_.empty() ? 0 : 1); count > 0; --count) {
+        const auto it = shared->directories.find(Key(count));
+        if (it == shared->directories.end()) continue;
+        const int fd = System().Openat(it->second.dir.Get(), ".", DirFlags, 0);
+        if (fd < 0) return false;
+        dir_.Reset(fd);
+        dirPath_ = it->second.dirPath;
+        shared_ = &it->second;
+        while (steps_.front().given != count - 1)
+            steps_.pop_front();
+        steps_.pop_front();
+        return true;
+    }
+    return false;
+}
+
+// What a link of another user leads to is checked by each walk on its own, so no directory is
+// shared once the walk has met one. A directory held in the share stays the one that was
+// reached: a directory or link put in its place afterwards is never followed from it.
+void Walk::Share() {
+    if (shared == nullptr || startFd_ != AT_FDCWD || shared_ != nullptr || !foreign_.empty()) return;
+    const Step& next = steps_.front();
+    if (next.kind != Step::Name || next.given == Step::NotGiven || next.given == 0) return;
+    const auto [it, added] = shared->directories.try_emplace(Key(next.given));
+    if (added) {
+        it->second.dir.Reset(System().Openat(dir_.Get(), ".", DirFlags, 0));
+        it->second.dirPath = dirPath_;
+        if (!it->second.dir.Valid()) {
+            shared->directories.erase(it);
+            return;
+        }
+    }
+    shared_ = &it->second;
 }
 
 base::DosResult Walk::Take(Step& step) {
@@ -235,6 +358,7 @@ base::DosResult Walk::Take(Step& step) {
 }
 
 base::DosResult Walk::EnterRoot() {
+    shared_ = nullptr;
     dir_.Reset(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     dirPath_ = "/";
     if (!dir_.Valid()) return Failed("", errno);
@@ -249,7 +373,7 @@ base::DosResult Walk::CheckLink(size_t check, bool last) {
         return {};
     }
     struct stat st;
-    if (System().Fstat(dir_.Get(), &st) != 0) return CallFailure(FileOp::Open, verb_, dirPath_, errno);
+    if (System().Fstat(dir_.Get(), &st) != 0) return CallFailed(dirPath_, errno);
     place_.refused = st.st_uid != foreign_[check].owner;
     if (place_.refused)
         return RefusedLink(verb_, PathSoFar(dirPath_, "", steps_), foreign_[check],
@@ -260,6 +384,7 @@ base::DosResult Walk::CheckLink(size_t check, bool last) {
 base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (!last && name == std::string_view(".")) return {};
     if (!last && name == std::string_view("..")) {
+        shared_ = nullptr;
         dir_.Reset(System().Openat(dir_.Get(), "..", DirFlags, 0));
         dirPath_ = Parent(dirPath_);
         if (!dir_.Valid()) return Failed("", errno);
@@ -282,6 +407,7 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (!S_ISDIR(st.st_mode)) return Failed(name, ENOTDIR);
     const int next = System().Openat(dir_.Get(), name.c_str(), DirFlags, 0);
     if (next < 0) return Failed(name, errno);
+    shared_ = nullptr;
     dir_.Reset(next);
     dirPath_ = Join(dirPath_, name);
     return {};
@@ -289,16 +415,20 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 
 // The one name in the directory that matches regardless of case; twin names are refused.
 base::DosResult Walk::MatchCase(std::string& name) {
-    const auto matches = CaseMatches(dir_.Get(), name);
-    if (!matches) return {};
-    if (matches->size() > 1) {
+    // A directory's listing is the run's one listing of it, however the walk came there.
+    if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(dir_.Get());
+    const std::optional<std::vector<std::string>>& names =
+        shared_ != nullptr ? *shared_->names : DirectoryNames(dir_.Get());
+    if (!names) return {};
+    const std::vector<std::string> matches = CaseMatches(*names, name);
+    if (matches.size() > 1) {
         place_.refused = true;
         return FileFailure(DosAccessDenied, verb_, PathSoFar(dirPath_, name, steps_),
                            "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) +
-                               " holds more than one name for " + name + " (" + ListWords(*matches) +
+                               " holds more than one name for " + name + " (" + ListWords(matches) +
                                ") when case is not told apart; rename or remove all but one");
     }
-    if (matches->size() == 1) name = matches->front();
+    if (matches.size() == 1) name = matches.front();
     return {};
 }
 
@@ -311,6 +441,7 @@ base::DosResult Walk::NothingAt(const std::string& name, bool last, int err) {
         return {};
     }
     if (err == ENOENT) {
+        place_.error = ENOENT;
         return FileFailure(DosPathNotFound, verb_, PathSoFar(dirPath_, name, steps_),
                            "the directory " + ShownPath(Join(dirPath_, name)) + " does not exist");
     }
@@ -348,7 +479,7 @@ base::DosResult Walk::End() {
     if (!final_) {  // the path names a directory (it ends in a separator, or is the root)
         place_.name = ".";
         place_.exists = System().Fstat(dir_.Get(), &place_.st) == 0;
-        if (!place_.exists) return CallFailure(FileOp::Open, verb_, dirPath_, errno);
+        if (!place_.exists) return CallFailed(dirPath_, errno);
     }
     place_.dirPath = dirPath_;
     if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
@@ -364,8 +495,7 @@ base::DosResult Walk::CheckLinksToFinal() {
     std::string finalWords = "the file " + ShownPath(place_.Path());
     if (!place_.exists) {
         struct stat dirSt;
-        if (System().Fstat(dir_.Get(), &dirSt) != 0)
-            return CallFailure(FileOp::Open, verb_, place_.Path(), errno);
+        if (System().Fstat(dir_.Get(), &dirSt) != 0) return CallFailed(place_.Path(), errno);
         finalOwner = dirSt.st_uid;
         finalWords = "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) + " it would be made in";
     }
@@ -377,6 +507,25 @@ base::DosResult Walk::CheckLinksToFinal() {
 }
 
 }  // namespace
+
+SharedWalks::SharedWalks() {
+    if (shared != nullptr) return;
+    shared = new SharedState;
+    owner_ = true;
+}
+
+void SharedWalks::ForgetListings() {
+    if (shared == nullptr) return;
+    for (auto& [key, directory] : shared->directories)
+        directory.names = nullptr;
+    shared->listings.clear();
+}
+
+SharedWalks::~SharedWalks() {
+    if (!owner_) return;
+    delete shared;
+    shared = nullptr;
+}
 
 base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char* verb, FilePlace& place) {
     return WalkToPlaceFrom(AT_FDCWD, "", path, style, verb, place);
@@ -397,6 +546,14 @@ const char* FileKindWords(mode_t mode) {
     return "not a file of a known kind";
 }
 
+namespace {
+
+// Opens the regular file that a look found at name in dirFd, as OpenRegularFile says.
+base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::string& path, int accessFlags,
+                             const char* verb, FileDescriptor& file, struct stat& st);
+
+}  // namespace
+
 base::DosResult NotRegularFile(const std::string& path, mode_t mode) {
     return FileFailureText(DosAccessDenied,
                            "not a regular file: " + ShownPath(path) + " (" + FileKindWords(mode) + ")");
@@ -407,8 +564,25 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
     const std::string path = place.Path();
     if (!place.exists) return CallFailure(FileOp::Open, verb, path, ENOENT);
     if (!S_ISREG(place.st.st_mode)) return NotRegularFile(path, place.st.st_mode);
-    const int fd = System().Openat(place.dir.Get(), place.name.c_str(),
-                                   accessFlags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    return OpenLookedAt(place.dir.Get(), place.name, path, accessFlags, verb, file, st);
+}
+
+base::DosResult OpenRegularFileAgain(int dirFd, const std::string& name, const std::string& path,
+                                     int accessFlags, const char* verb, FileDescriptor& file,
+                                     struct stat& st) {
+    struct stat looked;
+    if (System().Fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0)
+        return CallFailure(FileOp::Open, verb, path, errno);
+    if (!S_ISREG(looked.st_mode)) return NotRegularFile(path, looked.st_mode);
+    return OpenLookedAt(dirFd, name, path, accessFlags, verb, file, st);
+}
+
+namespace {
+
+base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::string& path, int accessFlags,
+                             const char* verb, FileDescriptor& file, struct stat& st) {
+    const int fd =
+        System().Openat(dirFd, name.c_str(), accessFlags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
     // A file that is there and cannot be opened is a read fault where no other number fits.
     if (fd < 0) return CallFailure(FileOp::Read, verb, path, errno);
     file.Reset(fd);
@@ -421,14 +595,16 @@ base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const c
         file.Reset();
         return NotRegularFile(path, st.st_mode);
     }
-    const int flags = System().Fcntl(fd, F_GETFL, 0);
-    if (flags == -1 || System().Fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // The status flags asked for, without O_NONBLOCK (F_SETFL leaves the access mode alone).
+    if (System().Fcntl(fd, F_SETFL, accessFlags & ~O_NONBLOCK) != 0) {
         const int err = errno;
         file.Reset();
         return CallFailure(FileOp::Other, verb, path, err);
     }
     return {};
 }
+
+}  // namespace
 
 PathFinding LookAtPath(const std::string& path, PathStyle style) {
     FilePlace place;

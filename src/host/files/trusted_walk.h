@@ -37,7 +37,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/dos_result.h"
 
@@ -78,6 +80,7 @@ struct FilePlace {
     bool exists = false;   // something stands at name; never a link (links are followed)
     struct stat st {};     // what stands there (fstatat without following), when exists
     bool refused = false;  // the walk failed at a link it does not follow or at twin names
+    int error = 0;         // the system's error number where a call of the walk failed
     // A link of another user than the run's or root's led to name: that user owns what stands
     // there or, when nothing does, the directory.
     bool byOthersLink = false;
@@ -97,6 +100,36 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place);
 
+// While one lives (a run makes one), the walks that begin at the current directory or at the
+// root share the directories they reach: each directory of a path is walked to once, held
+// open, and listed once when a name in it is matched regardless of case; a later walk of a
+// path that shares a beginning with an earlier one starts at the deepest directory reached
+// already. No directory is shared that a link of another user led to (each walk checks those
+// on its own), and a shared directory stays the one first reached: a directory or a link put
+// in its place during the run is never followed from it. A name made or removed in a shared
+// directory during the run leaves its listing as it was: a name matched regardless of case
+// finds what it found before, or, where nothing matched, the name as written.
+class SharedWalks {
+  public:
+    SharedWalks();
+    ~SharedWalks();
+    SharedWalks(const SharedWalks&) = delete;
+    SharedWalks& operator=(const SharedWalks&) = delete;
+    // Lists each shared directory anew when a name in it is next matched.
+    void ForgetListings();
+
+  private:
+    bool owner_ = false;  // the outermost one, which ends the sharing
+};
+
+// The names in the directory dirFd, without . and ..; nothing when it cannot be read (only
+// searched).
+std::optional<std::vector<std::string>> ListNames(int dirFd);
+// The same, listed once a run while a SharedWalks lives (the listing is kept by the
+// directory's identity, and the walks' own matching uses it too), otherwise listed now; valid
+// until the next call or until the sharing ends.
+const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd);
+
 // What a walk finds at a path, for a check before it is stored (the setup's path fields):
 // its directory missing, no file there, something that is not a regular file, or, for any
 // other outcome (a file there, or a failure the run itself will report), Found.
@@ -113,6 +146,12 @@ base::DosResult NotRegularFile(const std::string& path, mode_t mode);
 // opened.
 base::DosResult OpenRegularFile(const FilePlace& place, int accessFlags, const char* verb,
                                 FileDescriptor& file, struct stat& st);
+
+// Opens again the regular file at name in the directory dirFd that an earlier walk reached
+// (path for messages): looked at first, then opened as OpenRegularFile opens, without a walk.
+base::DosResult OpenRegularFileAgain(int dirFd, const std::string& name, const std::string& path,
+                                     int accessFlags, const char* verb, FileDescriptor& file,
+                                     struct stat& st);
 
 // Whether a file of this owner may be the run's own: the run's user's or root's.
 bool TrustedOwner(uid_t owner);

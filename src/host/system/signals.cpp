@@ -121,12 +121,21 @@ void IgnoreSignal(int sig) {
     ::sigaction(sig, &ign, nullptr);
 }
 
+namespace {
+
+// How many holds this thread is inside: only the outermost changes the signal mask.
+thread_local int holdDepth = 0;
+
+}  // namespace
+
 HeldTerminatingSignals::HeldTerminatingSignals() {
+    if (holdDepth++ > 0) return;
     const sigset_t held = TerminatingSet();
     ::pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
 HeldTerminatingSignals::~HeldTerminatingSignals() {
+    if (--holdDepth > 0) return;
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/system/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -75,6 +76,9 @@ int SystemCalls::Stat(const char* path, struct stat* st) {
 }
 ssize_t SystemCalls::Readlink(const char* path, char* text, size_t size) {
     return ::readlink(path, text, size);
+}
+ssize_t SystemCalls::Getdents(int fd, void* buffer, size_t size) {
+    return ::getdents64(fd, buffer, size);
 }
 int SystemCalls::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
     return ::poll(fds, count, timeoutMs);

@@ -44,6 +44,8 @@ class SystemCalls {
     virtual int Close(int fd);
     virtual int Stat(const char* path, struct stat* st);
     virtual ssize_t Readlink(const char* path, char* text, size_t size);
+    // getdents64: the next entries of a directory open for reading, as struct dirent64.
+    virtual ssize_t Getdents(int fd, void* buffer, size_t size);
     virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs);
     virtual int Nanosleep(const timespec* wanted, timespec* left);
     // CLOCK_MONOTONIC.

@@ -179,7 +179,7 @@ const ReadCase ReadCases[] = {
     {Reading::Exact, {Call::Openat, 3, EACCES}, host::DosAccessDenied, "open"},
     {Reading::Exact, {Call::Openat, 3, EIO}, host::DosReadFault, "open"},
     {Reading::Exact, {Call::Fstat, 1, EIO}, host::DosReadFault, "open"},
-    {Reading::Exact, {Call::Fcntl, 2, EINVAL}, host::DosAccessDenied, "open"},
+    {Reading::Exact, {Call::Fcntl, 1, EINVAL}, host::DosAccessDenied, "open"},
     {Reading::Exact, {Call::Read, 1, EIO}, host::DosReadFault, "read"},
     {Reading::Exact, {Call::Read, 1, EINTR}, 0, ""},
     {Reading::Exact, {Call::Read, 1, 0}, 0, ""},

@@ -46,17 +46,35 @@ TEST(ResolveHostPath, FollowsLinksToWhatThePathFinallyNames) {
     }
 }
 
-// A file whose kind cannot be read is not taken for a regular file; its path still stands.
-TEST(ResolveHostPath, AFileThatCannotBeStatedIsNoRegularFile) {
+// A file whose kind cannot be read is not taken for a regular file, nor for a path found.
+TEST(ResolveHostPath, AFileThatCannotBeLookedAtIsNoRegularFile) {
     TempDir dir;
     testing_support::WriteText(dir.File("keelswap"), "x");
-    const std::string real = std::filesystem::canonical(dir.Path()).string();
-    testing_support::FaultySystem faulty({testing_support::Call::Stat, 1, EIO});
+    int looks = 0;
+    {
+        testing_support::FaultySystem counting({testing_support::Call::Fstatat, 1 << 30, EIO});
+        ASSERT_TRUE(host::ResolveHostPath(dir.File("keelswap")).regularFile);
+        looks = counting.Count(testing_support::Call::Fstatat);
+    }
+    // The last look of the walk is the one at the file itself.
+    testing_support::FaultySystem faulty({testing_support::Call::Fstatat, looks, EIO});
     const host::ResolvedPath resolved = host::ResolveHostPath(dir.File("keelswap"));
     EXPECT_TRUE(faulty.Hit());
-    EXPECT_EQ(resolved.path, real + "/keelswap");
-    EXPECT_EQ(resolved.error, 0);
+    EXPECT_EQ(resolved.path, "");
+    EXPECT_EQ(resolved.error, EIO);
     EXPECT_FALSE(resolved.regularFile);
+}
+
+// A link of another user to a file that is not theirs is not followed here either.
+TEST(ResolveHostPath, ALinkTheWalkDoesNotFollowIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another user";
+    TempDir dir;
+    testing_support::WriteText(dir.File("keelswap"), "x");
+    ASSERT_EQ(::symlink(dir.File("keelswap").c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::lchown(dir.File("link").c_str(), 65534, 65534), 0);
+    const host::ResolvedPath resolved = host::ResolveHostPath(dir.File("link"));
+    EXPECT_EQ(resolved.path, "");
+    EXPECT_EQ(resolved.error, EACCES);
 }
 
 }  // namespace

@@ -101,6 +101,87 @@ TEST(TrustedWalk, ALinkOrADirectorySwappedAfterTheCheckCannotRedirectTheReplacem
     }
 }
 
+// While the walks of a run share their directories, a directory of the path put in another's
+// place after the first walk (another directory, a link of root's or of another user to a
+// directory outside) is not followed: a later walk reaches the directory first reached.
+TEST(SharedWalks, ADirectoryOrLinkPutInPlaceOfASharedOneIsNotFollowed) {
+    enum class Swap { Directory, RootsLink, OthersLink };
+    for (const Swap swap : {Swap::Directory, Swap::RootsLink, Swap::OthersLink}) {
+        SCOPED_TRACE(static_cast<int>(swap));
+        if (swap == Swap::OthersLink && ::geteuid() != 0) continue;  // needs root for the link's owner
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("outside").c_str(), 0755), 0);
+        WriteText(dir.File("outside/OUT.BBS"), "outside");
+        ASSERT_EQ(::mkdir(dir.File("board").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(dir.File("board/sub").c_str(), 0755), 0);
+        WriteText(dir.File("board/sub/OUT.BBS"), "old");
+        host::SharedWalks walks;
+        ASSERT_EQ(host::LookAtPath(dir.File("board/sub/OUT.BBS"), host::PathStyle::Dos),
+                  host::PathFinding::Found);
+        ASSERT_EQ(::rename(dir.File("board/sub").c_str(), dir.File("board/moved").c_str()), 0);
+        if (swap == Swap::Directory) {
+            ASSERT_EQ(::mkdir(dir.File("board/sub").c_str(), 0755), 0);
+            WriteText(dir.File("board/sub/OUT.BBS"), "planted");
+        } else {
+            ASSERT_EQ(::symlink(dir.File("outside").c_str(), dir.File("board/sub").c_str()), 0);
+            if (swap == Swap::OthersLink) {
+                ASSERT_EQ(::lchown(dir.File("board/sub").c_str(), 65534, 65534), 0);
+            }
+        }
+        const base::DosResult got = host::ReplaceWholeFile(dir.File("board/sub/OUT.BBS"), "new", 3);
+        EXPECT_EQ(got.code, 0) << got.note;
+        EXPECT_EQ(ReadText(dir.File("board/moved/OUT.BBS")), "new");
+        EXPECT_EQ(ReadText(dir.File("outside/OUT.BBS")), "outside");
+        if (swap == Swap::Directory) {
+            EXPECT_EQ(ReadText(dir.File("board/sub/OUT.BBS")), "planted");
+        }
+    }
+}
+
+// A shared directory is listed once: a twin name made after that listing is not taken for the
+// name the run found (that one is still reached), and once the listings are forgotten (after a
+// wait for the board's lock) the twins are refused again.
+TEST(SharedWalks, ANameIsMatchedInTheRunsOneListingUntilItIsForgotten) {
+    TempDir dir;
+    WriteText(dir.File("MESSAGES.RA"), "old");
+    host::SharedWalks walks;
+    ASSERT_EQ(host::LookAtPath(dir.File("Messages.Ra"), host::PathStyle::Dos), host::PathFinding::Found);
+    WriteText(dir.File("messages.ra"), "planted");
+    host::FilePlace place;
+    const base::DosResult listed =
+        host::WalkToPlace(dir.File("Messages.Ra"), host::PathStyle::Dos, "open", place);
+    EXPECT_EQ(listed.code, 0) << listed.note;
+    EXPECT_EQ(place.name, "MESSAGES.RA");
+    walks.ForgetListings();
+    host::FilePlace again;
+    const base::DosResult relisted =
+        host::WalkToPlace(dir.File("Messages.Ra"), host::PathStyle::Dos, "open", again);
+    EXPECT_EQ(relisted.code, host::DosAccessDenied) << relisted.note;
+    EXPECT_NE(relisted.note.find("messages.ra"), std::string::npos) << relisted.note;
+}
+
+// A walk that another user's link led through shares nothing: each walk checks the link
+// again, so a link that no longer leads to its owner's own directory is refused the next time.
+TEST(SharedWalks, ALinkOfAnotherUserIsCheckedByEveryWalk) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link and its directory to another user";
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("theirs").c_str(), 0755), 0);
+    WriteText(dir.File("theirs/OUT.BBS"), "old");
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::lchown(dir.File("theirs/OUT.BBS").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(dir.File("theirs").c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::lchown(dir.File("link").c_str(), 65534, 65534), 0);
+    host::SharedWalks walks;
+    EXPECT_EQ(host::LookAtPath(dir.File("link/OUT.BBS"), host::PathStyle::Dos), host::PathFinding::Found);
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 0, 0),
+              0);  // now root's: the link leads to no file of its owner's
+    host::FilePlace place;
+    const base::DosResult walked =
+        host::WalkToPlace(dir.File("link/OUT.BBS"), host::PathStyle::Dos, "open", place);
+    EXPECT_EQ(walked.code, host::DosAccessDenied) << walked.note;
+    EXPECT_TRUE(place.refused);
+}
+
 // Names that match regardless of case: none is picked, with or without one written exactly
 // as configured, and the note names them all.
 TEST(TrustedWalk, TwinNamesAreRefusedAndNamed) {

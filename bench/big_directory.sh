@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A configured 1-area run with all four outputs in a board directory that holds 5,000 other
+# files, against the same run in a directory of its own, interleaved (bench/README.md), each
+# from its old board.
+#   bench/big_directory.sh [FILES]   (5,000 other files when none is given)
+source "$(dirname "$0")/lib.sh"
+need_bench_build
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+files=${1:-5000}
+
+mkdir "$work/alone" "$work/crowded"
+for board in alone crowded; do
+  cd "$work/$board"
+  make_board 1 --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+done
+cd "$work/crowded"
+for ((i = 0; i < files; i++)); do echo "$i" >"OTHER$i.TXT"; done
+
+# Both boards are put back before each run; a run goes back to the work directory, where the
+# times are kept.
+restore_board() {
+  (cd "$work/alone" && cp -p old/* .)
+  (cd "$work/crowded" && cp -p old/* .)
+  sync
+}
+alone_run() { cd "$work/alone" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
+crowded_run() { cd "$work/crowded" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
+
+cd "$work"
+interleave alone_run crowded_run
+printf "%9s %9s %10s %-18s\n" files alone_ms crowded_ms crowded/alone
+printf "%9d %9s %10s %-18s\n" "$files" "$(median_ms alone_run)" "$(median_ms crowded_run)" \
+  "$(ratio_of crowded_run alone_run)"
