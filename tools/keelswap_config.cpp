@@ -24,7 +24,6 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +99,22 @@ struct Given {
 
 [[noreturn]] void BadValue(const Given& g, const std::string& why) {
     Fail(ExitUsage, g.option + ": " + why);
+}
+
+// The rest of a stream, read in blocks: a program file is megabytes, and a byte at a time
+// through an iterator costs seconds in the sanitizer builds.
+std::vector<uint8_t> WholeFile(std::istream& in) {
+    std::vector<uint8_t> bytes;
+    for (size_t got = 0;;) {
+        constexpr size_t Block = 65536;
+        bytes.resize(got + Block);
+        in.read(reinterpret_cast<char*>(bytes.data() + got), Block);
+        got += static_cast<size_t>(in.gcount());
+        if (!in) {
+            bytes.resize(got);
+            return bytes;
+        }
+    }
 }
 
 uint8_t ParseSwitch(const Given& g) {
@@ -639,7 +654,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file = WholeFile(in);
     if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
     const uint8_t(&marker)[5] = config::ShippedConfigBlock().ConfigMarker.text;
     // A file that holds no settings block is a settings file.
@@ -672,7 +687,7 @@ int main(int argc, char** argv) {
     if (changes) {
         TakeLock(lock, host::ProgramLockPath(resolved.path), inv.waitSeconds);
         std::ifstream again(path, std::ios::binary);
-        file.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+        file = WholeFile(again);
     }
     const auto found = config::FindSettingsBlock(file.data(), file.size(), marker, config::SavedSize);
     if (!found) {
@@ -691,7 +706,7 @@ int main(int argc, char** argv) {
     if (changes) {
         std::memcpy(file.data() + *found, config::BlockBytes(settings.block) + config::SavedOffset,
                     config::SavedSize);
-        Replace(path, std::string(file.begin(), file.end()));
+        Replace(path, std::string(reinterpret_cast<const char*>(file.data()), file.size()));
         WarnOfSettings(settings.block);
     }
     if (inv.show) Show(settings);

@@ -39,21 +39,24 @@ std::string Cut(std::string text) {
 
 }  // namespace
 
-uint8_t UpCaseChar(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-    for (const CasePair& pair : CaseTable) {
-        if (c == pair.lower) return pair.upper;
-    }
-    return c;
-}
+// Every byte's upper (or lower) case, made from the case table: one look-up a byte.
+const std::array<uint8_t, 256> UpCaseBytes = [] {
+    std::array<uint8_t, 256> up{};
+    for (int c = 0; c < 256; ++c)
+        up[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const CasePair& pair : CaseTable)
+        up[pair.lower] = pair.upper;
+    return up;
+}();
 
-uint8_t LowCaseChar(uint8_t c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-    for (const CasePair& pair : CaseTable) {
-        if (c == pair.upper) return pair.lower;
-    }
-    return c;
-}
+const std::array<uint8_t, 256> LowCaseBytes = [] {
+    std::array<uint8_t, 256> low{};
+    for (int c = 0; c < 256; ++c)
+        low[c] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (const CasePair& pair : CaseTable)
+        low[pair.upper] = pair.lower;
+    return low;
+}();
 
 std::string UpperCase(std::string_view text) {
     std::string out = Cut(std::string(text));

@@ -4,6 +4,7 @@
 // at most 255 characters, as the counted strings of the record formats hold them; every
 // routine works on a copy.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,9 +14,16 @@ namespace base {
 
 constexpr size_t MaxText = 255;
 
+// Every byte's upper and lower case, a table of 256 each.
+extern const std::array<uint8_t, 256> UpCaseBytes, LowCaseBytes;
+
 // "a"-"z" and the nine accented lower-case letters of the case table to upper case.
-uint8_t UpCaseChar(uint8_t c);
-uint8_t LowCaseChar(uint8_t c);
+inline uint8_t UpCaseChar(uint8_t c) {
+    return UpCaseBytes[c];
+}
+inline uint8_t LowCaseChar(uint8_t c) {
+    return LowCaseBytes[c];
+}
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Lower case, with the first letter of every word (after a character that is not a letter)

@@ -15,16 +15,6 @@
 namespace convert {
 namespace {
 
-// FNV-1a over the tag's bytes in upper case (the case table of base::UpCaseChar).
-uint64_t FoldedHash(std::string_view tag) {
-    uint64_t h = 0xCBF29CE484222325ULL;
-    for (char c : tag) {
-        h ^= base::UpCaseChar(static_cast<uint8_t>(c));
-        h *= 0x100000001B3ULL;
-    }
-    return h;
-}
-
 void CopyTag(char (&to)[LongestTag + 1], std::string_view tag) {
     std::memcpy(to, tag.data(), tag.size());
     to[tag.size()] = '\0';
@@ -150,7 +140,7 @@ std::optional<Warning> SysopZeroInSettings(const BoardSettings& settings) {
 }
 
 void AreaWarnings::Expect(size_t expectedAreas) {
-    tagHashes_.reserve(expectedAreas);
+    tagTwins_.Expect(expectedAreas);
 }
 
 void AreaWarnings::Area(const convert::Area& area) {
@@ -172,17 +162,12 @@ void AreaWarnings::Area(const convert::Area& area) {
         tagChars_.Note(tag, 0);
     GroupUse& group = groups_[area.Group()];
     if (group.areas++ == 0) CopyTag(group.firstTag, tag);
-    if (!tag.empty()) tagHashes_.push_back(FoldedHash(tag));
+    if (!tag.empty()) tagTwins_.Add(tag);
 }
 
 void AreaWarnings::EndPass() {
     passEnded_ = true;
-    std::sort(tagHashes_.begin(), tagHashes_.end());
-    for (size_t i = 1; i < tagHashes_.size(); ++i) {
-        if (tagHashes_[i] == tagHashes_[i - 1] && (suspects_.empty() || suspects_.back() != tagHashes_[i]))
-            suspects_.push_back(tagHashes_[i]);
-    }
-    tagHashes_ = {};
+    suspects_ = tagTwins_.Suspects();
 }
 
 void AreaWarnings::LongAreasLine(const convert::Area& area, size_t length) {
@@ -192,7 +177,7 @@ void AreaWarnings::LongAreasLine(const convert::Area& area, size_t length) {
 void AreaWarnings::Recheck(const convert::Area& area) {
     const std::string_view tag = TextUpToZero(area.Tag());
     if (tag.empty()) return;
-    const uint64_t hash = FoldedHash(tag);
+    const uint64_t hash = TagTwins::FoldedHash(tag);
     if (!std::binary_search(suspects_.begin(), suspects_.end(), hash)) return;
     for (const Spelling& s : spellings_)
         if (s.hash == hash && s.tag == tag) return;

@@ -23,9 +23,10 @@
 //   directory the run found it from, the one it was started in (relative-path);
 // - a lock on IMAIL.AR held by a stranger, not waited for (stranger-lock).
 //
-// Its memory is fixed except for one 8-byte hash per tag, which finds the case twins; only
-// when two hashes meet does a second look at the areas (Recheck) name the tags, so a hash
-// that two different tags share gives no false warning.
+// Its memory is fixed: the case twins are found by a key of each tag (convert/tag_twins.h),
+// the keys beyond a fixed number held kept in an unnamed file; only when two keys meet with
+// different spellings does a second look at the areas (Recheck) name the tags, so a hash that
+// two different tags share gives no false warning, and the same tag twice needs no second look.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "config/config_block.h"
 #include "convert/imail_area.h"
 #include "convert/outputs.h"
+#include "convert/tag_twins.h"
 #include "convert/warning_kinds.h"
 
 namespace convert {
@@ -60,7 +62,7 @@ class AreaWarnings {
     void LongAreasLine(const convert::Area& area, size_t length);
     // True when the tags need a second look: some tags are equal but for case, or hash alike.
     bool NeedsRecheck() const { return !suspects_.empty(); }
-    // Sorts the hashes and finds the ones met twice; called once after the pass.
+    // Finds the hashes met with two spellings; called once after the pass.
     void EndPass();
     // The second look, every area again in file order.
     void Recheck(const convert::Area& area);
@@ -119,8 +121,8 @@ class AreaWarnings {
     BoardUse boards_[Boards];
     GroupUse groups_[256];
     KindUse tagChars_, longLines_, badBoards_;
-    std::vector<uint64_t> tagHashes_;  // the one store that grows with the areas
-    std::vector<uint64_t> suspects_;   // hashes met twice, sorted
+    TagTwins tagTwins_;
+    std::vector<uint64_t> suspects_;   // hashes met with two spellings, sorted
     std::vector<Spelling> spellings_;  // the distinct tags of the suspect hashes, in file order
     std::vector<HostWarning> hostWarnings_;
 };

@@ -68,7 +68,7 @@ constexpr auto SmallNumbers = [] {
 
 // The digits of a 16-bit number. A small one writes a byte or two past its digits, which the
 // line's next bytes cover: it stays inside LongestLine, counted for five digits.
-char* PutNumber(char* out, unsigned value) {
+[[gnu::always_inline]] inline char* PutNumber(char* out, unsigned value) {
     if (value < SmallNumbers.size()) {
         const SmallNumber& s = SmallNumbers[value];
         std::memcpy(out, s.digits, sizeof s.digits);
@@ -133,12 +133,14 @@ char* FormatAreasLine(const Area& area, char* out) {
         padTo(tagAt + TagFieldWidth);
         if (out[-1] != ' ') *out++ = ' ';
     }
-    // A copy of its own, which the line's bytes written through out cannot alias.
-    const LinkList links = area.Links();
-    if (links.count > 0 && out[-1] != ' ') *out++ = ' ';
-    for (size_t i = 0; i < links.count; ++i) {
-        if (links.Denied(i)) continue;
-        const NodeAddress a = links[i];
+    // A copy of its own, which the line's bytes written through out cannot alias. The links in
+    // use end at the first slot of zone 0, found on the way.
+    const LinkList slots = area.LinkSlots();
+    if (slots.count > 0 && slots[0].Zone != 0 && out[-1] != ' ') *out++ = ' ';
+    for (size_t i = 0; i < slots.count; ++i) {
+        const NodeAddress a = slots[i];
+        if (a.Zone == 0) break;
+        if (slots.Denied(i)) continue;
         out = PutNumber(out, a.Zone);
         *out++ = ':';
         out = PutNumber(out, a.Net);
@@ -149,6 +151,18 @@ char* FormatAreasLine(const Area& area, char* out) {
         *out++ = ' ';
     }
     return out;
+}
+
+// The line feeds in bytes: found by memchr, which skips the long runs without one (a line
+// holds only its end's, unless a tag or a path holds one of its own).
+size_t LineFeeds(const char* from, const char* to) {
+    size_t count = 0;
+    while ((from = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(to - from)))) !=
+           nullptr) {
+        ++count;
+        ++from;
+    }
+    return count;
 }
 
 void WriteText(AreasBbsFile& file, std::string_view text) {
@@ -200,7 +214,7 @@ size_t WriteAreasLine(AreasBbsFile& file, const Area& area) {
     *end++ = '\n';
     const auto size = static_cast<size_t>(end - start);
     // A tag may hold a line feed of its own: the count is that of the file's line feeds.
-    file.compared.lines += static_cast<size_t>(std::count(start, end, '\n'));
+    file.compared.lines += LineFeeds(start, end);
     if (file.comparing) {
         Compare(file, std::string_view(start, size));
     } else {

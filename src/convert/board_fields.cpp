@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/board_fields.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/strings.h"
@@ -34,8 +35,13 @@ std::string BoardName(const Area& area, size_t capacity) {
 
 bool BoardNameEmpty(const Area& area, size_t capacity) {
     // Capitalising changes no blank, and the name loses only its trailing blanks.
+    // Empty when the first byte that is not a blank ends the text (a zero) or comes after it.
     const std::string_view from = area.Description()[0] != '\0' ? area.Description() : area.Tag();
-    return TextUpToZero(from, capacity).find_first_not_of(' ') == std::string_view::npos;
+    const size_t end = std::min(from.size(), capacity);
+    for (size_t i = 0; i < end; ++i) {
+        if (from[i] != ' ') return from[i] == '\0';
+    }
+    return true;
 }
 
 config::GroupAccess AreaAccess(const config::ConfigBlock& block, const Area& area) {

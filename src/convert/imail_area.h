@@ -174,6 +174,9 @@ class Area {
     std::string_view BasePath() const { return basePath_; }
 
     LinkList Links() const;
+    // Every link slot of the record, those after the links in use too (their zone is 0), for
+    // a reader that stops at the first such slot itself.
+    LinkList LinkSlots() const { return {links_, linkSlots_, linkSize_, deniedBit_}; }
 
   private:
     Area() = default;

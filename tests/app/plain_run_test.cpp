@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -378,9 +380,265 @@ TEST(PlainRun, TerminatingSignalLeavesNoTemporaryFileAndTheOldListInPlace) {
     }
 }
 
+// The cases of the command line for the test below, in groups.
+enum Output {
+    Converts,
+    DryRun,
+    Usage,
+    Version,
+    NeedsTerminal,
+    UsageError,
+    ConvertsJson,  // converts, and standard output is one JSON document
+    DryRunJson,
+    NothingToUndo,  // 66; with --json a document too
+    Listed,
+    ListedJson,
+};
+struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    Output output;
+    std::string errorLine;  // the first line on standard error for a usage error
+};
+const Case OneArgumentOrTwo[] = {
+    {{}, 0, Converts, ""},
+    {{"--help"}, 0, Usage, ""},
+    {{"-h"}, 0, Usage, ""},
+    {{"/?"}, 0, Usage, ""},
+    {{"/H"}, 0, Usage, ""},
+    {{"/h"}, 0, Usage, ""},
+    {{"--version"}, 0, Version, ""},
+    {{"/C"}, 1, NeedsTerminal, ""},
+    {{"/c"}, 1, NeedsTerminal, ""},
+    {{"-x"}, 64, UsageError, "keelswap: unknown argument \"-x\""},
+    {{"/X"}, 64, UsageError, "keelswap: unknown argument \"/X\""},
+    {{"/CX"}, 64, UsageError, "keelswap: unknown argument \"/CX\""},
+    {{"C"}, 64, UsageError, "keelswap: unknown argument \"C\""},
+    {{"-C"}, 64, UsageError, "keelswap: unknown argument \"-C\""},
+    {{"--HELP"}, 64, UsageError, "keelswap: unknown argument \"--HELP\""},
+    {{"--dry-run"}, 0, DryRun, ""},
+    {{"--dry"}, 64, UsageError, "keelswap: unknown argument \"--dry\""},
+    {{"--DRY-RUN"}, 64, UsageError, "keelswap: unknown argument \"--DRY-RUN\""},
+    {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
+    {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
+    {{"--help", "x"}, 64, UsageError, "keelswap: unknown argument \"x\""},
+};
+// The run options together, each at most once.
+const Case RunOptionsTogether[] = {
+    {{"--strict"}, 0, Converts, ""},
+    {{"--strict", "--dry-run"}, 0, DryRun, ""},
+    {{"--strict=1"}, 64, UsageError, "keelswap: --strict takes no value; \"--strict=1\" gives one"},
+    {{"--log"}, 64, UsageError, "keelswap: --log needs its FILE"},
+    {{"--log="}, 64, UsageError, "keelswap: --log needs its FILE"},
+    {{"--log", "a.log", "--log", "b.log"}, 64, UsageError, "keelswap: --log is given twice"},
+    {{"--dry-run", "--log", "run.log"}, 0, DryRun, ""},
+    {{"--log=run.log", "--strict"}, 0, Converts, ""},
+    {{"--log", "run.log", "/C"}, 1, NeedsTerminal, ""},
+    {{"--undo", "--strict"},
+     64,
+     UsageError,
+     "keelswap: --undo and --strict do not go together: an undo reads no IMAIL.AR, so nothing can warn"},
+    {{"--report"}, 0, Converts, ""},
+    {{"--wait", "5"}, 0, Converts, ""},
+    {{"--wait=0"}, 0, Converts, ""},
+    {{"--backups", "3"}, 0, Converts, ""},
+    {{"--report", "--changed-exit=20", "--backups", "1", "--wait", "0"}, 20, Converts, ""},
+    {{"--dry-run", "--backups", "2", "--wait", "3"}, 0, DryRun, ""},
+    {{"/C", "--wait", "1"}, 1, NeedsTerminal, ""},
+    {{"--wait", "1", "/c"}, 1, NeedsTerminal, ""},
+    {{"/C", "/C"}, 64, UsageError, "keelswap: /C is given twice"},
+    {{"--wait", "1", "--wait=2"}, 64, UsageError, "keelswap: --wait is given twice"},
+    {{"--report", "--report"}, 64, UsageError, "keelswap: --report is given twice"},
+    {{"-h", "/?"}, 64, UsageError, "keelswap: -h and /? are one option, given twice"},
+};
+// Pairs that mean nothing together name both.
+const Case PairsThatMeanNothingTogether[] = {
+    {{"--dry-run", "/C"},
+     64,
+     UsageError,
+     "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and "
+     "--ignore-warning and --brief and --wait and --imail-format only"},
+    {{"/c", "--report"},
+     64,
+     UsageError,
+     "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and "
+     "--ignore-warning and --brief and --wait and --imail-format only"},
+    {{"/C", "--changed-exit", "10"},
+     64,
+     UsageError,
+     "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict "
+     "and --ignore-warning and --brief and --wait and --imail-format only"},
+    {{"/C", "--backups", "1"},
+     64,
+     UsageError,
+     "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and "
+     "--ignore-warning and --brief and --wait and --imail-format only"},
+    {{"/C", "--not-as-root"},
+     64,
+     UsageError,
+     "keelswap: /C and --not-as-root do not go together: /C goes with --log and --settings and --strict "
+     "and --ignore-warning and --brief and --wait and --imail-format only"},
+    {{"--undo", "/C"},
+     64,
+     UsageError,
+     "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and "
+     "--ignore-warning and --brief and --wait and --imail-format only"},
+    {{"--undo", "--dry-run"},
+     64,
+     UsageError,
+     "keelswap: --undo and --dry-run do not go together: an undo checks every file before it changes "
+     "one"},
+    {{"--backups", "2", "--undo"},
+     64,
+     UsageError,
+     "keelswap: --backups and --undo do not go together: an undo keeps no generation of what it puts "
+     "back"},
+    {{"--undo", "--report"},
+     64,
+     UsageError,
+     "keelswap: --undo and --report do not go together: an undo prints its report anyway"},
+    {{"--dry-run", "--report"},
+     64,
+     UsageError,
+     "keelswap: --dry-run and --report do not go together: a dry run prints its report anyway"},
+    {{"--help", "--dry-run"},
+     64,
+     UsageError,
+     "keelswap: --help and --dry-run do not go together: --help stands alone"},
+    {{"--wait", "2", "--version"},
+     64,
+     UsageError,
+     "keelswap: --wait and --version do not go together: --version stands alone"},
+};
+// Values.
+const Case OptionValues[] = {
+    {{"--changed-exit", "17"},
+     64,
+     UsageError,
+     "keelswap: --changed-exit takes N from 10 to 63, except 17; \"17\" is not one"},
+    {{"--changed-exit", "9"},
+     64,
+     UsageError,
+     "keelswap: --changed-exit takes N from 10 to 63, except 17; \"9\" is not one"},
+    {{"--changed-exit=64"},
+     64,
+     UsageError,
+     "keelswap: --changed-exit takes N from 10 to 63, except 17; \"64\" is not one"},
+    {{"--changed-exit", "--dry-run"},
+     64,
+     UsageError,
+     "keelswap: --changed-exit takes N from 10 to 63, except 17; \"--dry-run\" is not one"},
+    {{"--changed-exit"}, 64, UsageError, "keelswap: --changed-exit needs its N"},
+    {{"--backups", "0"}, 0, Converts, ""},
+    {{"--backups", "100"}, 64, UsageError, "keelswap: --backups takes N from 0 to 99; \"100\" is not one"},
+    {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 0 to 99; \"1x\" is not one"},
+    {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
+    {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
+    {{"--dry-run=1"}, 64, UsageError, "keelswap: --dry-run takes no value; \"--dry-run=1\" gives one"},
+};
+// The options for cron and scripts, each with /C, --undo, --dry-run and --report.
+const Case OptionsForCronAndScripts[] = {
+    {{"--brief"}, 0, Converts, ""},
+    {{"--brief", "/C"}, 1, NeedsTerminal, ""},
+    {{"--brief", "--undo"},
+     64,
+     UsageError,
+     "keelswap: --brief and --undo do not go together: an undo reads no IMAIL.AR, so it logs no area"},
+    {{"--brief", "--dry-run"}, 0, DryRun, ""},
+    {{"--report", "--brief"}, 0, Converts, ""},
+    {{"--ignore-warning", "shared-board"}, 0, Converts, ""},
+    {{"/C", "--ignore-warning", "odd-group"}, 1, NeedsTerminal, ""},
+    {{"--undo", "--ignore-warning", "odd-group"},
+     64,
+     UsageError,
+     "keelswap: --undo and --ignore-warning do not go together: an undo reads no IMAIL.AR, so nothing "
+     "can "
+     "warn"},
+    {{"--ignore-warning=case-twins", "--dry-run"}, 0, DryRun, ""},
+    {{"--report", "--ignore-warning", "case-twins", "--ignore-warning", "sysop-zero"}, 0, Converts, ""},
+    {{"--ignore-warning", "odd-group", "--ignore-warning=odd-group"},
+     64,
+     UsageError,
+     "keelswap: --ignore-warning odd-group is given twice"},
+    {{"--ignore-warning", "bogus"},
+     64,
+     UsageError,
+     "keelswap: --ignore-warning takes the name of a warning (shared-board, case-twins, board-over-200, "
+     "odd-group, sysop-zero, relative-path, stranger-lock, empty-name, tag-chars, long-line, bad-board); "
+     "\"bogus\" is not one"},
+    {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
+    {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
+    {{"--json", "/C"},
+     64,
+     UsageError,
+     "keelswap: --json and /C do not go together: /C goes with --log and --settings and --strict and "
+     "--ignore-warning and --brief and --wait and --imail-format only"},
+    {{"--json", "--undo"}, 66, NothingToUndo, ""},
+    {{"--dry-run", "--json"}, 0, DryRunJson, ""},
+    {{"--json", "--report"}, 0, ConvertsJson, ""},
+    {{"--json", "--brief", "--report", "--log", "run.log"}, 0, ConvertsJson, ""},
+    {{"--undo"}, 66, NothingToUndo, ""},
+    {{"--backups", "0", "--report"}, 0, Converts, ""},
+    {{"--list"}, 64, UsageError, "keelswap: --list needs --undo"},
+    {{"--list", "/C"},
+     64,
+     UsageError,
+     "keelswap: --list and /C do not go together: /C goes with --log and --settings and --strict and "
+     "--ignore-warning and --brief and --wait and --imail-format only"},
+    {{"--undo", "--list"}, 0, Listed, ""},
+    {{"--list", "--dry-run"}, 64, UsageError, "keelswap: --list needs --undo"},
+    {{"--report", "--list"}, 64, UsageError, "keelswap: --list needs --undo"},
+    {{"--undo", "--list", "--json", "--log=run.log"}, 0, ListedJson, ""},
+    {{"--undo", "--list", "--changed-exit", "10"},
+     64,
+     UsageError,
+     "keelswap: --list and --changed-exit do not go together: a list changes nothing"},
+    {{"--list", "--list"}, 64, UsageError, "keelswap: --list is given twice"},
+};
+// The layout of IMAIL.AR: with /C and every run option but --undo.
+const Case TheLayoutOfImailAr[] = {
+    {{"--imail-format", "674"}, 0, Converts, ""},
+    {{"--imail-format=674", "--dry-run", "--strict"}, 0, DryRun, ""},
+    {{"--imail-format", "674", "/C"}, 1, NeedsTerminal, ""},
+    {{"--imail-format", "1.65"},
+     64,
+     UsageError,
+     "keelswap: --imail-format takes one of 674, 1.60, 1.70, 1.75 and 1.80; \"1.65\" is not one"},
+    {{"--imail-format"}, 64, UsageError, "keelswap: --imail-format needs its F"},
+    {{"--imail-format", "1.80", "--imail-format", "1.70"},
+     64,
+     UsageError,
+     "keelswap: --imail-format is given twice"},
+    {{"--undo", "--imail-format", "1.60"},
+     64,
+     UsageError,
+     "keelswap: --undo and --imail-format do not go together: an undo reads no IMAIL.AR"},
+};
+
+// The cases in groups, each group a test of its own, so that they run side by side.
+struct ArgumentGroup {
+    const char* name;
+    std::span<const Case> cases;
+};
+const ArgumentGroup ArgumentGroups[] = {
+    {"OneArgumentOrTwo", OneArgumentOrTwo},
+    {"RunOptionsTogether", RunOptionsTogether},
+    {"PairsThatMeanNothingTogether", PairsThatMeanNothingTogether},
+    {"OptionValues", OptionValues},
+    {"OptionsForCronAndScripts", OptionsForCronAndScripts},
+    {"TheLayoutOfImailAr", TheLayoutOfImailAr},
+};
+
+// Its name in the test's name.
+void PrintTo(const ArgumentGroup& group, std::ostream* out) {
+    *out << group.name;
+}
+
+class Arguments : public testing::TestWithParam<ArgumentGroup> {};
+
 // Every argument case: its exit code, where its text goes, and whether the run converted.
 // Only a conversion may write AREAS.BBS; nothing else may touch the directory or the program.
-TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
+TEST_P(Arguments, AreCheckedBeforeAnythingIsTouched) {
     TempDir dir;
     MakeSampleAreas(dir.File("IMAIL.AR"), 2);
     auto options = AllOff;
@@ -389,232 +647,7 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
     const auto program = testing_support::ReadBytes(exe);
     const std::string usage =
         "Usage: keelswap [--settings FILE] [/C] [--log FILE] [--strict] [--ignore-warning NAME]...\n";
-    enum Output {
-        Converts,
-        DryRun,
-        Usage,
-        Version,
-        NeedsTerminal,
-        UsageError,
-        ConvertsJson,  // converts, and standard output is one JSON document
-        DryRunJson,
-        NothingToUndo,  // 66; with --json a document too
-        Listed,
-        ListedJson,
-    };
-    struct Case {
-        std::vector<std::string> args;
-        int exitCode;
-        Output output;
-        std::string errorLine;  // the first line on standard error for a usage error
-    } const cases[] = {
-        {{}, 0, Converts, ""},
-        {{"--help"}, 0, Usage, ""},
-        {{"-h"}, 0, Usage, ""},
-        {{"/?"}, 0, Usage, ""},
-        {{"/H"}, 0, Usage, ""},
-        {{"/h"}, 0, Usage, ""},
-        {{"--version"}, 0, Version, ""},
-        {{"/C"}, 1, NeedsTerminal, ""},
-        {{"/c"}, 1, NeedsTerminal, ""},
-        {{"-x"}, 64, UsageError, "keelswap: unknown argument \"-x\""},
-        {{"/X"}, 64, UsageError, "keelswap: unknown argument \"/X\""},
-        {{"/CX"}, 64, UsageError, "keelswap: unknown argument \"/CX\""},
-        {{"C"}, 64, UsageError, "keelswap: unknown argument \"C\""},
-        {{"-C"}, 64, UsageError, "keelswap: unknown argument \"-C\""},
-        {{"--HELP"}, 64, UsageError, "keelswap: unknown argument \"--HELP\""},
-        {{"--dry-run"}, 0, DryRun, ""},
-        {{"--dry"}, 64, UsageError, "keelswap: unknown argument \"--dry\""},
-        {{"--DRY-RUN"}, 64, UsageError, "keelswap: unknown argument \"--DRY-RUN\""},
-        {{""}, 64, UsageError, "keelswap: unknown argument \"\""},
-        {{"x", "/C"}, 64, UsageError, "keelswap: unknown argument \"x\""},
-        {{"--help", "x"}, 64, UsageError, "keelswap: unknown argument \"x\""},
-        // The run options together, each at most once.
-        {{"--strict"}, 0, Converts, ""},
-        {{"--strict", "--dry-run"}, 0, DryRun, ""},
-        {{"--strict=1"}, 64, UsageError, "keelswap: --strict takes no value; \"--strict=1\" gives one"},
-        {{"--log"}, 64, UsageError, "keelswap: --log needs its FILE"},
-        {{"--log="}, 64, UsageError, "keelswap: --log needs its FILE"},
-        {{"--log", "a.log", "--log", "b.log"}, 64, UsageError, "keelswap: --log is given twice"},
-        {{"--dry-run", "--log", "run.log"}, 0, DryRun, ""},
-        {{"--log=run.log", "--strict"}, 0, Converts, ""},
-        {{"--log", "run.log", "/C"}, 1, NeedsTerminal, ""},
-        {{"--undo", "--strict"},
-         64,
-         UsageError,
-         "keelswap: --undo and --strict do not go together: an undo reads no IMAIL.AR, so nothing can warn"},
-        {{"--report"}, 0, Converts, ""},
-        {{"--wait", "5"}, 0, Converts, ""},
-        {{"--wait=0"}, 0, Converts, ""},
-        {{"--backups", "3"}, 0, Converts, ""},
-        {{"--report", "--changed-exit=20", "--backups", "1", "--wait", "0"}, 20, Converts, ""},
-        {{"--dry-run", "--backups", "2", "--wait", "3"}, 0, DryRun, ""},
-        {{"/C", "--wait", "1"}, 1, NeedsTerminal, ""},
-        {{"--wait", "1", "/c"}, 1, NeedsTerminal, ""},
-        {{"/C", "/C"}, 64, UsageError, "keelswap: /C is given twice"},
-        {{"--wait", "1", "--wait=2"}, 64, UsageError, "keelswap: --wait is given twice"},
-        {{"--report", "--report"}, 64, UsageError, "keelswap: --report is given twice"},
-        {{"-h", "/?"}, 64, UsageError, "keelswap: -h and /? are one option, given twice"},
-        // Pairs that mean nothing together name both.
-        {{"--dry-run", "/C"},
-         64,
-         UsageError,
-         "keelswap: --dry-run and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
-        {{"/c", "--report"},
-         64,
-         UsageError,
-         "keelswap: /c and --report do not go together: /c goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
-        {{"/C", "--changed-exit", "10"},
-         64,
-         UsageError,
-         "keelswap: /C and --changed-exit do not go together: /C goes with --log and --settings and --strict "
-         "and --ignore-warning and --brief and --wait and --imail-format only"},
-        {{"/C", "--backups", "1"},
-         64,
-         UsageError,
-         "keelswap: /C and --backups do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
-        {{"/C", "--not-as-root"},
-         64,
-         UsageError,
-         "keelswap: /C and --not-as-root do not go together: /C goes with --log and --settings and --strict "
-         "and --ignore-warning and --brief and --wait and --imail-format only"},
-        {{"--undo", "/C"},
-         64,
-         UsageError,
-         "keelswap: --undo and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
-        {{"--undo", "--dry-run"},
-         64,
-         UsageError,
-         "keelswap: --undo and --dry-run do not go together: an undo checks every file before it changes "
-         "one"},
-        {{"--backups", "2", "--undo"},
-         64,
-         UsageError,
-         "keelswap: --backups and --undo do not go together: an undo keeps no generation of what it puts "
-         "back"},
-        {{"--undo", "--report"},
-         64,
-         UsageError,
-         "keelswap: --undo and --report do not go together: an undo prints its report anyway"},
-        {{"--dry-run", "--report"},
-         64,
-         UsageError,
-         "keelswap: --dry-run and --report do not go together: a dry run prints its report anyway"},
-        {{"--help", "--dry-run"},
-         64,
-         UsageError,
-         "keelswap: --help and --dry-run do not go together: --help stands alone"},
-        {{"--wait", "2", "--version"},
-         64,
-         UsageError,
-         "keelswap: --wait and --version do not go together: --version stands alone"},
-        // Values.
-        {{"--changed-exit", "17"},
-         64,
-         UsageError,
-         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"17\" is not one"},
-        {{"--changed-exit", "9"},
-         64,
-         UsageError,
-         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"9\" is not one"},
-        {{"--changed-exit=64"},
-         64,
-         UsageError,
-         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"64\" is not one"},
-        {{"--changed-exit", "--dry-run"},
-         64,
-         UsageError,
-         "keelswap: --changed-exit takes N from 10 to 63, except 17; \"--dry-run\" is not one"},
-        {{"--changed-exit"}, 64, UsageError, "keelswap: --changed-exit needs its N"},
-        {{"--backups", "0"}, 0, Converts, ""},
-        {{"--backups", "100"},
-         64,
-         UsageError,
-         "keelswap: --backups takes N from 0 to 99; \"100\" is not one"},
-        {{"--backups", "1x"}, 64, UsageError, "keelswap: --backups takes N from 0 to 99; \"1x\" is not one"},
-        {{"--wait", "-1"}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"-1\" is not one"},
-        {{"--wait="}, 64, UsageError, "keelswap: --wait takes S from 0 to 86400; \"\" is not one"},
-        {{"--dry-run=1"}, 64, UsageError, "keelswap: --dry-run takes no value; \"--dry-run=1\" gives one"},
-        // The options for cron and scripts, each with /C, --undo, --dry-run and --report.
-        {{"--brief"}, 0, Converts, ""},
-        {{"--brief", "/C"}, 1, NeedsTerminal, ""},
-        {{"--brief", "--undo"},
-         64,
-         UsageError,
-         "keelswap: --brief and --undo do not go together: an undo reads no IMAIL.AR, so it logs no area"},
-        {{"--brief", "--dry-run"}, 0, DryRun, ""},
-        {{"--report", "--brief"}, 0, Converts, ""},
-        {{"--ignore-warning", "shared-board"}, 0, Converts, ""},
-        {{"/C", "--ignore-warning", "odd-group"}, 1, NeedsTerminal, ""},
-        {{"--undo", "--ignore-warning", "odd-group"},
-         64,
-         UsageError,
-         "keelswap: --undo and --ignore-warning do not go together: an undo reads no IMAIL.AR, so nothing "
-         "can "
-         "warn"},
-        {{"--ignore-warning=case-twins", "--dry-run"}, 0, DryRun, ""},
-        {{"--report", "--ignore-warning", "case-twins", "--ignore-warning", "sysop-zero"}, 0, Converts, ""},
-        {{"--ignore-warning", "odd-group", "--ignore-warning=odd-group"},
-         64,
-         UsageError,
-         "keelswap: --ignore-warning odd-group is given twice"},
-        {{"--ignore-warning", "bogus"},
-         64,
-         UsageError,
-         "keelswap: --ignore-warning takes the name of a warning (shared-board, case-twins, board-over-200, "
-         "odd-group, sysop-zero, relative-path, stranger-lock, empty-name, tag-chars, long-line, bad-board); "
-         "\"bogus\" is not one"},
-        {{"--ignore-warning"}, 64, UsageError, "keelswap: --ignore-warning needs its NAME"},
-        {{"--json"}, 64, UsageError, "keelswap: --json needs --dry-run, --report or --undo"},
-        {{"--json", "/C"},
-         64,
-         UsageError,
-         "keelswap: --json and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
-        {{"--json", "--undo"}, 66, NothingToUndo, ""},
-        {{"--dry-run", "--json"}, 0, DryRunJson, ""},
-        {{"--json", "--report"}, 0, ConvertsJson, ""},
-        {{"--json", "--brief", "--report", "--log", "run.log"}, 0, ConvertsJson, ""},
-        {{"--undo"}, 66, NothingToUndo, ""},
-        {{"--backups", "0", "--report"}, 0, Converts, ""},
-        {{"--list"}, 64, UsageError, "keelswap: --list needs --undo"},
-        {{"--list", "/C"},
-         64,
-         UsageError,
-         "keelswap: --list and /C do not go together: /C goes with --log and --settings and --strict and "
-         "--ignore-warning and --brief and --wait and --imail-format only"},
-        {{"--undo", "--list"}, 0, Listed, ""},
-        {{"--list", "--dry-run"}, 64, UsageError, "keelswap: --list needs --undo"},
-        {{"--report", "--list"}, 64, UsageError, "keelswap: --list needs --undo"},
-        {{"--undo", "--list", "--json", "--log=run.log"}, 0, ListedJson, ""},
-        {{"--undo", "--list", "--changed-exit", "10"},
-         64,
-         UsageError,
-         "keelswap: --list and --changed-exit do not go together: a list changes nothing"},
-        {{"--list", "--list"}, 64, UsageError, "keelswap: --list is given twice"},
-        // The layout of IMAIL.AR: with /C and every run option but --undo.
-        {{"--imail-format", "674"}, 0, Converts, ""},
-        {{"--imail-format=674", "--dry-run", "--strict"}, 0, DryRun, ""},
-        {{"--imail-format", "674", "/C"}, 1, NeedsTerminal, ""},
-        {{"--imail-format", "1.65"},
-         64,
-         UsageError,
-         "keelswap: --imail-format takes one of 674, 1.60, 1.70, 1.75 and 1.80; \"1.65\" is not one"},
-        {{"--imail-format"}, 64, UsageError, "keelswap: --imail-format needs its F"},
-        {{"--imail-format", "1.80", "--imail-format", "1.70"},
-         64,
-         UsageError,
-         "keelswap: --imail-format is given twice"},
-        {{"--undo", "--imail-format", "1.60"},
-         64,
-         UsageError,
-         "keelswap: --undo and --imail-format do not go together: an undo reads no IMAIL.AR"},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : GetParam().cases) {
         std::string shown = "(none)";
         for (size_t i = 0; i < c.args.size(); ++i)
             shown = (i == 0 ? "" : shown + " ") + c.args[i];
@@ -681,5 +714,10 @@ TEST(PlainRun, ArgumentsAreCheckedBeforeAnythingIsTouched) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainRun, Arguments, testing::ValuesIn(ArgumentGroups),
+                         [](const testing::TestParamInfo<ArgumentGroup>& group) {
+                             return std::string(group.param.name);
+                         });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "convert/output_run.h"
 #include "host/system/system_calls.h"
@@ -107,6 +108,36 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         {"(a new file without a name)", {0, 0, 0, 5}},
     };
     EXPECT_EQ(counts, expected);
+}
+
+// The tags' second look opens IMAIL.AR once more, only where two tags are equal but for case:
+// the same tag twice is told apart from twins without it.
+TEST(FileReach, IMailArIsReadAgainOnlyForTagsEqualButForCase) {
+    const auto opensOfImailAr = [](const std::vector<std::string>& tags) {
+        output_test::OutputRun run(output_test::AreasBbs);
+        std::vector<convert::ImailArea> areas;
+        for (size_t i = 0; i < tags.size(); ++i)
+            areas.push_back(output_test::MakeArea({static_cast<int>(i + 1), tags[i]}));
+        run.WriteAreas(areas);
+        FileReach reach;
+        EXPECT_EQ(run.Run(), 0);
+        return reach.counts["IMAIL.AR"].opened;
+    };
+    const int once = opensOfImailAr({"ECHO.ONE", "ECHO.TWO", "ECHO.THREE"});
+    const struct Case {
+        const char* what;
+        std::vector<std::string> tags;
+        bool readAgain;
+    } cases[] = {
+        {"the same tag twice", {"ECHO.ONE", "ECHO.TWO", "ECHO.ONE"}, false},
+        {"the same tag three times", {"ECHO.ONE", "ECHO.ONE", "ECHO.ONE"}, false},
+        {"twins", {"ECHO.ONE", "ECHO.TWO", "echo.one"}, true},
+        {"twins and the same tag twice", {"Echo.One", "ECHO.ONE", "Echo.One"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(opensOfImailAr(c.tags), once + (c.readAgain ? 1 : 0));
+    }
 }
 
 // The calls that a 1-area run with all four outputs makes itself through the table, its

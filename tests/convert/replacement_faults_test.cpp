@@ -335,15 +335,20 @@ TEST(BoardCommit, ARunThatChangesNothingLeavesNoLinkAndNoTemporaryFile) {
 // A close that fails at any point of a board's run, each of them in turn: the outputs are all
 // old or all new, and a failure says which. The written files are closed before their
 // renames, so a failing close there fails that save and changes nothing; after the renames
-// nothing closed can fail the set.
-TEST(BoardCommit, AFailingCloseAtAnyPointLeavesTheSetAllOldOrAllNew) {
+// nothing closed can fail the set. The closes are shared out among four tests that run side
+// by side, each taking every fourth from its first until a run no longer reaches it (a run
+// that does not reach its Nth close reaches no later one).
+constexpr int CloseShares = 4;
+class FailingClose : public testing::TestWithParam<int> {};
+
+TEST_P(FailingClose, AtAnyPointLeavesTheSetAllOldOrAllNew) {
     FourOutputBoard reference;
     ASSERT_EQ(reference.run.Run(), 0);
     std::vector<std::vector<uint8_t>> fresh;
     for (const OutputCase& o : reference.outputs)
         fresh.push_back(ReadBytes(reference.Dir(o) + "/" + o.name));
     bool hit = true;
-    for (int nth = 1; hit; ++nth) {
+    for (int nth = GetParam(); hit; nth += CloseShares) {
         SCOPED_TRACE(nth);
         FourOutputBoard board;
         int code = 0;
@@ -371,3 +376,8 @@ TEST(BoardCommit, AFailingCloseAtAnyPointLeavesTheSetAllOldOrAllNew) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BoardCommit, FailingClose, testing::Range(1, CloseShares + 1),
+                         [](const testing::TestParamInfo<int>& first) {
+                             return "EveryFourthCloseFrom" + std::to_string(first.param);
+                         });

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -104,6 +106,24 @@ std::string ThisUser() {
     const passwd* entry = ::getpwuid(::geteuid());
     const std::string number = "uid " + std::to_string(::geteuid());
     return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
+}
+
+// Waits (at most a minute) until another process holds an exclusive flock on path, as a
+// script that was just started takes it: true once a shared one is refused.
+bool LockedByAnother(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = false;
+    for (auto until = Clock::now() + std::chrono::seconds(60); !locked && Clock::now() < until;) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_UN);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            locked = errno == EWOULDBLOCK;
+        }
+    }
+    ::close(fd);
+    return locked;
 }
 
 int WaitFor(pid_t pid) {
@@ -244,7 +264,7 @@ TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
     {
         const pid_t script =
             testing_support::Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(LockedByAnother(File("IMAIL.AR")));
         const auto start = Clock::now();
         const auto r = Keelswap();
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -254,7 +274,7 @@ TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
     }
     const pid_t script =
         testing_support::Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(LockedByAnother(File("IMAIL.AR")));
     const auto before = Contents();
     const auto r = Keelswap({"--wait", "1"});
     EXPECT_EQ(r.exitCode, 75);

@@ -50,14 +50,16 @@ const struct {
 std::string Unsafe(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<uint8_t>(text[i]);
-        const std::string at = "byte " + std::to_string(i) + " of: " + base::VisibleHost(text);
-        if ((c < 0x20 && c != '\n') || c == 0x7F) return "a control at " + at;
+        // Made for a failure alone: the whole text shown again for every byte would take
+        // seconds in the sanitizer builds.
+        const auto at = [&] { return "byte " + std::to_string(i) + " of: " + base::VisibleHost(text); };
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return "a control at " + at();
         if (c < 0x80) continue;
         // The rest must be a valid sequence: base::VisibleHost changes none but a backslash.
         size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (c < 0xC2 || c > 0xF4 || i + length > text.size()) return "not UTF-8 at " + at;
+        if (c < 0xC2 || c > 0xF4 || i + length > text.size()) return "not UTF-8 at " + at();
         const std::string sequence = text.substr(i, length);
-        if (base::VisibleHost(sequence) != sequence) return "not UTF-8, or a C1 control, at " + at;
+        if (base::VisibleHost(sequence) != sequence) return "not UTF-8, or a C1 control, at " + at();
         i += length - 1;
     }
     return {};

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,32 +86,37 @@ class LongImailAr {
         return false;
     }
 
-    // Whether a temporary file of the run is still there (the run is still mid-pass).
-    bool StillBegun() const {
-        const auto names = testing_support::ListDir(dir_.Path());
-        return std::any_of(names.begin(), names.end(),
-                           [](const std::string& n) { return n.find(".keelswap-") != std::string::npos; });
-    }
-
   private:
     const testing_support::TempDir& dir_;
     bool ok_ = false;
 };
 
-// Holds a run of the pane still in the middle of its pass over a LongImailAr: where the build
-// has stop points, the run stops itself after the first record (KEELSWAP_STOP_AT=read, Prefix
-// goes before the command) and is found stopped; elsewhere it is stopped (SIGSTOP) once its
-// new AREAS.BBS is begun and checked to be still mid-pass, its temporary file not yet renamed.
-// pid is 0 where it could not be held.
-struct HoldMidPass {
-    static std::string Prefix() { return testing_support::StopPointsBuilt() ? "KEELSWAP_STOP_AT=read " : ""; }
-    HoldMidPass(const TmuxPane& pane, const LongImailAr& imailAr) {
-        if (!testing_support::StopPointsBuilt()) {
-            if (!imailAr.WaitUntilBegun()) return;
+// Holds a run of the pane still, found stopped (SIGSTOP). Where the build has stop points, in
+// the middle of its pass over a LongImailAr: the run stops itself after the first record
+// (KEELSWAP_STOP_AT=read, Prefix goes before the command). Elsewhere (the release build) at
+// its wait for the board's lock, which the test takes before the run starts and lets go once
+// the run stands still: the run has drawn its frame and put the terminal in its modes there,
+// and says so on the screen. The object is made before the command is typed, and Wait finds
+// the run; pid is 0 where it could not be held.
+class HeldRun {
+  public:
+    explicit HeldRun(const testing_support::TempDir& dir) {
+        if (testing_support::StopPointsBuilt()) return;
+        const std::string lock = dir.File(testing_support::BoardLockName);
+        const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        lock_ = std::make_unique<testing_support::HeldFlock>(lock);
+    }
+    std::string Prefix() const { return lock_ == nullptr ? "KEELSWAP_STOP_AT=read " : ""; }
+    void Wait(const TmuxPane& pane) {
+        if (lock_ != nullptr) {
+            const auto waiting = [](const auto& s) { return HasLineWith(s, "Waiting for the board's lock"); };
+            if (!lock_->Held() || !waiting(pane.WaitFor(waiting))) return;
             const pid_t child = pane.ShellChild();
             if (child <= 0) return;
             ::kill(child, SIGSTOP);
-            if (StoppedState(child) && imailAr.StillBegun()) pid = child;
+            lock_.reset();  // taken by the run once it goes on
+            if (StoppedState(child)) pid = child;
             return;
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -136,6 +142,9 @@ struct HoldMidPass {
         return false;
     }
     pid_t pid = 0;
+
+  private:
+    std::unique_ptr<testing_support::HeldFlock> lock_;
 };
 
 class TerminalRun : public testing::Test {
@@ -261,8 +270,9 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
     LongImailAr imailAr(dir_);
     ASSERT_TRUE(imailAr.Ok());
     TmuxPane pane(dir_.Path(), 25);
-    pane.Type(HoldMidPass::Prefix() + "./keelswap 2>warnings; printf EXIT=$?");
-    const HoldMidPass held(pane, imailAr);
+    HeldRun held(dir_);
+    pane.Type(held.Prefix() + "./keelswap 2>warnings; printf EXIT=$?");
+    held.Wait(pane);
     ASSERT_GT(held.pid, 0);
     // The keys wait in the terminal until the run reads them.
     pane.Keys({"C-c", "Up", "Up", "Down", "Left", "Right", "C-c", "Up", "Down", "Escape", "a"});
@@ -284,15 +294,16 @@ TEST_F(TerminalRun, CtrlCAndArrowKeysDuringTheRunDoNotStopIt) {
 }
 
 TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile) {
-    // Caught mid-pass, its new AREAS.BBS half written, and held there (SIGSTOP) until the
-    // signal has been sent.
+    // Held still (SIGSTOP) until the signal has been sent: where the build has stop points,
+    // caught mid-pass, its new AREAS.BBS half written.
     LongImailAr imailAr(dir_);
     ASSERT_TRUE(imailAr.Ok());
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
         TmuxPane pane(dir_.Path(), 25);
-        pane.Type("ulimit -c 0; stty -g > before; " + HoldMidPass::Prefix() + "./keelswap; echo EXIT=$?");
-        const HoldMidPass held(pane, imailAr);
+        HeldRun held(dir_);
+        pane.Type("ulimit -c 0; stty -g > before; " + held.Prefix() + "./keelswap; echo EXIT=$?");
+        held.Wait(pane);
         const pid_t pid = held.pid;
         ASSERT_GT(pid, 0);
         ::kill(pid, sig);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -87,55 +88,62 @@ std::vector<uint8_t> Settings(const std::vector<uint8_t>& bytes) {
 
 // The upgraded copy is the installed program byte for byte but for its settings, which are the
 // old copy's; it keeps its owner, group and permission bits, less a set-uid or set-gid bit; no
-// name is left beside it; and it converts as it did.
-TEST(Upgrade, ACopyOfAnOlderReleaseBecomesTheInstalledProgramWithItsOwnSettings) {
-    for (const unsigned mode : {0750u, 04755u, 02750u}) {
-        SCOPED_TRACE(mode);
-        Installation inst;
-        testing_support::MakeSampleAreas(inst.board + "/IMAIL.AR", 5);
-        const std::string copy = inst.OldCopy(
-            {"--configured", "1", "--imail-ar", inst.board + "/IMAIL.AR", "--messages-ra", "off",
-             "--config-bbs", "off", "--folder-sys", "off", "--areas-bbs", "on", "--areas-bbs-path",
-             inst.board + "/AREAS.BBS", "--default", "read=10", "--group", "C:write=30"});
-        const uid_t owner = testing_support::NonOwnerIsAnotherUser() ? Nobody : ::geteuid();
-        ASSERT_EQ(::chown(copy.c_str(), owner, owner), 0);
-        ASSERT_EQ(::chmod(copy.c_str(), mode), 0);
-        const std::vector<uint8_t> old = ReadBytes(copy);
-        const std::string shown = testing_support::Run({inst.config, copy}).out;
-        const std::vector<std::string> names = ListDir(inst.board);
+// name is left beside it; and it converts as it did. A test for each mode of the old copy, so
+// that they run side by side.
+class OlderCopy : public testing::TestWithParam<unsigned> {};
 
-        const auto r = testing_support::Run({inst.config, copy, "--upgrade"}, inst.board);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, copy + ": now the program of " + inst.keelswap + ", with its own settings\n");
+TEST_P(OlderCopy, BecomesTheInstalledProgramWithItsOwnSettings) {
+    const unsigned mode = GetParam();
+    Installation inst;
+    testing_support::MakeSampleAreas(inst.board + "/IMAIL.AR", 5);
+    const std::string copy =
+        inst.OldCopy({"--configured", "1", "--imail-ar", inst.board + "/IMAIL.AR", "--messages-ra", "off",
+                      "--config-bbs", "off", "--folder-sys", "off", "--areas-bbs", "on", "--areas-bbs-path",
+                      inst.board + "/AREAS.BBS", "--default", "read=10", "--group", "C:write=30"});
+    const uid_t owner = testing_support::NonOwnerIsAnotherUser() ? Nobody : ::geteuid();
+    ASSERT_EQ(::chown(copy.c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(copy.c_str(), mode), 0);
+    const std::vector<uint8_t> old = ReadBytes(copy);
+    const std::string shown = testing_support::Run({inst.config, copy}).out;
+    const std::vector<std::string> names = ListDir(inst.board);
 
-        std::vector<uint8_t> upgraded = ReadBytes(copy);
-        const std::vector<uint8_t> installed = ReadBytes(inst.keelswap);
-        EXPECT_EQ(Settings(upgraded), Settings(old));
-        ASSERT_EQ(upgraded.size(), installed.size());
-        const size_t at = SettingsAt(installed);
-        std::copy_n(installed.begin() + static_cast<long>(at), config::SavedSize,
-                    upgraded.begin() + static_cast<long>(at));
-        EXPECT_TRUE(upgraded == installed)
-            << "the bytes outside the settings are not the installed program's";
-        struct stat st {};
-        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, owner);
-        EXPECT_EQ(st.st_gid, owner);
-        EXPECT_EQ(st.st_mode & 07777, mode & 0777);
-        EXPECT_EQ(ListDir(inst.board), names);
-        EXPECT_EQ(testing_support::Run({inst.config, copy}).out, shown);
-        EXPECT_NE(inst.LoggedVersion(copy).find(", KEELSWAP 2.5, "), std::string::npos);
-        const auto run = testing_support::Run({copy}, inst.board);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto r = testing_support::Run({inst.config, copy, "--upgrade"}, inst.board);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, copy + ": now the program of " + inst.keelswap + ", with its own settings\n");
 
-        // Once more: the same bytes; a set-uid bit that came back meanwhile goes all the same.
-        ASSERT_EQ(::chmod(copy.c_str(), mode), 0);
-        const auto again = testing_support::Run({inst.config, copy, "--upgrade"}, inst.board);
-        EXPECT_EQ(again.exitCode, 0) << again.err;
-        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode & 0777);
-    }
+    std::vector<uint8_t> upgraded = ReadBytes(copy);
+    const std::vector<uint8_t> installed = ReadBytes(inst.keelswap);
+    EXPECT_EQ(Settings(upgraded), Settings(old));
+    ASSERT_EQ(upgraded.size(), installed.size());
+    const size_t at = SettingsAt(installed);
+    std::copy_n(installed.begin() + static_cast<long>(at), config::SavedSize,
+                upgraded.begin() + static_cast<long>(at));
+    EXPECT_TRUE(upgraded == installed) << "the bytes outside the settings are not the installed program's";
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, owner);
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777);
+    EXPECT_EQ(ListDir(inst.board), names);
+    EXPECT_EQ(testing_support::Run({inst.config, copy}).out, shown);
+    EXPECT_NE(inst.LoggedVersion(copy).find(", KEELSWAP 2.5, "), std::string::npos);
+    const auto run = testing_support::Run({copy}, inst.board);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    // Once more: the same bytes; a set-uid bit that came back meanwhile goes all the same.
+    ASSERT_EQ(::chmod(copy.c_str(), mode), 0);
+    const auto again = testing_support::Run({inst.config, copy, "--upgrade"}, inst.board);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777);
 }
+
+INSTANTIATE_TEST_SUITE_P(Upgrade, OlderCopy, testing::Values(0750u, 04755u, 02750u),
+                         [](const testing::TestParamInfo<unsigned>& mode) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Mode%04o", mode.param);
+                             return std::string(name);
+                         });
 
 struct Refused {
     const char* what;

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -44,8 +43,20 @@ TempDir::~TempDir() {
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
+    // In blocks: the tests read program files of megabytes, which a byte at a time through an
+    // iterator takes seconds in the sanitizer builds.
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    for (size_t got = 0;;) {
+        constexpr size_t Block = 65536;
+        bytes.resize(got + Block);
+        in.read(reinterpret_cast<char*>(bytes.data() + got), Block);
+        got += static_cast<size_t>(in.gcount());
+        if (!in) {
+            bytes.resize(got);
+            return bytes;
+        }
+    }
 }
 
 std::string ReadText(const std::string& path) {

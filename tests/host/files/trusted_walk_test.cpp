@@ -337,7 +337,10 @@ class SignalAt : public host::SystemCalls {
 };
 
 TEST(TemporaryFiles, ASignalAtTheTemporaryFilesOpenLeavesNoTemporaryFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child must be a fork of this test at the EXPECT_EXIT, as the "fast" style makes it: in
+    // the "threadsafe" style it runs the test again from its start, in a directory of its own,
+    // and the looks below would be at a directory that no signal ever touched.
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (const SignalAt::Where where : {SignalAt::UnnamedOpen, SignalAt::Naming, SignalAt::NamedOpen}) {
         SCOPED_TRACE(static_cast<int>(where));
         TempDir dir;
