@@ -24,6 +24,21 @@ need_strace() {
   command -v strace >/dev/null || { echo "strace is needed for the counts of system calls: tools/install-deps" >&2; exit 1; }
 }
 
+# The outputs a run writes, one a line: NAME OPTION and what the run does with it (load,
+# pass, save) and the shape of its file, as keelswap-config lists them (--outputs).
+listed_outputs() {
+  "$bin/keelswap-config" --outputs
+}
+
+# The names of the outputs that the list says a run does WORD with (load, pass, save); every
+# name with no WORD.
+outputs_that() {
+  local name option rest
+  while read -r name option rest; do
+    if [ -z "${1:-}" ] || [[ " $rest" == *" $1"* ]]; then echo "$name"; fi
+  done < <(listed_outputs)
+}
+
 # The board of a benchmark in the current directory: a configured copy ./keelswap with the
 # given keelswap-config options, IMAIL.AR and the old outputs, every path a full one as the
 # operator gives them.
@@ -35,11 +50,12 @@ make_board() {
   local areas=$1; shift
   rm -rf old ./*.tmp ./*.gen ./*.bak
   cp "$bin/keelswap" keelswap
-  "$bin/keelswap-config" keelswap --configured 1 --imail-ar "$PWD/IMAIL.AR" \
-    --messages-ra-path "$PWD/MESSAGES.RA" --config-bbs-path "$PWD/CONFIG.BBS" \
-    --areas-bbs-path "$PWD/AREAS.BBS" --folder-sys-path "$PWD/FOLDER.SYS" "$@" 2>config.txt ||
+  local paths=() name option rest f
+  while read -r name option rest; do paths+=("--$option-path" "$PWD/$name"); done < <(listed_outputs)
+  "$bin/keelswap-config" keelswap --configured 1 --imail-ar "$PWD/IMAIL.AR" "${paths[@]}" "$@" 2>config.txt ||
     { cat config.txt >&2; exit 1; }
-  rm -f MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS IMAIL.CF
+  for f in $(outputs_that); do rm -f "$f"; done
+  rm -f IMAIL.CF
   # A later layout's IMAIL.AR has IMAIL's IMAIL.CF beside it, which names the version and
   # structure revision in its first four bytes (1.60: revision 4, 1.70: revision 5).
   case "${IMAIL_FORMAT:-}" in
@@ -49,7 +65,7 @@ make_board() {
   sample_areas IMAIL.AR "$areas" 1
   ./keelswap ${BACKUPS:+--backups "$BACKUPS"} >/dev/null 2>&1
   mkdir old
-  for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS AREAS.BBS; do [ ! -f "$f" ] || cp -p "$f" old/; done
+  for f in $(outputs_that); do [ ! -f "$f" ] || cp -p "$f" old/; done
   # A board that keeps generations keeps its manifests and kept files as they are now too.
   if [ -n "${BACKUPS:-}" ]; then
     mkdir old/kept
@@ -105,8 +121,9 @@ floor_steps() {
   ./keelswap >log.txt 2>warnings.txt
   floor=("program=$PWD/keelswap" "imail=$PWD/IMAIL.AR")
   local f
-  for f in MESSAGES.RA CONFIG.BBS FOLDER.SYS; do [ ! -f "old/$f" ] || floor+=("load=$PWD/$f"); done
-  for f in AREAS.BBS MESSAGES.RA CONFIG.BBS FOLDER.SYS; do
+  for f in $(outputs_that load); do [ ! -f "old/$f" ] || floor+=("load=$PWD/$f"); done
+  # In the order the run puts them in place: those written during the pass, then the saves.
+  for f in $(outputs_that pass) $(outputs_that save); do
     [ ! -f "$f" ] || floor+=("output=$PWD/$f:$(stat -c %s "$f")")
   done
   floor+=("log=$(stat -c %s log.txt)" "warnings=$(stat -c %s warnings.txt)")

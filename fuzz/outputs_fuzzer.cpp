@@ -4,7 +4,9 @@
 // temporary file, and after a normal end outputs of their exact sizes.
 //
 // Input: the run's choices are taken from the end (switches, which old files exist, their
-// lengths, which are read-only), the old FOLDER.SYS from the front, and the rest is IMAIL.AR.
+// lengths, which are read-only), the old files of records from the front, and the rest is
+// IMAIL.AR. Every output of the table takes part, in the table's order: first those of a
+// fixed size or of any size, then those of records.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,21 +49,19 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, bool 
     if (readOnly) ::chmod(path.c_str(), 0444);
 }
 
-// An old file of the given kind: absent, exactly its size, or a length near it.
-struct OldFile {
-    const char* name;
-    size_t size;
-};
-const OldFile OldFiles[] = {{"MESSAGES.RA", 25600}, {"CONFIG.BBS", 9711}, {"AREAS.BBS", 100}};
+// The length an old file of no fixed size is made around.
+constexpr size_t FreeSize = 100;
+// The records an old file of records holds at most.
+constexpr size_t MostRecords = 40;
 
 void SetPath(config::CountedString<config::PathCapacity>& field, const std::string& name) {
     field = {};
     field.Set(RunDir() + "/" + name);
 }
 
-void Check(bool ok, const char* what) {
+void Check(bool ok, const std::string& what) {
     if (!ok) {
-        std::fprintf(stderr, "outputs_fuzzer: %s\n", what);
+        std::fprintf(stderr, "outputs_fuzzer: %s\n", what.c_str());
         std::abort();
     }
 }
@@ -76,38 +76,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto switches = in.ConsumeIntegral<uint8_t>();
     const auto readOnly = in.ConsumeIntegral<uint8_t>();
-    for (size_t i = 0; i < std::size(OldFiles); ++i) {
+    // Each old file: absent, exactly its size (or one near it), or a length near it; one of
+    // records is absent or of bytes of the input, up to MostRecords of them.
+    size_t i = 0;
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.recordSize != 0) continue;
+        const size_t nominal = output.fixedSize != 0 ? output.fixedSize : FreeSize;
         const auto kind = in.ConsumeIntegralInRange<int>(0, 2);
-        if (kind == 0) continue;
-        const size_t length =
-            kind == 1 ? OldFiles[i].size : in.ConsumeIntegralInRange<size_t>(0, OldFiles[i].size * 2);
-        std::vector<uint8_t> bytes(length);
-        for (size_t k = 0; k < length; ++k)
-            bytes[k] = static_cast<uint8_t>(k * 31 + i);
-        WriteFile(dir + "/" + OldFiles[i].name, bytes, (readOnly >> i) & 1);
+        if (kind != 0) {
+            const size_t length = kind == 1 ? nominal : in.ConsumeIntegralInRange<size_t>(0, nominal * 2);
+            std::vector<uint8_t> bytes(length);
+            for (size_t k = 0; k < length; ++k)
+                bytes[k] = static_cast<uint8_t>(k * 31 + i);
+            WriteFile(dir + "/" + output.name, bytes, (readOnly >> i) & 1);
+        }
+        ++i;
     }
-    if (in.ConsumeBool()) {
-        const auto folderSys = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 122 * 40));
-        WriteFile(dir + "/FOLDER.SYS", folderSys, (readOnly >> 3) & 1);
+    for (const convert::Output& output : convert::Outputs()) {
+        if (output.recordSize == 0) continue;
+        if (in.ConsumeBool()) {
+            const auto records = in.ConsumeBytes<uint8_t>(
+                in.ConsumeIntegralInRange<size_t>(0, output.recordSize * MostRecords));
+            WriteFile(dir + "/" + output.name, records, (readOnly >> i) & 1);
+        }
+        ++i;
     }
     const auto areas = in.ConsumeRemainingBytes<uint8_t>();
     WriteFile(dir + "/IMAIL.AR", areas, false);
 
-    config::ConfigBlock cfg = config::ShippedConfigBlock();
-    cfg.Configured = 1;
-    SetPath(cfg.ImailArPath, "IMAIL.AR");
+    convert::BoardSettings settings = config::ShippedConfigBlock();
+    settings.Configured = 1;
+    SetPath(settings.ImailArPath, "IMAIL.AR");
     // Each output of the table, its switch from a bit of switches, under its own name.
-    for (size_t i = 0; i < convert::Outputs().size(); ++i) {
-        const convert::Output& output = convert::Outputs()[i];
-        cfg.*output.make = static_cast<uint8_t>((switches >> i) & 1);
-        SetPath(cfg.*output.path, output.name);
+    for (size_t k = 0; k < convert::Outputs().size(); ++k) {
+        const convert::Output& output = convert::Outputs()[k];
+        output.Switch(settings) = static_cast<uint8_t>((switches >> k) & 1);
+        SetPath(output.PathOf(settings), output.name);
     }
 
     host::TextConsole console(std::make_unique<testing_support::HeadlessBackend>());
     int exitCode = -1;
     size_t recordSize = 0;  // of the layout the run read IMAIL.AR in
     {
-        app::Run run(cfg, "", console);
+        app::Run run(settings, "", console);
         try {
             app::RunOutcome outcome;
             exitCode = app::RunConversion(run, {}, outcome);
@@ -121,10 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(e.path().filename().string().find(".tmp") == std::string::npos,
               "a temporary file was left behind");
     if (exitCode == 0) {
-        const auto sizeOf = [&](const char* name) { return fs::file_size(dir + "/" + name); };
-        if (cfg.MakeMessagesRa) Check(sizeOf("MESSAGES.RA") == 25600, "MESSAGES.RA of the wrong size");
-        if (cfg.MakeConfigBbs) Check(sizeOf("CONFIG.BBS") == 9711, "CONFIG.BBS of the wrong size");
-        if (cfg.MakeFolderSys) Check(sizeOf("FOLDER.SYS") % 122 == 0, "FOLDER.SYS not whole records");
+        for (const convert::Output& output : convert::Outputs()) {
+            if (!output.On(settings)) continue;
+            const uintmax_t written = fs::file_size(dir + "/" + output.name);
+            if (output.fixedSize != 0)
+                Check(written == output.fixedSize, output.name + std::string(" of the wrong size"));
+            if (output.recordSize != 0)
+                Check(written % output.recordSize == 0, output.name + std::string(" not whole records"));
+        }
         Check(areas.size() % recordSize == 0, "an incomplete IMAIL.AR record ended normally");
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/save_config.h"
+#include "convert/outputs.h"
 #include "convert/settings_text.h"
 
 namespace {
@@ -54,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!good) return 0;
     convert::Settings changed = settings;
-    changed.block.MakeFolderSys = changed.block.MakeFolderSys != 0 ? 0 : 1;
+    for (const convert::Output& output : convert::Outputs()) {
+        uint8_t& make = output.Switch(changed.block);
+        make = make != 0 ? 0 : 1;
+    }
     changed.block.DefaultWriteSecurity.Set(
         static_cast<uint16_t>(changed.block.DefaultWriteSecurity.Get() + 1));
     changed.run.wait = changed.run.wait.value_or(0) == 7 ? 8 : 7;

@@ -21,12 +21,14 @@ else
   "$bin/make-sample-areas" IMAIL.AR 250
 fi
 cp "$bin/keelswap" keelswap
+# Every output on, each in the demo directory under its own name.
+outputs=()
+while read -r name option rest; do
+  outputs+=("--$option" on "--$option-path" "$demo/$name")
+done < <("$bin/keelswap-config" --outputs)
 "$bin/keelswap-config" keelswap --configured 1 \
   --imail-ar "$demo/IMAIL.AR" \
-  --messages-ra on --messages-ra-path "$demo/MESSAGES.RA" \
-  --config-bbs on --config-bbs-path "$demo/CONFIG.BBS" \
-  --areas-bbs on --areas-bbs-path "$demo/AREAS.BBS" \
-  --folder-sys on --folder-sys-path "$demo/FOLDER.SYS" \
+  "${outputs[@]}" \
   --default read=10 --default write=20 --default sysop=100/255/0/0/0 --groups-from-default \
   --group S:read=50/1/0/0/0
 set +e

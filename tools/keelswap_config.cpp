@@ -156,9 +156,9 @@ void Warn(convert::WarningKind kind, const std::string& text) {
 // keelswap is started in (under cron, the home directory; from another board's directory, that
 // board's file), an output still on as shipped is one the operator may never have chosen, and
 // on a copy that runs without the screens a sysop level of 0 makes every caller a sysop.
-void WarnOfSettings(const ConfigBlock& b) {
+void WarnOfSettings(const convert::BoardSettings& b) {
     using convert::WarningKind;
-    const ConfigBlock shipped = config::ShippedConfigBlock();
+    const convert::BoardSettings shipped = config::ShippedConfigBlock();
     const std::string found =
         " is relative: keelswap finds it from the directory it is started in (under cron, "
         "the home directory); give a full path";
@@ -254,11 +254,28 @@ void Usage() {
     }
     std::printf("  %-36s %s\n", "--user NAME", "with --systemd: the service's user, for root's directories");
     std::printf("  %-36s %s\n", "--wait S", "wait up to S seconds (default 60) for the lock");
+    std::printf("  %-36s %s\n", "--outputs", "list the outputs a run writes, one a line");
     std::printf("  %-36s %s\n", "--help, -h", "show this text");
     std::printf("  %-36s %s\n", "--version", "show the version");
     std::printf(
         "LEVEL is a security level from -32768 to 65535; A to D are the flag bytes,\n"
         "numbers from 0 to 255 with bit 0 as flag 1. Changes apply in the order given.\n");
+}
+
+// The outputs a run writes, one a line in the table's order, for scripts (the benchmarks):
+// the name, the option, what a run does with it (load: reads the old file first; pass: writes
+// it during the pass; save: writes it after the pass) and, where its file has one, its shape
+// (size=BYTES, records=BYTES).
+void ListOutputs() {
+    for (const convert::Output& o : convert::Outputs()) {
+        std::string line = std::string(o.name) + " " + o.option;
+        if (o.load != nullptr) line += " load";
+        if (o.begin != nullptr) line += " pass";
+        if (o.save != nullptr) line += " save";
+        if (o.fixedSize != 0) line += " size=" + std::to_string(o.fixedSize);
+        if (o.recordSize != 0) line += " records=" + std::to_string(o.recordSize);
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 const Option* FindOption(const std::string& name) {
@@ -316,6 +333,10 @@ Invocation ParseArguments(int argc, char** argv) {
         }
         if (arg == "--version") {
             std::printf("keelswap-config %s\n", Version);
+            ExitAfterOutput(0);
+        }
+        if (arg == "--outputs") {
+            ListOutputs();
             ExitAfterOutput(0);
         }
         if (arg == "--upgrade") {

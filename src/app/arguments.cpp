@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/strings.h"
 #include "convert/imail_layout.h"
+#include "convert/outputs.h"
 #include "convert/settings_text.h"
 
 namespace app {
@@ -322,7 +325,11 @@ std::string UsageText() {
         "                [--not-as-root]\n"
         "       keelswap [--settings FILE] --undo --list [--json] [--log FILE] [--wait S]\n"
         "       keelswap --help | --version\n"
-        "Writes the message areas of IMAIL.AR into MESSAGES.RA, CONFIG.BBS, FOLDER.SYS and AREAS.BBS.\n";
+        "Writes the message areas of IMAIL.AR into ";
+    const std::span<const convert::Output> outputs = convert::Outputs();
+    for (size_t i = 0; i < outputs.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") + outputs[i].name;
+    text += ".\n";
     for (const Option& option : Options) {
         std::string names;
         for (std::string_view spelling : option.spellings) {

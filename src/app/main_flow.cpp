@@ -82,11 +82,11 @@ void StartupDefaults(Run& run) {
     // Each path cut to the 127 characters of its field.
     run.settings.ImailArPath.Set(config::InDirectoryOf("IMAIL", "IMAIL.AR"));
     for (const convert::Output& output : convert::Outputs())
-        (run.settings.*output.path).Set(config::InDirectoryOf(output.defaultDirectory, output.name));
+        output.PathOf(run.settings).Set(config::InDirectoryOf(output.defaultDirectory, output.name));
 }
 
 int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
-    const config::ConfigBlock& cfg = run.settings;
+    const convert::BoardSettings& cfg = run.settings;
     convert::Conversion& conversion = run.conversion;
     StartupDefaults(run);
     DrawScreenFrame(run.toolkit);
@@ -135,13 +135,13 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         const convert::SettingsFile& file = *run.settingsFile;
         setup::RunSetup(
             run.toolkit, run.settings,
-            [&file](const config::ConfigBlock& answers) {
+            [&file](const convert::BoardSettings& answers) {
                 convert::Settings changed = file.settings;
                 changed.block = answers;
                 const convert::SettingsFileProblem failed = convert::SaveSettingsFile(file, changed);
                 if (failed.code != 0) throw base::RunStop{failed.code, "", failed.lines.front()};
             },
-            lockBoard);
+            true, lockBoard);
     } else if (setup) {
         setup::RunSetup(run.toolkit, run.settings, run.programFile, run.asLoaded, lockBoard);
     } else {
@@ -164,12 +164,12 @@ int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
         if (output.load != nullptr && output.On(cfg) && FileExists(output.Path(cfg), output.loadPlace, old))
             output.load(conversion, output, old);
     }
-    // The tables as loaded, for a report. AREAS.BBS is looked at where the pass begins it,
-    // before any output is written.
+    // The tables as loaded, for a report. An output written during the pass is looked at
+    // where the pass begins it, before any output is written.
     const convert::BoardTables loaded = conversion.Tables;
     if (args.dryRun) {
         // Nothing is written.
-        convert::CompareAreasBbsInstead(conversion.AreasBbs);
+        conversion.DryRun = true;
         convert::ConvertAreas(conversion);
         run.log.Flush();
         convert::ChangeReport report = convert::ReportChanges(conversion, loaded);

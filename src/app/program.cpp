@@ -293,7 +293,7 @@ int Finish(int code, int outputError, const RunSummary& did, RunLog& log) {
 
 // The run past the command line and the log file's open: the refusals before any screen,
 // the backend, the run itself and its end; did gets what it did.
-int Convert(const Arguments& args, const config::ConfigBlock& stored,
+int Convert(const Arguments& args, const convert::BoardSettings& stored,
             const convert::SettingsFile* settingsFile, RunLog& log, int& outputError, RunSummary& did,
             std::string& document) {
     if (args.dryRun && stored.Configured == 0) {
@@ -439,7 +439,7 @@ int ProgramMain(int argc, char** argv) {
     did.undo = args.undo;
     int outputError = 0;
     std::string document;
-    const int code = Convert(args, fromFile ? settingsFile.settings.block : stored,
+    const int code = Convert(args, fromFile ? settingsFile.settings.block : convert::BoardSettings(stored),
                              fromFile ? &settingsFile : nullptr, log, outputError, did, document);
     if (args.json) {
         if (document.empty())

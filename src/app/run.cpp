@@ -5,7 +5,7 @@
 
 namespace app {
 
-Run::Run(const config::ConfigBlock& loaded, std::string programFile_, host::TextConsole& console_,
+Run::Run(const convert::BoardSettings& loaded, std::string programFile_, host::TextConsole& console_,
          RunLog* logFile_)
     : settings(loaded),
       asLoaded(config::SavedPart(loaded)),

@@ -41,13 +41,13 @@ struct Run {
     // loaded: the settings as the program file holds them (the main flow: config::TheConfig);
     // programFile: where the setup saves them; logFile: the log file of --log, or nullptr.
     // Starts the toolkit on the console, which is bound already.
-    Run(const config::ConfigBlock& loaded, std::string programFile, host::TextConsole& console,
+    Run(const convert::BoardSettings& loaded, std::string programFile, host::TextConsole& console,
         RunLog* logFile = nullptr);
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    config::ConfigBlock settings;  // as loaded; the start-up and the setup change them in place
-    config::SavedBytes asLoaded;   // what the save looks for after the marker in programFile
+    convert::BoardSettings settings;  // as loaded; the start-up and the setup change them in place
+    config::SavedBytes asLoaded;      // what the save looks for after the marker in programFile
     std::string programFile;
     // The path that the run's own files are named after, beside it: the lock of its settings
     // (PATH.lock), the manifests of kept generations (PATH.keelswap-RANDOM.gen), any file

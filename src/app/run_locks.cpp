@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 // The paths of the switched-on outputs as configured (DOS style), in the order of the table.
-std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
+std::vector<std::string> OutputTargets(const convert::BoardSettings& settings) {
     std::vector<std::string> targets;
     for (const convert::Output& output : convert::Outputs()) {
         if (output.On(settings) && !output.Path(settings).empty()) targets.push_back(output.Path(settings));
@@ -26,7 +26,7 @@ std::vector<std::string> OutputTargets(const config::ConfigBlock& settings) {
 
 }  // namespace
 
-void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
+void LockBoard(host::BoardLocks& locks, const convert::BoardSettings& settings, const std::string& runFiles,
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories,
                const host::LockWaitNotice& waiting) {
     const bool exclusive = !dryRun;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_block.h"
+#include "convert/outputs.h"
 #include "host/files/board_locks.h"
 
 namespace app {
@@ -17,7 +17,7 @@ namespace app {
 // LockBoard; a lock still held by another after waitSeconds stops it with 75, nothing touched.
 // moreDirectories are locked too (an undo's outputs, as its generation records them). After a
 // second of waiting, waiting (when given) is told once, with the holder.
-void LockBoard(host::BoardLocks& locks, const config::ConfigBlock& settings, const std::string& runFiles,
+void LockBoard(host::BoardLocks& locks, const convert::BoardSettings& settings, const std::string& runFiles,
                bool dryRun, int waitSeconds, const std::vector<std::string>& moreDirectories = {},
                const host::LockWaitNotice& waiting = {});
 

@@ -61,23 +61,44 @@ bool SysopZero(const config::GroupAccess& access) {
 }
 
 // Whether an output that takes the groups' access is on.
-bool TakesAccess(const config::ConfigBlock& settings) {
+bool TakesAccess(const BoardSettings& settings) {
     return std::any_of(Outputs().begin(), Outputs().end(), [&settings](const Output& output) {
         return output.takesAccess && output.On(settings);
     });
 }
 
+// "A, B<last>C" of names.
+std::string NameList(const std::vector<std::string>& names, const char* last) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
+}
+
 // The names of the outputs that list every area (or, with listing false, of those that hold
-// boards 1 to 200), in the table's order: "A, B<last>C".
+// boards 1 to 200), in the table's order.
 std::string OutputNames(bool listing, const char* last) {
     std::vector<std::string> names;
     for (const Output& output : Outputs()) {
         if (output.listsEveryArea == listing) names.emplace_back(output.name);
     }
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
-    return text;
+    return NameList(names, last);
+}
+
+bool ReadersWarn(const Output& output, WarningKind kind) {
+    return std::find(output.readersWarn.begin(), output.readersWarn.end(), kind) != output.readersWarn.end();
+}
+
+// The names of the outputs whose readers warn of kind ("" where none is on), in the table's order.
+std::string ReadersOf(WarningKind kind, const BoardSettings& settings, const char* last) {
+    std::vector<std::string> names;
+    bool on = false;
+    for (const Output& output : Outputs()) {
+        if (!ReadersWarn(output, kind)) continue;
+        names.emplace_back(output.name);
+        on = on || output.On(settings);
+    }
+    return on ? NameList(names, last) : std::string();
 }
 
 }  // namespace
@@ -92,7 +113,7 @@ bool IsRelativePath(std::string_view path) {
     return !path.empty() && path.front() != '/' && path.front() != '\\';
 }
 
-std::optional<Warning> SysopZeroInSettings(const config::ConfigBlock& settings) {
+std::optional<Warning> SysopZeroInSettings(const BoardSettings& settings) {
     if (!TakesAccess(settings)) return std::nullopt;
     std::vector<int> letters;
     for (int g = 1; g <= config::GroupCount; ++g)
@@ -163,7 +184,7 @@ void AreaWarnings::Recheck(const convert::Area& area) {
     spellings_.push_back({hash, base::UpperCase(tag), std::string(tag)});
 }
 
-std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) const {
+std::vector<Warning> AreaWarnings::List(const BoardSettings& settings) const {
     std::vector<Warning> lines;
     if (!passEnded_) return lines;
     for (int n = 1; n <= HighestBoard; ++n) {
@@ -222,7 +243,7 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
                          {badBoards_.firstTag},
                          {board}});
     }
-    if (settings.MakeMessagesRa != 0 || settings.MakeConfigBbs != 0 || settings.MakeFolderSys != 0) {
+    if (const std::string readers = ReadersOf(WarningKind::EmptyName, settings, " and "); !readers.empty()) {
         std::vector<int> unnamed;
         std::vector<std::string> tags;
         for (int n = 0; n <= HighestBoard; ++n) {
@@ -231,27 +252,29 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
             tags.emplace_back(boards_[n].lastTag);
         }
         if (!unnamed.empty())
-            lines.push_back(
-                {WarningKind::EmptyName,
-                 (unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
-                     (unnamed.size() == 1 ? " gets" : " get") +
-                     " an empty name (a description of blanks only, or no description and no "
-                     "tag): the readers of MESSAGES.RA, CONFIG.BBS and FOLDER.SYS skip such a board",
-                 std::move(tags), unnamed});
+            lines.push_back({WarningKind::EmptyName,
+                             (unnamed.size() == 1 ? "board " : "boards ") + base::NumberRanges(unnamed) +
+                                 (unnamed.size() == 1 ? " gets" : " get") +
+                                 " an empty name (a description of blanks only, or no description and no "
+                                 "tag): the readers of " +
+                                 readers + " skip such a board",
+                             std::move(tags), unnamed});
     }
-    if (settings.MakeAreasBbs != 0 && tagChars_.areas > 0) {
+    if (const std::string readers = ReadersOf(WarningKind::TagChars, settings, " and ");
+        !readers.empty() && tagChars_.areas > 0) {
         lines.push_back(
             {WarningKind::TagChars,
              areasWord(tagChars_.areas) + " (the first " + tagChars_.firstTag +
                  ") with a blank, \";\", \"!\" or a control character in the tag or base path, or a "
-                 "*.MSG path that begins as a comment or another base does: AREAS.BBS readers cut, "
-                 "skip or misread such a line",
+                 "*.MSG path that begins as a comment or another base does: " +
+                 readers + " readers cut, skip or misread such a line",
              {tagChars_.firstTag},
              {}});
     }
-    if (settings.MakeAreasBbs != 0 && longLines_.areas > 0) {
+    if (const std::string readers = ReadersOf(WarningKind::LongLine, settings, " and ");
+        !readers.empty() && longLines_.areas > 0) {
         lines.push_back({WarningKind::LongLine,
-                         std::to_string(longLines_.areas) + " AREAS.BBS " +
+                         std::to_string(longLines_.areas) + " " + readers + " " +
                              (longLines_.areas == 1 ? "line is" : "lines are") +
                              " longer than 254 characters (the first, " + longLines_.firstTag + ", " +
                              std::to_string(longLines_.firstValue) + "): common readers cut lines there",
@@ -284,8 +307,7 @@ std::vector<Warning> AreaWarnings::List(const config::ConfigBlock& settings) con
     return lines;
 }
 
-size_t AreaWarnings::CountedForStrict(const config::ConfigBlock& settings,
-                                      const IgnoredWarnings& ignored) const {
+size_t AreaWarnings::CountedForStrict(const BoardSettings& settings, const IgnoredWarnings& ignored) const {
     size_t count = 0;
     for (const Warning& warning : List(settings))
         count += CountsForStrict(warning.kind) && !IsIgnored(ignored, warning.kind);
@@ -298,7 +320,7 @@ void AreaWarnings::AddHostWarning(WarningKind kind, std::string text) {
     hostWarnings_.push_back({kind, std::move(text)});
 }
 
-void AreaWarnings::NoteRelativePaths(const config::ConfigBlock& settings, const std::string& directory) {
+void AreaWarnings::NoteRelativePaths(const BoardSettings& settings, const std::string& directory) {
     const auto note = [&](const char* name, const std::string& path) {
         if (!IsRelativePath(path)) return;
         AddHostWarning(WarningKind::RelativePath, std::string(name) + "'s path " + path +

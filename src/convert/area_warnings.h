@@ -37,6 +37,7 @@
 
 #include "config/config_block.h"
 #include "convert/imail_area.h"
+#include "convert/outputs.h"
 #include "convert/tag_twins.h"
 #include "convert/warning_kinds.h"
 
@@ -49,7 +50,7 @@ bool IsRelativePath(std::string_view path);
 // The sysop-zero warning of settings seen without the areas (keelswap-config): the default
 // access and the groups A to Z whose sysop level is 0, when MESSAGES.RA or CONFIG.BBS is
 // switched on; none when there are none.
-std::optional<Warning> SysopZeroInSettings(const config::ConfigBlock& settings);
+std::optional<Warning> SysopZeroInSettings(const BoardSettings& settings);
 
 class AreaWarnings {
   public:
@@ -69,11 +70,11 @@ class AreaWarnings {
     // one line, in a fixed order; settings gives the outputs switched on and the access of
     // each group. None before the pass has ended: a pass that stopped part-way has not seen
     // what the areas hold.
-    std::vector<Warning> List(const config::ConfigBlock& settings) const;
+    std::vector<Warning> List(const BoardSettings& settings) const;
 
     // The warnings that --strict counts: those of List and the host warnings of the kinds it
     // counts, but none of the kinds ignored.
-    size_t CountedForStrict(const config::ConfigBlock& settings, const IgnoredWarnings& ignored) const;
+    size_t CountedForStrict(const BoardSettings& settings, const IgnoredWarnings& ignored) const;
 
     struct HostWarning {
         WarningKind kind;
@@ -87,7 +88,7 @@ class AreaWarnings {
     const std::vector<HostWarning>& HostWarnings() const { return hostWarnings_; }
     // The relative-path warnings of the settings as the run will use them, relative paths
     // being found from directory; called once the settings are final (after the setup).
-    void NoteRelativePaths(const config::ConfigBlock& settings, const std::string& directory);
+    void NoteRelativePaths(const BoardSettings& settings, const std::string& directory);
 
     size_t AreasSeen() const { return areas_; }
 

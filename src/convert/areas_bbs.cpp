@@ -236,6 +236,7 @@ void AbandonAreasBbs(AreasBbsFile& file) {
 }
 
 void StartAreasBbsPass(Conversion& run, const Output& output) {
+    if (run.DryRun) CompareAreasBbsInstead(run.AreasBbs);
     StartAreasBbs(run.AreasBbs, output.Path(run.Settings), run.Log);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // A dry run: the whole pass over the real files with nothing written. Before the pass the
-// main flow keeps a copy of the tables as loaded and lets the pass compare AREAS.BBS instead
-// of writing it (CompareAreasBbsInstead); after it, in place of the saves, each switched-on
+// main flow keeps a copy of the tables as loaded and lets the outputs written during the pass
+// compare instead of writing (Conversion::DryRun); after it, in place of the saves, each switched-on
 // output's report (convert/outputs.h) compares its new bytes with what is there and says
 // what a real run would change. A real run asked for its report (--report) gets the same
 // lines, in the past tense, for what it changes. Here: the report as a whole, and what the
@@ -41,12 +41,12 @@ extern const ReportWords Done;      // a real run's, made after the pass and bef
 
 // What an output's line says, for the JSON report.
 struct OutputChange {
-    std::string name;      // "MESSAGES.RA"
+    std::string name;      // the output's name
     std::string path;      // the file, as a host path
     bool differs = false;  // its bytes would differ (or differed) from the old file's
-    // The boards (MESSAGES.RA, CONFIG.BBS) or board folders (FOLDER.SYS) that change.
+    // The boards or board folders that change, in an output of boards.
     std::vector<int> changed;
-    std::optional<size_t> lines;  // AREAS.BBS: its lines
+    std::optional<size_t> lines;  // an output of lines: its lines
 };
 
 struct ChangeReport {

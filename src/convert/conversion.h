@@ -15,6 +15,7 @@
 #include "convert/imail_area.h"
 #include "convert/log_sink.h"
 #include "convert/messages_ra.h"
+#include "convert/outputs.h"
 #include "convert/warning_kinds.h"
 #include "host/files/board_locks.h"
 #include "host/files/dos_file.h"
@@ -31,12 +32,12 @@ struct BoardTables {
 };
 
 struct Conversion {
-    Conversion(const config::ConfigBlock& settings, LogSink& log) : Settings(settings), Log(log) {}
+    Conversion(const BoardSettings& settings, LogSink& log) : Settings(settings), Log(log) {}
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
-    const config::ConfigBlock& Settings;  // the switches, the paths and the access
-    LogSink& Log;                         // the progress lines
+    const BoardSettings& Settings;  // the switches, the paths and the access
+    LogSink& Log;                   // the progress lines
     BoardTables Tables;
     OldFolderFile OldFolders;  // the old FOLDER.SYS, read once: the operator's folders
     AreasBbsFile AreasBbs;     // open only during the pass
@@ -53,6 +54,9 @@ struct Conversion {
     AreaWarnings* Warnings = nullptr;
     bool Strict = false;
     IgnoredWarnings Ignored;
+    // A dry run: the outputs that are written during the pass compare what they would write
+    // with the old file instead, and nothing is written.
+    bool DryRun = false;
     // Brief (--brief): no progress line per area, only the run's own lines.
     bool Brief = false;
     // The layout --imail-format gives, if any; the layout the pass read, and the areas it left

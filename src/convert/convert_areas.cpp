@@ -138,7 +138,7 @@ std::string SkippedWords(size_t skipped) {
 }
 
 void ConvertAreas(Conversion& run) {
-    const config::ConfigBlock& cfg = run.Settings;
+    const BoardSettings& cfg = run.Settings;
     run.Log.Line(" \xFE Reading area configuration from IMAIL.AR");
     // IMAIL.AR as the main flow found and opened it, or, where it did not, opened here.
     host::DosFile& file = run.ImailAr;
@@ -227,7 +227,8 @@ void ConvertAreas(Conversion& run) {
         ++converted;
         if (!run.Brief) LogArea(run.Log, area);
         if (run.Warnings != nullptr) run.Warnings->Area(area);
-        // A board number above 200 has no board or slot; the area still gets its AREAS.BBS line.
+        // A board number above 200 has no board or slot; the area still gets its line in an output that lists
+        // every area.
         if (area.Board() >= 0 && area.Board() <= HighestBoard) last->Note(area.Board(), record, layout);
         for (const Output* output : outputs.perArea)
             output->putArea(run, area);

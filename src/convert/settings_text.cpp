@@ -178,16 +178,21 @@ Setting RunPath(std::string name, const char* valueName, std::string help, std::
 std::vector<Setting> MakeTable() {
     std::vector<Setting> table;
     table.push_back(PathSetting("imail-ar", "where IMAIL.AR is", &config::ConfigBlock::ImailArPath));
+    // Each output's switch and path, kept where its entry says (the block, or beside it).
     for (const Output* o : OutputsInSetupOrder()) {
-        table.push_back({o->option, "on|off", o->switchHelp, true, false,
-                         [o](Settings& s, const std::string& v, const std::string&) {
-                             return ParseSwitch(v, s.block.*o->make);
+        table.push_back(
+            {o->option, "on|off", o->switchHelp, o->InBlock(), false,
+             [o](Settings& s, const std::string& v, const std::string&) {
+                 return ParseSwitch(v, o->Switch(s.block));
+             },
+             nullptr,
+             [o](const Settings& s) { return std::vector<std::string>{o->On(s.block) ? "on" : "off"}; }});
+        table.push_back({std::string(o->option) + "-path", "PATH", o->pathHelp, o->InBlock(), true,
+                         [o](Settings& s, const std::string& v, const std::string& base) {
+                             return SetPath(v, base, o->PathOf(s.block));
                          },
                          nullptr,
-                         [o](const Settings& s) {
-                             return std::vector<std::string>{s.block.*o->make != 0 ? "on" : "off"};
-                         }});
-        table.push_back(PathSetting(std::string(o->option) + "-path", o->pathHelp, o->path));
+                         [o](const Settings& s) { return std::vector<std::string>{o->Path(s.block)}; }});
     }
     table.push_back({"default", "KIND=LEVEL[/A/B/C/D]", "default access; KIND read, write, sysop", true,
                      false,
@@ -323,7 +328,7 @@ Settings SettingsFileDefaults() {
     Settings s{config::ShippedSettings(), {}};
     s.block.Configured = 1;
     for (const Output& o : Outputs())
-        s.block.*o.make = 0;
+        o.Switch(s.block) = 0;
     return s;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "convert/outputs.h"
 #include "convert/warning_kinds.h"
 
 namespace convert {
@@ -39,7 +40,7 @@ struct RunSettings {
 };
 
 struct Settings {
-    config::ConfigBlock block;
+    BoardSettings block;  // the block, and the outputs kept beside it
     RunSettings run;
 };
 

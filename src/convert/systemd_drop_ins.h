@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "convert/outputs.h"
 
 namespace convert {
 
@@ -30,7 +31,7 @@ constexpr int DropInsRefusedExitCode = 65;
 
 struct ServiceBoard {
     std::string name;            // the instance: NAME of /etc/keelswap/NAME.conf
-    config::ConfigBlock block;   // the board's settings, relative paths already found
+    BoardSettings block;         // the board's settings, relative paths already found
     std::string stateDirectory;  // a host path
     std::string user;            // the service's user as named (--user); empty: the owner's
 };

@@ -14,7 +14,7 @@ namespace convert {
 enum class WarningKind {
     SharedBoard,   // a board named by two or more areas
     CaseTwins,     // tags equal but for case
-    BoardOver200,  // areas on a board above 200, which only AREAS.BBS holds
+    BoardOver200,  // areas on a board above 200, which only the outputs that list every area hold
     OddGroup,      // a group byte outside A to Z
     SysopZero,     // a sysop level of 0, which makes every caller a sysop
     // IMAIL.AR or a switched-on output whose path is relative, found from wherever the run
@@ -25,8 +25,8 @@ enum class WarningKind {
     StrangerLock,
     // Where the board's other programs would misread what is written:
     EmptyName,  // a board name that comes out empty, which readers skip
-    TagChars,   // a tag or base path that AREAS.BBS readers cut, skip or misread
-    LongLine,   // an AREAS.BBS line longer than 254 characters
+    TagChars,   // a tag or base path that the readers of a list of areas cut, skip or misread
+    LongLine,   // a line of a list of areas longer than 254 characters
     BadBoard,   // a Hudson area of the later layouts on board 0 or above 200
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/run_stop.h"
 #include "config/config_block.h"
@@ -110,7 +111,7 @@ void EditDefaultKind(const ui::Toolkit& toolkit, const DefaultKind& kind) {
     }
 }
 
-bool TakesAccess(const config::ConfigBlock& cfg) {
+bool TakesAccess(const convert::BoardSettings& cfg) {
     for (const convert::Output& output : convert::Outputs()) {
         if (output.takesAccess && output.On(cfg)) return true;
     }
@@ -125,14 +126,17 @@ void CopyDefaultAccessToGroups(config::ConfigBlock& cfg) {
 
 }  // namespace
 
-void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
+void EditPathsAndOutputs(const ui::Toolkit& toolkit, convert::BoardSettings& cfg, bool besideToo) {
     ui::WriteAt(toolkit, 1, 4, "Path and names on different area configuration files : ");
     ui::WriteAt(toolkit, 1, 6, "IMail's configuration file IMAIL.AR .. : ");
     EditPath(toolkit, 7, cfg.ImailArPath, true);
-    // The outputs in the screen's order, each at the row its entry gives.
+    // The outputs asked for, in the screen's order, each at the row its place among them gives.
+    std::vector<const convert::Output*> asked;
     for (const convert::Output* output : convert::OutputsInSetupOrder())
-        EditOutput(toolkit, static_cast<uint8_t>(output->SetupRow()), output->setupQuestion,
-                   cfg.*output->make, cfg.*output->path);
+        if (besideToo || output->InBlock()) asked.push_back(output);
+    for (size_t place = 0; place < asked.size(); ++place)
+        EditOutput(toolkit, static_cast<uint8_t>(convert::SetupRow(static_cast<int>(place), asked.size())),
+                   asked[place]->setupQuestion, asked[place]->Switch(cfg), asked[place]->PathOf(cfg));
 }
 
 void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& cfg) {
@@ -176,28 +180,28 @@ void SaveIntoProgramFile(const ui::Toolkit& toolkit, const config::ConfigBlock& 
     throw base::RunStop{config::NoBlockExitCode, "", missing->detail};
 }
 
-void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg, const std::string& programFile,
+void RunSetup(const ui::Toolkit& toolkit, convert::BoardSettings& cfg, const std::string& programFile,
               config::SavedBytes& loaded, const std::function<void()>& beforeSave) {
     // The file as the screens begin, for the save to tell another program's change from a
     // corrupted file.
     const std::optional<host::FileIdentity> shown = host::IdentityOf(programFile);
     RunSetup(
         toolkit, cfg,
-        [&](const config::ConfigBlock& settings) {
+        [&](const convert::BoardSettings& settings) {
             SaveIntoProgramFile(toolkit, settings, programFile, loaded, shown);
         },
-        beforeSave);
+        false, beforeSave);
 }
 
-void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& cfg,
-              const std::function<void(const config::ConfigBlock&)>& save,
+void RunSetup(const ui::Toolkit& toolkit, convert::BoardSettings& cfg,
+              const std::function<void(const convert::BoardSettings&)>& save, bool besideToo,
               const std::function<void()>& beforeSave) {
     host::TextConsole& con = toolkit.Console();
     con.SetWindow(toolkit.fullScreen);
     {
         // Ctrl+C may leave the setup until the save begins.
         const ui::LeaveOffer offer(toolkit);
-        EditPathsAndOutputs(toolkit, cfg);
+        EditPathsAndOutputs(toolkit, cfg, besideToo);
         ui::ClearRows(toolkit, 2, 19);
         // The default and group access matter only for the outputs that take it (RemoteAccess
         // and QuickBBS).

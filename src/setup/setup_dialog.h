@@ -9,6 +9,7 @@
 
 #include "config/config_block.h"
 #include "config/save_config.h"
+#include "convert/outputs.h"
 #include "ui/toolkit.h"
 
 namespace setup {
@@ -17,12 +18,13 @@ namespace setup {
 // programFile whose block was loaded as loaded (see SaveIntoProgramFile); returns with the
 // working window current and empty. beforeSave, when given, is called once the answers are
 // in and before the save (the run takes its locks there).
-void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings, const std::string& programFile,
+// The outputs kept beside the block are not asked for: a program file cannot hold them.
+void RunSetup(const ui::Toolkit& toolkit, convert::BoardSettings& settings, const std::string& programFile,
               config::SavedBytes& loaded, const std::function<void()>& beforeSave = {});
 // The same with the save given: save is called with the settings once the answers are in,
-// after beforeSave (a settings file's save).
-void RunSetup(const ui::Toolkit& toolkit, config::ConfigBlock& settings,
-              const std::function<void(const config::ConfigBlock&)>& save,
+// after beforeSave (a settings file's save, which holds every output: besideToo).
+void RunSetup(const ui::Toolkit& toolkit, convert::BoardSettings& settings,
+              const std::function<void(const convert::BoardSettings&)>& save, bool besideToo,
               const std::function<void()>& beforeSave = {});
 
 // Saves the settings into the program file at programFile (see config::SaveConfigTo; shown
@@ -32,8 +34,10 @@ void SaveIntoProgramFile(const ui::Toolkit& toolkit, const config::ConfigBlock& 
                          const std::string& programFile, config::SavedBytes& loaded,
                          const std::optional<host::FileIdentity>& shown = std::nullopt);
 
-// The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path.
-void EditPathsAndOutputs(const ui::Toolkit& toolkit, config::ConfigBlock& settings);
+// The paths and outputs screen: IMAIL.AR, then each output's Y/N and, when on, its path; the
+// outputs kept beside the block too with besideToo.
+void EditPathsAndOutputs(const ui::Toolkit& toolkit, convert::BoardSettings& settings,
+                         bool besideToo = false);
 // The default access screen: level and four flag bytes for Read, Write and Sysop.
 void EditDefaultAccess(const ui::Toolkit& toolkit, config::ConfigBlock& settings);
 

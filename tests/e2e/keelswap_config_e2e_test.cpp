@@ -138,6 +138,18 @@ TEST(KeelswapConfig, WithoutAnOptionItShowsAndHelpGoesToStandardOutput) {
     EXPECT_EQ(help.err, "");
 }
 
+// --outputs lists what a run writes, for the scripts that stand up a board (bench/lib.sh).
+TEST(KeelswapConfig, OutputsListsWhatARunWritesOneALine) {
+    const auto listed = testing_support::Run({KEELSWAP_CONFIG_EXE, "--outputs"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out,
+              "MESSAGES.RA messages-ra load save size=25600\n"
+              "CONFIG.BBS config-bbs load save size=9711\n"
+              "FOLDER.SYS folder-sys load save records=122\n"
+              "AREAS.BBS areas-bbs pass\n");
+    EXPECT_EQ(listed.err, "");
+}
+
 // Every setting away from the shipped values: texts with blanks, backslashes and "=", an
 // empty path, negative and high levels, flag bytes, each switch both ways.
 std::vector<std::string> EverySetting() {

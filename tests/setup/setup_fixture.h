@@ -10,6 +10,7 @@
 
 #include "config/config_block.h"
 #include "config/shipped_config.h"
+#include "convert/outputs.h"
 #include "setup/screen_recorder.h"
 #include "support/key_script.h"
 #include "ui/screen_placement.h"
@@ -44,7 +45,7 @@ class SetupScreenTest : public testing::Test {
     size_t KeysTaken() const { return recorder_->atKeys.size(); }
 
     ScreenRecorder* recorder_ = nullptr;
-    config::ConfigBlock settings_ = config::ShippedConfigBlock();
+    convert::BoardSettings settings_ = config::ShippedConfigBlock();
     ui::Toolkit toolkit_;
 };
 
