@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "base/run_stop.h"
 #include "convert/outputs.h"
@@ -55,11 +56,11 @@ std::vector<std::string> RecoverInterruptedRun(const std::string& runFiles, bool
     std::vector<std::string> notes;
     if (runFiles.empty()) return notes;
     const std::string journalPath = host::JournalPath(runFiles);
-    const host::FoundJournal journal = host::LookForJournal(journalPath);
+    host::FoundJournal journal = host::LookForJournal(journalPath);
     if (!journal.present) {
         // A run that could not keep its journal changes nothing: it says so before the pass.
         if (!dryRun) {
-            base::DosResult writable = host::CheckReplaceableHostFile(journalPath);
+            base::DosResult writable = host::CheckReplaceableHostFile(std::move(journal.place), journalPath);
             if (writable.Failed())
                 writable.note = "the commit journal: " + writable.note + "; nothing was done";
             base::CheckDos(writable, Place);

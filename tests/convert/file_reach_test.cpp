@@ -103,7 +103,7 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         {"AREAS.BBS", {3, 0, 1, 0}},
         {"keelswap", {1, 0, 0, 0}},
         {"keelswap.lock", {1, 0, 1, 1}},
-        {"keelswap.journal", {4, 0, 0, 0}},
+        {"keelswap.journal", {3, 0, 0, 0}},
         // The new outputs' temporary files, locked before they have a name, and the journal's.
         {"(a new file without a name)", {0, 0, 0, 5}},
     };
@@ -196,8 +196,8 @@ RunCalls CountARun(const std::string& below) {
 TEST(FileReach, ARunAtOneAreaMakesABoundedNumberOfCallsAndFewMoreADirectoryDeeper) {
     // The run's own calls through the table (strace counts the loader's, the memory's and the
     // signals' besides), for a board right below / and for each directory more.
-    constexpr int MostCallsBelowTheRoot = 220;
-    constexpr int MostMoreADirectoryDeeper = 12;
+    constexpr int MostCallsBelowTheRoot = 212;
+    constexpr int MostMoreADirectoryDeeper = 8;
     for (const char* below : {"", "board", "bbs/board"}) {
         SCOPED_TRACE(below);
         const RunCalls calls = CountARun(below);

@@ -91,11 +91,12 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     FileDescriptor file;
     OwnFileOpen how;
     how.directoryOwnerToo = asRoot;
+    how.dir = dirSt;
+    how.dirKnown = true;
     if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
         opened.Failed())
         return opened;
-    struct stat st;
-    if (System().Fstat(file.Get(), &st) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
+    struct stat st = how.file;
     // A second name is a hard link someone made to another file; a file that others may open
     // is one they could hold locked.
     if (st.st_nlink != 1)

@@ -168,7 +168,10 @@ FoundJournal LookForJournal(const std::string& journalPath) {
         found.refused = walked;
         return found;
     }
-    if (!place.exists && !place.finalIsLink) return found;
+    if (!place.exists && !place.finalIsLink) {
+        found.place = std::move(place);
+        return found;
+    }
     found.present = true;
     const struct stat& st = place.st;
     const uid_t owner = place.exists ? st.st_uid : 0;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/dos_result.h"
+#include "host/files/trusted_walk.h"
 
 namespace host {
 
@@ -55,6 +56,7 @@ struct FoundJournal {
     bool present = false;
     base::DosResult refused;  // 5 with the words: not one a run of this user may act on
     std::vector<JournalEntry> entries;
+    FilePlace place;  // where the walk found none, for the check that one can be made there
 };
 FoundJournal LookForJournal(const std::string& journalPath);
 

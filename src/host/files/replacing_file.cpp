@@ -114,6 +114,20 @@ base::DosResult ReplacingFile::BeginHostPath(const std::string& hostPath) {
 
 base::DosResult ReplacingFile::Check(const std::string& path, PathStyle style) {
     if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
+    return CheckDirectory();
+}
+
+base::DosResult ReplacingFile::Check(FilePlace&& walked, const std::string& path) {
+    Abort();
+    error_ = {};
+    changed_ = replaced_ = givenOwner_ = false;
+    given_ = path;
+    place_ = std::move(walked);
+    if (base::DosResult inspected = InspectPlace(); inspected.Failed()) return inspected;
+    return CheckDirectory();
+}
+
+base::DosResult ReplacingFile::CheckDirectory() {
     if (System().Faccessat(place_.dir.Get(), ".", W_OK | X_OK, 0) != 0) {
         const int err = errno;
         return Fail(DosErrorFromErrno(err, FileOp::Create), "replace",
@@ -135,6 +149,10 @@ base::DosResult ReplacingFile::Inspect(const std::string& path, PathStyle style)
     // and where the link may be followed.
     if (base::DosResult walked = WalkToPlace(path, style, "create", place_); walked.Failed())
         return Fail(walked);
+    return InspectPlace();
+}
+
+base::DosResult ReplacingFile::InspectPlace() {
     target_ = place_.Path();
     hasOwner_ = false;
     if (place_.exists) {
@@ -188,7 +206,7 @@ int OwnDescriptors() {
 
 }  // namespace
 
-base::DosResult ReplacingFile::MakeTempFile() {
+base::DosResult ReplacingFile::MakeTempFile(const SiblingNameTest& tempNames) {
     const int dir = place_.dir.Get();
     const std::string dirShown = ShownPath(place_.dirPath.empty() ? "." : place_.dirPath);
     const auto cannotMake = [&](int err) {
@@ -212,7 +230,7 @@ base::DosResult ReplacingFile::MakeTempFile() {
         const int ownFds = OwnDescriptors();
         const std::string self = std::to_string(unnamed);
         for (int attempt = 0; ownFds >= 0 && attempt < Attempts; ++attempt) {
-            if (base::DosResult named = SiblingName(dir, place_.name, TempKind, temp_); named.Failed())
+            if (base::DosResult named = tempNames.Make(temp_); named.Failed())
                 return Fail(named.code, "replace", named.note);
             if (System().Linkat(ownFds, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 Remember(dir, temp_);
@@ -231,7 +249,7 @@ base::DosResult ReplacingFile::MakeTempFile() {
         return cannotMake(errno);
     }
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (base::DosResult named = SiblingName(dir, place_.name, TempKind, temp_); named.Failed())
+        if (base::DosResult named = tempNames.Make(temp_); named.Failed())
             return Fail(named.code, "replace", named.note);
         const int fd =
             System().Openat(dir, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -257,8 +275,10 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
     IgnoreSignal(SIGXFSZ);
-    RemoveStaleTempFiles(place_.dir.Get(), place_.name);
-    if (base::DosResult made = MakeTempFile(); made.Failed()) return made;
+    // The temporary files' names of the target, the directory's longest name asked once.
+    const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind);
+    RemoveStaleTempFiles(place_.dir.Get(), tempNames);
+    if (base::DosResult made = MakeTempFile(tempNames); made.Failed()) return made;
     // An old file that cannot be read here is simply taken as different.
     if (place_.exists) {
         struct stat st;
@@ -411,6 +431,11 @@ base::DosResult CheckReplaceable(const std::string& dosPath) {
 base::DosResult CheckReplaceableHostFile(const std::string& hostPath) {
     ReplacingFile probe;
     return probe.Check(hostPath, PathStyle::Host);
+}
+
+base::DosResult CheckReplaceableHostFile(FilePlace&& walked, const std::string& hostPath) {
+    ReplacingFile probe;
+    return probe.Check(std::move(walked), hostPath);
 }
 
 base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* data, size_t size) {

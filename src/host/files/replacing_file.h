@@ -35,6 +35,7 @@
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
+#include "host/files/temp_names.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/block_buffer.h"
 
@@ -107,14 +108,20 @@ class ReplacingFile {
     // file, a read-only or unwritable target, a missing directory, a directory in which no
     // file may be made or renamed (a sticky one for another user's file among them).
     base::DosResult Check(const std::string& path, PathStyle style);
+    // The same for the place that the caller's walk of the host path found (taken over).
+    base::DosResult Check(FilePlace&& walked, const std::string& path);
 
   private:
     // The target's checks shared by Begin and Check; sets place_, target_ and what the new
     // file keeps.
     base::DosResult Inspect(const std::string& path, PathStyle style);
+    // Inspect's checks from the place walked, given_ and target_ set.
+    base::DosResult InspectPlace();
+    // The checks of Check after the inspection.
+    base::DosResult CheckDirectory();
     base::DosResult BeginAt(const std::string& path, PathStyle style);
     // Makes, locks and names the temporary file, registered for removal.
-    base::DosResult MakeTempFile();
+    base::DosResult MakeTempFile(const SiblingNameTest& tempNames);
     // The outcome of a write out of the buffer, failing the replacement where it failed.
     base::DosResult Written(BlockBuffer::Sent sent);
     // Compares the new bytes with the old file's as they come; the first difference, or an
@@ -162,6 +169,8 @@ base::DosResult ReplaceWholeHostFile(const std::string& hostPath, const void* da
 base::DosResult CheckReplaceable(const std::string& dosPath);
 // The same for a host path.
 base::DosResult CheckReplaceableHostFile(const std::string& hostPath);
+// The same for the place that the caller's walk of hostPath found (taken over): no second walk.
+base::DosResult CheckReplaceableHostFile(FilePlace&& walked, const std::string& hostPath);
 
 // Unlinks every temporary file that a ReplacingFile still holds. Async-signal-safe.
 void RemovePendingTempFiles();

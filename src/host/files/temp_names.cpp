@@ -50,6 +50,10 @@ std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
 }  // namespace
 
 base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name) {
+    return SiblingNameTest(dirFd, target, kind).Make(name);
+}
+
+base::DosResult SiblingNameTest::Make(std::string& name) const {
     unsigned char random[RandomLength];
     size_t got = 0;
     while (got < sizeof random) {
@@ -61,11 +65,11 @@ base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view
         }
         got += static_cast<size_t>(n);
     }
-    name = Prefix(dirFd, target, kind);
+    name = prefix_;
     for (unsigned char byte : random)
         name += Alphabet[byte % Alphabet.size()];
     name += ".";
-    name += kind;
+    name += kind_;
     return {};
 }
 
@@ -96,12 +100,11 @@ bool SiblingNameTest::operator()(std::string_view name) const {
     return HasSiblingForm(name, prefix_, kind_);
 }
 
-void RemoveStaleTempFiles(int dirFd, const std::string& target) {
+void RemoveStaleTempFiles(int dirFd, const SiblingNameTest& isTemp) {
     // The names as a run lists them once: a stale file was there before the run began.
     const std::optional<std::vector<std::string>>& names = DirectoryNames(dirFd);
     if (!names) return;
     const time_t now = ::time(nullptr);
-    const SiblingNameTest isTemp(dirFd, target, TempKind);
     for (const std::string& name : *names) {
         if (!isTemp(name)) continue;
         // Looked at first, so that nothing but a regular file is ever opened.

@@ -37,19 +37,21 @@ base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view
 // Whether name is one that SiblingName makes for target and kind in the directory dirFd.
 bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind);
 
-// The same test for every name of a listing of the directory dirFd: what the directory allows
-// is asked once, when it is made.
+// The same test for every name of a listing of the directory dirFd, and fresh names of the
+// form (as SiblingName): what the directory allows is asked once, when it is made.
 class SiblingNameTest {
   public:
     SiblingNameTest(int dirFd, std::string_view target, std::string_view kind);
     bool operator()(std::string_view name) const;
+    base::DosResult Make(std::string& name) const;
 
   private:
     std::string prefix_, kind_;
 };
 
-// Removes the stale temporary files of target in the directory dirFd (see the top): only
-// regular files of target's own name pattern, unlocked, unchanged for StaleAfterSeconds.
-void RemoveStaleTempFiles(int dirFd, const std::string& target);
+// Removes the stale temporary files of a target in the directory dirFd (see the top): only
+// regular files of the target's own name pattern (tempNames: of TempKind), unlocked,
+// unchanged for StaleAfterSeconds.
+void RemoveStaleTempFiles(int dirFd, const SiblingNameTest& tempNames);
 
 }  // namespace host

@@ -230,6 +230,11 @@ class Walk {
   private:
     static constexpr int DirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     base::DosResult Begin();
+    // Makes fd the directory reached, the walk's own.
+    void Own(int fd) {
+        dir_.Reset(fd);
+        cur_ = fd;
+    }
     // The key of the directory that the first count components of the path as given lead to.
     std::string Key(size_t count) const;
     // Begins at the deepest directory of the path that an earlier walk of the run shared.
@@ -265,7 +270,10 @@ class Walk {
     std::deque<Step> steps_;
     std::vector<ForeignLink> foreign_;
     std::vector<size_t> foreignToFinal_;  // links of other users that lead to the final name
+    // The directory reached: cur_, held by dir_ while the walk's own, by the share once handed
+    // to it (then dir_ holds nothing).
     FileDescriptor dir_;
+    int cur_ = -1;
     std::string dirPath_;
     SharedDirectory* shared_ = nullptr;  // dir_'s shared entry, while dir_ is one
     std::vector<std::string> given_;     // the path's own components
@@ -294,7 +302,7 @@ base::DosResult Walk::Begin() {
         steps_.push_back({Step::Name, given_[i], dos_, 0, i});
     if (BeginShared()) return {};
     if (absolute_) return {};  // the walk's first step opens the root
-    dir_.Reset(System().Openat(startFd_, ".", DirFlags, 0));
+    Own(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
     if (!dir_.Valid()) return CallFailed(path_, errno);
     return {};
@@ -320,7 +328,7 @@ bool Walk::BeginShared() {
         if (it == shared->directories.end()) continue;
         const int fd = System().Openat(it->second.dir.Get(), ".", DirFlags, 0);
         if (fd < 0) return false;
-        dir_.Reset(fd);
+        Own(fd);
         dirPath_ = it->second.dirPath;
         shared_ = &it->second;
         while (steps_.front().given != count - 1)
@@ -339,13 +347,9 @@ void Walk::Share() {
     const Step& next = steps_.front();
     if (next.kind != Step::Name || next.given == Step::NotGiven || next.given == 0) return;
     const auto [it, added] = shared->directories.try_emplace(Key(next.given));
-    if (added) {
-        it->second.dir.Reset(System().Openat(dir_.Get(), ".", DirFlags, 0));
+    if (added) {  // the walk hands its directory over and goes on from the share's
+        it->second.dir = std::move(dir_);
         it->second.dirPath = dirPath_;
-        if (!it->second.dir.Valid()) {
-            shared->directories.erase(it);
-            return;
-        }
     }
     shared_ = &it->second;
 }
@@ -359,7 +363,7 @@ base::DosResult Walk::Take(Step& step) {
 
 base::DosResult Walk::EnterRoot() {
     shared_ = nullptr;
-    dir_.Reset(System().Openat(AT_FDCWD, "/", DirFlags, 0));
+    Own(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     dirPath_ = "/";
     if (!dir_.Valid()) return Failed("", errno);
     return {};
@@ -373,7 +377,7 @@ base::DosResult Walk::CheckLink(size_t check, bool last) {
         return {};
     }
     struct stat st;
-    if (System().Fstat(dir_.Get(), &st) != 0) return CallFailed(dirPath_, errno);
+    if (System().Fstat(cur_, &st) != 0) return CallFailed(dirPath_, errno);
     place_.refused = st.st_uid != foreign_[check].owner;
     if (place_.refused)
         return RefusedLink(verb_, PathSoFar(dirPath_, "", steps_), foreign_[check],
@@ -385,7 +389,7 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (!last && name == std::string_view(".")) return {};
     if (!last && name == std::string_view("..")) {
         shared_ = nullptr;
-        dir_.Reset(System().Openat(dir_.Get(), "..", DirFlags, 0));
+        Own(System().Openat(cur_, "..", DirFlags, 0));
         dirPath_ = Parent(dirPath_);
         if (!dir_.Valid()) return Failed("", errno);
         return {};
@@ -394,7 +398,7 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
         if (base::DosResult matched = MatchCase(name); matched.Failed()) return matched;
     }
     struct stat st;
-    if (System().Fstatat(dir_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (System().Fstatat(cur_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return NothingAt(name, last, errno);
     if (S_ISLNK(st.st_mode)) return FollowLink(name, st, last);
     if (last) {
@@ -405,10 +409,10 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
         return {};
     }
     if (!S_ISDIR(st.st_mode)) return Failed(name, ENOTDIR);
-    const int next = System().Openat(dir_.Get(), name.c_str(), DirFlags, 0);
+    const int next = System().Openat(cur_, name.c_str(), DirFlags, 0);
     if (next < 0) return Failed(name, errno);
     shared_ = nullptr;
-    dir_.Reset(next);
+    Own(next);
     dirPath_ = Join(dirPath_, name);
     return {};
 }
@@ -416,9 +420,9 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 // The one name in the directory that matches regardless of case; twin names are refused.
 base::DosResult Walk::MatchCase(std::string& name) {
     // A directory's listing is the run's one listing of it, however the walk came there.
-    if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(dir_.Get());
+    if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(cur_);
     const std::optional<std::vector<std::string>>& names =
-        shared_ != nullptr ? *shared_->names : DirectoryNames(dir_.Get());
+        shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
     if (!names) return {};
     const std::vector<std::string> matches = CaseMatches(*names, name);
     if (matches.size() > 1) {
@@ -453,7 +457,7 @@ base::DosResult Walk::NothingAt(const std::string& name, bool last, int err) {
 base::DosResult Walk::FollowLink(const std::string& name, const struct stat& st, bool last) {
     if (++links_ > MaxLinks) return Failed(name, ELOOP);
     char text[4096];
-    const ssize_t n = System().Readlinkat(dir_.Get(), name.c_str(), text, sizeof text);
+    const ssize_t n = System().Readlinkat(cur_, name.c_str(), text, sizeof text);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof text) return Failed(name, n < 0 ? errno : ENAMETOOLONG);
     const std::string points(text, static_cast<size_t>(n));
     if (last && !place_.finalIsLink) place_.finalLinkOwner = st.st_uid;
@@ -478,12 +482,17 @@ base::DosResult Walk::End() {
     }
     if (!final_) {  // the path names a directory (it ends in a separator, or is the root)
         place_.name = ".";
-        place_.exists = System().Fstat(dir_.Get(), &place_.st) == 0;
+        place_.exists = System().Fstat(cur_, &place_.st) == 0;
         if (!place_.exists) return CallFailed(dirPath_, errno);
     }
     place_.dirPath = dirPath_;
     if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
     place_.byOthersLink = !foreignToFinal_.empty();
+    // A directory the share holds is the walk's to hand on only as a descriptor of its own.
+    if (!dir_.Valid()) {
+        dir_.Reset(System().Openat(cur_, ".", DirFlags, 0));
+        if (!dir_.Valid()) return CallFailed(place_.Path(), errno);
+    }
     place_.dir = std::move(dir_);
     return {};
 }
@@ -495,7 +504,7 @@ base::DosResult Walk::CheckLinksToFinal() {
     std::string finalWords = "the file " + ShownPath(place_.Path());
     if (!place_.exists) {
         struct stat dirSt;
-        if (System().Fstat(dir_.Get(), &dirSt) != 0) return CallFailed(place_.Path(), errno);
+        if (System().Fstat(cur_, &dirSt) != 0) return CallFailed(place_.Path(), errno);
         finalOwner = dirSt.st_uid;
         finalWords = "the directory " + ShownPath(dirPath_.empty() ? "." : dirPath_) + " it would be made in";
     }
@@ -634,7 +643,8 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
                 return result;
         }
         FilePlace& place = attempt == 0 ? walked : again;
-        if (how != nullptr && System().Fstat(place.dir.Get(), &outcome.dir) != 0)
+        if (how != nullptr && (attempt > 0 || !how->dirKnown) &&
+            System().Fstat(place.dir.Get(), &outcome.dir) != 0)
             return CallFailure(FileOp::Open, "open", place.Path(), errno);
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached
         // through a link at its own name, not even the run's own link.
@@ -648,7 +658,8 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
                                            accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 file.Reset(fd);
-                if (System().Fchmod(fd, mode) == 0) {
+                if (System().Fchmod(fd, mode) == 0 &&
+                    (how == nullptr || System().Fstat(fd, &outcome.file) == 0)) {
                     outcome.created = true;
                     return {};
                 }
@@ -668,6 +679,7 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
             return FileFailure(DosAccessDenied, "open", place.Path(),
                                "it belongs to " + UserWords(st.st_uid) + ", neither the run's user nor root");
         }
+        outcome.file = st;
         return {};
     }
     return FileFailure(DosAccessDenied, "open", path, "it keeps being replaced");

@@ -159,12 +159,17 @@ bool TrustedOwner(uid_t owner);
 std::string UserWords(uid_t uid);
 
 // How OpenOwnFile went, for a caller that asks: whether this call made the file (O_CREAT |
-// O_EXCL | O_NOFOLLOW through the directory's descriptor), and the status of that directory.
+// O_EXCL | O_NOFOLLOW through the directory's descriptor), the status of that directory, and
+// the file's own, seen on its descriptor after the open.
 // With directoryOwnerToo, a file of the directory's owner counts as the run's own as well.
+// With dirKnown, the caller has put the status of the directory of the place it hands in into
+// dir already (a second walk, when there is one, looks again).
 struct OwnFileOpen {
     bool directoryOwnerToo = false;
+    bool dirKnown = false;
     bool created = false;
     struct stat dir {};
+    struct stat file {};
 };
 
 // Opens, or creates with mode, the run's own file at path (see the top); accessFlags as
