@@ -13,7 +13,7 @@ files=${1:-5000}
 mkdir "$work/alone" "$work/crowded"
 for board in alone crowded; do
   cd "$work/$board"
-  make_board 1 --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+  make_board 1 $(every_output on)
 done
 cd "$work/crowded"
 for ((i = 0; i < files; i++)); do echo "$i" >"OTHER$i.TXT"; done

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 areas=${1:-1000}
-make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+make_board "$areas" $(every_output on)
 floor_steps
 call_counts run.calls ./keelswap
 call_counts floor.calls "$bin/keelswap-floor" "${floor[@]}"

@@ -22,7 +22,7 @@ for depth in "${@:-3 4 5}"; do
     for ((level = base + 2; level <= d; level++)); do board+=/d; done
     mkdir -p "$board"
     cd "$board"
-    make_board 1 --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+    make_board 1 $(every_output on)
     call_counts run.calls ./keelswap
     calls=$(awk '$1 == "total" { print $2 }' run.calls)
     printf "%6d %7d %10s\n" "$d" "$calls" "${previous:+$((calls - previous))}"

@@ -31,7 +31,7 @@ for n in "${@:-1000000}"; do
     mkdir "$work/once" "$work/twice"
     for board in once twice; do
       cd "$work/$board"
-      make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+      make_board "$areas" $(every_output on)
     done
     # The first area's tag over the last one's.
     cd "$work/twice"

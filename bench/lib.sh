@@ -39,6 +39,13 @@ outputs_that() {
   done < <(listed_outputs)
 }
 
+# keelswap-config's options that turn every output on (WORD=on) or off (WORD=off):
+#   make_board AREAS $(every_output on)
+every_output() {
+  local name option rest
+  while read -r name option rest; do printf -- '--%s %s\n' "$option" "$1"; done < <(listed_outputs)
+}
+
 # The board of a benchmark in the current directory: a configured copy ./keelswap with the
 # given keelswap-config options, IMAIL.AR and the old outputs, every path a full one as the
 # operator gives them.

@@ -13,7 +13,7 @@ cd "$work"
 printf "%9s %9s\n" areas peak_KiB
 for n in "${@:-1000 1000000 2000000}"; do
   for areas in $n; do
-    make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+    make_board "$areas" $(every_output on)
     peak=0
     for _ in 1 2 3; do
       kib=$(peak_kib ./keelswap)

@@ -16,7 +16,7 @@ dry_run() { ./keelswap --dry-run >dry.txt 2>warnings.txt; }
 printf "%9s %9s %9s %-18s %9s %-18s %9s\n" areas run_ms floor_ms run/floor dry_ms dry/run peak_KiB
 for n in "${@:-1000 10000 100000 1000000}"; do
   for areas in $n; do
-    make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+    make_board "$areas" $(every_output on)
     floor_steps
     interleave real_run floor_run dry_run
     printf "%9d %9s %9s %-18s %9s %-18s %9s\n" "$areas" "$(median_ms real_run)" "$(median_ms floor_run)" \

@@ -14,7 +14,7 @@ cd "$work"
 printf "%9s %9s %9s %-18s %9s\n" areas run_ms floor_ms run/floor peak_KiB
 for n in "${@:-1000 10000 100000 1000000}"; do
   for areas in $n; do
-    make_board "$areas" --messages-ra off --config-bbs off --areas-bbs off --folder-sys off
+    make_board "$areas" $(every_output off)
     floor_steps
     interleave real_run floor_run
     printf "%9d %9s %9s %-18s %9s\n" "$areas" "$(median_ms real_run)" "$(median_ms floor_run)" \

@@ -36,7 +36,7 @@ time_us() {
 printf "%9s %9s %11s %-18s\n" areas plain_ms terminal_ms terminal/plain
 for n in "${@:-10000 100000}"; do
   for areas in $n; do
-    make_board "$areas" --messages-ra on --config-bbs on --areas-bbs on --folder-sys on
+    make_board "$areas" $(every_output on)
     interleave plain_run terminal_run
     printf "%9d %9s %11s %-18s\n" "$areas" "$(median_ms plain_run)" "$(median_ms terminal_run)" \
       "$(ratio_of terminal_run plain_run)"
