@@ -183,18 +183,37 @@ void ReleaseScreen(const Run& run) {
     ReleaseConsole(run.console);
 }
 
+// The warnings' lines on standard error, which has no buffer of its own: gathered into writes
+// of up to 64 KiB instead of one write a line.
+class WarningLines {
+  public:
+    void Add(const std::string& shown) {
+        lines_ += "keelswap: warning: ";
+        lines_ += shown;
+        lines_ += '\n';
+        if (lines_.size() >= 65536) Flush();
+    }
+    void Flush() {
+        std::fwrite(lines_.data(), 1, lines_.size(), stderr);
+        lines_.clear();
+    }
+    ~WarningLines() { Flush(); }
+
+  private:
+    std::string lines_;
+};
+
 // A warning of a kind that --ignore-warning names stays in the log file alone.
 void TellWarnings(const Run& run, RunLog& log) {
     const convert::IgnoredWarnings& ignored = run.conversion.Ignored;
+    WarningLines shown;
     for (const convert::AreaWarnings::HostWarning& warning : run.warnings.HostWarnings()) {
         log.HostLine(RunLog::Mark::Warning, "warning: " + warning.Shown());
-        if (!convert::IsIgnored(ignored, warning.kind))
-            std::fprintf(stderr, "keelswap: warning: %s\n", base::VisibleHost(warning.Shown()).c_str());
+        if (!convert::IsIgnored(ignored, warning.kind)) shown.Add(base::VisibleHost(warning.Shown()));
     }
     for (const convert::Warning& warning : run.warnings.List(run.settings)) {
         log.Cp437Line(RunLog::Mark::Warning, "warning: " + warning.Shown());
-        if (!convert::IsIgnored(ignored, warning.kind))
-            std::fprintf(stderr, "keelswap: warning: %s\n", VisibleCp437(warning.Shown()).c_str());
+        if (!convert::IsIgnored(ignored, warning.kind)) shown.Add(VisibleCp437(warning.Shown()));
     }
 }
 
