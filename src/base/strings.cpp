@@ -97,18 +97,22 @@ std::string AddBackslash(std::string_view path) {
     return Cut(out);
 }
 
-std::string NumberRanges(const std::vector<int>& numbers) {
+std::string NumberRanges(const std::vector<int>& numbers, std::string (*name)(int)) {
     std::string text;
     for (size_t i = 0; i < numbers.size();) {
         size_t j = i;
         while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
             ++j;
         if (!text.empty()) text += ", ";
-        text += std::to_string(numbers[i]);
-        if (j > i) text += "-" + std::to_string(numbers[j]);
+        text += name(numbers[i]);
+        if (j > i) text += "-" + name(numbers[j]);
         i = j + 1;
     }
     return text;
+}
+
+std::string NumberRanges(const std::vector<int>& numbers) {
+    return NumberRanges(numbers, [](int n) { return std::to_string(n); });
 }
 
 }  // namespace base

@@ -34,7 +34,8 @@ std::string CenterText(std::string_view text, uint8_t column);
 // The path with one backslash appended unless it ends in one; cut to 255 characters.
 std::string AddBackslash(std::string_view path);
 
-// Ascending numbers as ranges: "1-3, 7, 9-12".
+// Ascending numbers as ranges: "1-3, 7, 9-12"; with name, each end as it names it ("A-C, G").
 std::string NumberRanges(const std::vector<int>& numbers);
+std::string NumberRanges(const std::vector<int>& numbers, std::string (*name)(int));
 
 }  // namespace base

@@ -121,16 +121,10 @@ std::optional<Warning> SysopZeroInSettings(const BoardSettings& settings) {
     const bool byDefault = SysopZero(config::DefaultAccess(settings));
     if (letters.empty() && !byDefault) return std::nullopt;
     std::string who;
-    for (size_t i = 0; i < letters.size();) {
-        size_t j = i;
-        while (j + 1 < letters.size() && letters[j + 1] == letters[j] + 1)
-            ++j;
-        if (!who.empty()) who += ", ";
-        who += static_cast<char>('A' + letters[i] - 1);
-        if (j > i) who += std::string("-") + static_cast<char>('A' + letters[j] - 1);
-        i = j + 1;
-    }
-    if (!letters.empty()) who = (letters.size() == 1 ? "group " : "groups ") + who;
+    if (!letters.empty())
+        who = (letters.size() == 1 ? "group " : "groups ") + base::NumberRanges(letters, [](int g) {
+                  return std::string(1, static_cast<char>('A' + g - 1));
+              });
     if (byDefault) who += (who.empty() ? "" : " and ") + std::string("the default access");
     return Warning{
         WarningKind::SysopZero,
