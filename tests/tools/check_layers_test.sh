@@ -6,6 +6,7 @@ set -uo pipefail
 script="$(cd "$(dirname "$0")/../.." && pwd)/tools/check-layers"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/planted_lines.sh"
 
 # FILE | its one line | "pass" or what the check must print. The cases of layer to layer hold
 # the shape of tools/layers.txt: the settings (config) and the toolkit (ui) side by side over
@@ -57,26 +58,12 @@ cases=(
   'src/host/files/raw.cpp|#include "host/dos_file.h"|"host/dos_file.h" names no part of the host'
 )
 
-failed=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r file line expect <<<"$c"
-  tree="$work/tree"
-  rm -rf "$tree"
-  mkdir -p "$tree/src/base" "$tree/src/ui" "$tree/tools"
-  printf '#pragma once\n#include <cstdint>\n' >"$tree/src/base/little_endian.h"
-  printf '#include "ui/cursor.h"\n#include "host/console/text_console.h"\n' >"$tree/src/ui/cursor.cpp"
-  mkdir -p "$(dirname "$tree/$file")"
-  printf '%s\n' "$line" >>"$tree/$file"
-  output=$("$script" "$tree" 2>&1)
-  status=$?
-  if [ "$expect" = pass ]; then
-    [ $status -eq 0 ] || { echo "FAIL: $file with '$line' should pass, got: $output"; failed=$((failed + 1)); }
-  else
-    if [ $status -eq 0 ] || [[ "$output" != *"$expect"* ]]; then
-      echo "FAIL: $file with '$line' should print '$expect', got (status $status): $output"
-      failed=$((failed + 1))
-    fi
-  fi
-done
+# A tree that keeps the layering, before a case's line.
+make_tree() {
+  mkdir -p "$1/src/base" "$1/src/ui" "$1/tools"
+  printf '#pragma once\n#include <cstdint>\n' >"$1/src/base/little_endian.h"
+  printf '#include "ui/cursor.h"\n#include "host/console/text_console.h"\n' >"$1/src/ui/cursor.cpp"
+}
+run_planted_cases make_tree
 echo "check-layers: ${#cases[@]} cases, $failed failed"
 [ $failed -eq 0 ]

@@ -6,6 +6,7 @@ set -uo pipefail
 script="$(cd "$(dirname "$0")/../.." && pwd)/tools/check-system-calls"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/planted_lines.sh"
 
 # FILE | its one line | "pass" or what the check must print.
 cases=(
@@ -37,26 +38,12 @@ cases=(
   'src/host/files/dos_file.cpp|    return IdentityFrom(st.st_mode, Fstat(fd));|pass'
 )
 
-failed=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r file line expect <<<"$c"
-  tree="$work/tree"
-  rm -rf "$tree"
-  mkdir -p "$tree/src/base" "$tree/tools"
-  printf '// SPDX-License-Identifier: MIT\n#pragma once\n#include <cstdint>\n' >"$tree/src/base/little_endian.h"
-  mkdir -p "$(dirname "$tree/$file")"
-  printf '%s\n' "$line" >>"$tree/$file"
-  output=$("$script" "$tree" 2>&1)
-  status=$?
-  if [ "$expect" = pass ]; then
-    [ $status -eq 0 ] || { echo "FAIL: $file with '$line' should pass, got: $output"; failed=$((failed + 1)); }
-  else
-    if [ $status -eq 0 ] || [[ "$output" != *"$expect"* ]]; then
-      echo "FAIL: $file with '$line' should print '$expect', got (status $status): $output"
-      failed=$((failed + 1))
-    fi
-  fi
-done
+# A tree that keeps the rules, before a case's line.
+make_tree() {
+  mkdir -p "$1/src/base" "$1/tools"
+  printf '// SPDX-License-Identifier: MIT\n#pragma once\n#include <cstdint>\n' >"$1/src/base/little_endian.h"
+}
+run_planted_cases make_tree
 # A call of the table that the fault injector does not override is named; one it overrides
 # is not.
 tree="$work/faults"
