@@ -20,11 +20,7 @@ for ((i = 0; i < files; i++)); do echo "$i" >"OTHER$i.TXT"; done
 
 # Both boards are put back before each run; a run goes back to the work directory, where the
 # times are kept.
-restore_board() {
-  (cd "$work/alone" && cp -p old/* .)
-  (cd "$work/crowded" && cp -p old/* .)
-  sync
-}
+restore_board() { restore_boards "$work/alone" "$work/crowded"; }
 alone_run() { cd "$work/alone" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
 crowded_run() { cd "$work/crowded" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
 

@@ -15,11 +15,7 @@ record=674 tag=21
 
 # Both boards are put back before each run; a run goes back to the work directory, where the
 # times are kept.
-restore_board() {
-  (cd "$work/once" && cp -p old/* .)
-  (cd "$work/twice" && cp -p old/* .)
-  sync
-}
+restore_board() { restore_boards "$work/once" "$work/twice"; }
 once_run() { cd "$work/once" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
 twice_run() { cd "$work/twice" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
 reads() { awk '$1 == "read" { print $2 }' "$1"; }

@@ -108,16 +108,26 @@ call_counts() {
   awk '$1 ~ /^[a-z_0-9]+$/ && $2 ~ /^[0-9]+$/ { print $1, $2 }' "$file.strace" >"$file"
 }
 
-# Puts the old outputs back as they were (and the kept generations), and flushes everything
-# to disk so that no run pays for the writes of another.
-restore_board() {
-  cp -p old/*.* . 2>/dev/null || true
-  if [ -d old/kept ]; then
-    rm -f ./*.gen ./*.bak
-    cp -p old/kept/* .
-  fi
+# Puts the old outputs back as they were (and the kept generations), in each board directory
+# given, and flushes everything to disk so that no run pays for the writes of another.
+# restore_board does it for the board in the current directory; a script of two boards
+# makes its own restore_board of restore_boards.
+#   restore_boards DIR...
+restore_boards() {
+  local dir
+  for dir in "$@"; do
+    (
+      cd "$dir"
+      cp -p old/*.* . 2>/dev/null || true
+      if [ -d old/kept ]; then
+        rm -f ./*.gen ./*.bak
+        cp -p old/kept/* .
+      fi
+    )
+  done
   sync
 }
+restore_board() { restore_boards .; }
 
 # The floor's steps for this board (bench/floor.cpp): the program file, IMAIL.AR, each old
 # output that the run loads, each output with the byte count of a real run's, in the run's
