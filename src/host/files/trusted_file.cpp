@@ -2,7 +2,6 @@
 #include "host/files/trusted_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "host/system/io_loops.h"
 #include "host/system/program_env.h"
 #include "host/system/system_calls.h"
+#include "host/system/users.h"
 
 namespace host {
 namespace {
@@ -218,11 +218,7 @@ uid_t RunUser() {
 }
 
 std::string UserName(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char text[1024];
-    if (::getpwuid_r(uid, &entry, text, sizeof text, &found) == 0 && found != nullptr) return found->pw_name;
-    return std::to_string(uid);
+    return NameOfUser(uid).value_or(std::to_string(uid));
 }
 
 }  // namespace host

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
+#include "host/system/users.h"
 
 namespace host {
 namespace {
@@ -96,13 +96,9 @@ bool TrustedOwner(uid_t owner) {
 }
 
 std::string UserWords(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char text[1024];
     const std::string number = "uid " + std::to_string(uid);
-    if (::getpwuid_r(uid, &entry, text, sizeof text, &found) == 0 && found != nullptr)
-        return std::string(found->pw_name) + " (" + number + ")";
-    return number;
+    const std::optional<std::string> name = NameOfUser(uid);
+    return name ? *name + " (" + number + ")" : number;
 }
 
 std::optional<std::vector<std::string>> ListNames(int dirFd) {

@@ -35,6 +35,15 @@ std::optional<UserEntry> UserById(uid_t uid) {
     return Entry(found);
 }
 
+std::optional<std::string> NameOfUser(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) != 0 || found == nullptr)
+        return std::nullopt;
+    return std::string(found->pw_name);
+}
+
 std::optional<UserEntry> UserByName(const std::string& name) {
     passwd entry{};
     passwd* found = nullptr;

@@ -19,6 +19,8 @@ struct UserEntry {
 };
 
 std::optional<UserEntry> UserById(uid_t uid);
+// The user's name alone; none where the password database has no entry for the uid.
+std::optional<std::string> NameOfUser(uid_t uid);
 std::optional<UserEntry> UserByName(const std::string& name);
 
 }  // namespace host
