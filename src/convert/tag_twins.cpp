@@ -85,6 +85,8 @@ uint64_t TagTwins::FoldedHash(std::string_view tag) {
 // case table.
 TagTwins::Key TagTwins::KeyOf(std::string_view tag) {
     char bytes[64] = {};
+    // Every byte of the longest tag in the words read, each with its bit in lowered.
+    static_assert(LongestTag <= sizeof bytes);
     std::memcpy(bytes, tag.data(), std::min(tag.size(), sizeof bytes));
     uint64_t h = 0xCBF29CE484222325ULL, lowered = 0;
     for (size_t i = 0; i < tag.size(); i += 8) {
