@@ -17,6 +17,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
 #include "host/system/io_loops.h"
+#include "host/system/process_attributes.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
@@ -174,7 +175,7 @@ base::DosResult ReplacingFile::InspectPlace() {
     if (System().Fstat(place_.dir.Get(), &dirSt) != 0) return FailErrno(FileOp::Create, "create");
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.
-    const uid_t user = ::geteuid();
+    const uid_t user = EffectiveUser();
     if (hasOwner_ && (dirSt.st_mode & S_ISVTX) != 0 && user != 0 && user != owner_ && user != dirSt.st_uid)
         return Fail(DosAccessDenied, "replace",
                     "the directory " + ShownPath(place_.dirPath.empty() ? "." : place_.dirPath) +

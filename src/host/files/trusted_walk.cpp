@@ -16,6 +16,7 @@
 #include "host/files/dos_error.h"
 #include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
+#include "host/system/process_attributes.h"
 #include "host/system/system_calls.h"
 #include "host/system/users.h"
 
@@ -92,7 +93,7 @@ std::vector<std::string> Components(std::string_view path, bool dos) {
 }  // namespace
 
 bool TrustedOwner(uid_t owner) {
-    return owner == 0 || owner == ::geteuid();
+    return owner == 0 || owner == EffectiveUser();
 }
 
 std::string UserWords(uid_t uid) {

@@ -1,0 +1,15 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+// What the process is that the program never changes while it runs: its effective user and
+// group. Each is asked of the system at its first use and kept for the rest of the process.
+// A child made by fork asks again: its maker may change them for it before it goes on (the
+// tests' children that become another user do).
+
+#include <sys/types.h>
+
+namespace host {
+
+uid_t EffectiveUser();
+gid_t EffectiveGroup();
+
+}  // namespace host
