@@ -66,12 +66,6 @@ bool NoUnnamedFiles(int err) {
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
-unsigned CurrentUmask() {
-    const mode_t old = ::umask(0);
-    ::umask(old);
-    return old;
-}
-
 }  // namespace
 
 void RemovePendingTempFiles() {
@@ -169,7 +163,7 @@ base::DosResult ReplacingFile::InspectPlace() {
         group_ = st.st_gid;
         hasOwner_ = true;
     } else {
-        mode_ = 0666 & ~CurrentUmask();
+        mode_ = 0666 & ~FileCreationMask();
     }
     struct stat dirSt;
     if (System().Fstat(place_.dir.Get(), &dirSt) != 0) return FailErrno(FileOp::Create, "create");

@@ -2,6 +2,7 @@
 #include "host/system/process_attributes.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,10 +13,10 @@ namespace {
 
 // Each value as asked, or Unknown before its first use in this process.
 constexpr int64_t Unknown = -1;
-std::atomic<int64_t> user{Unknown}, group{Unknown};
+std::atomic<int64_t> user{Unknown}, group{Unknown}, mask{Unknown};
 
 void ForgetInChild() {
-    user = group = Unknown;
+    user = group = mask = Unknown;
 }
 
 // The value kept in held, asked of the system (ask) when there is none yet.
@@ -39,6 +40,14 @@ uid_t EffectiveUser() {
 
 gid_t EffectiveGroup() {
     return static_cast<gid_t>(Kept(group, [] { return static_cast<int64_t>(::getegid()); }));
+}
+
+mode_t FileCreationMask() {
+    return static_cast<mode_t>(Kept(mask, [] {
+        const mode_t old = ::umask(0);
+        ::umask(old);
+        return static_cast<int64_t>(old);
+    }));
 }
 
 }  // namespace host
