@@ -74,19 +74,28 @@ TEST(Signals, ATerminatingSignalRunsEveryCleanUpOnceLastRegisteredFirstAndTheRun
 }
 
 TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
-    int status = 0;
-    const std::string order = InChild(
-        [] {
-            ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
-            host::AddTerminatingCleanUp(CleanUp<'A'>);
-            ::raise(SIGHUP);
-            Report("-");
-            ::raise(SIGTERM);
-        },
-        status);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(order, "-A");
+    // A hang-up that comes while the handlers are put in place (held, as it waits there)
+    // is dropped with the ignore, not handled once the hold ends.
+    for (const bool comesWhileRegistering : {false, true}) {
+        SCOPED_TRACE(comesWhileRegistering ? "a hang-up while registering" : "a hang-up after");
+        int status = 0;
+        const std::string order = InChild(
+            [comesWhileRegistering] {
+                ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+                {
+                    host::HeldTerminatingSignals held;
+                    if (comesWhileRegistering) ::raise(SIGHUP);
+                    host::AddTerminatingCleanUp(CleanUp<'A'>);
+                }
+                ::raise(SIGHUP);
+                Report("-");
+                ::raise(SIGTERM);
+            },
+            status);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(order, "-A");
+    }
 }
 
 TEST(Signals, AHeldSignalWaitsAndIsTakenOrHandledWhenTheHoldEnds) {
