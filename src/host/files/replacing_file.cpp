@@ -269,7 +269,7 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
-    IgnoreSignal(SIGXFSZ);
+    IgnoreFileSizeLimitSignal();
     // The temporary files' names of the target, the directory's longest name asked once.
     const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind);
     RemoveStaleTempFiles(place_.dir.Get(), tempNames);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "host/system/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 
+#include <atomic>
 #include <vector>
 
 namespace host {
@@ -120,6 +122,20 @@ void IgnoreSignal(int sig) {
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     ::sigaction(sig, &ign, nullptr);
+}
+
+namespace {
+
+std::atomic<bool> fileSizeLimitIgnored{false};
+
+}  // namespace
+
+void IgnoreFileSizeLimitSignal() {
+    // Set every time where a child could not be made to set it again.
+    static const bool once =
+        ::pthread_atfork(nullptr, nullptr, [] { fileSizeLimitIgnored.store(false); }) == 0;
+    if (once && fileSizeLimitIgnored.exchange(true)) return;
+    IgnoreSignal(SIGXFSZ);
 }
 
 namespace {

@@ -98,6 +98,32 @@ TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
     }
 }
 
+// A file-size limit must come back from write as a failure: SIGXFSZ is ignored once a
+// process, and again in a forked child whose maker put the default back for it.
+TEST(Signals, TheFileSizeLimitSignalIsIgnoredInAProcessAndInAForkedChildOfIt) {
+    int status = 0;
+    const std::string order = InChild(
+        [] {
+            host::IgnoreFileSizeLimitSignal();
+            ::raise(SIGXFSZ);
+            Report("p");
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::signal(SIGXFSZ, SIG_DFL);
+                host::IgnoreFileSizeLimitSignal();
+                ::raise(SIGXFSZ);
+                Report("c");
+                ::_exit(0);
+            }
+            int childStatus = 0;
+            ::waitpid(child, &childStatus, 0);
+            Report(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? "w" : "x");
+        },
+        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(order, "pcw");
+}
+
 TEST(Signals, AHeldSignalWaitsAndIsTakenOrHandledWhenTheHoldEnds) {
     int status = 0;
     std::string order = InChild(
