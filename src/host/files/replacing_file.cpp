@@ -167,6 +167,8 @@ base::DosResult ReplacingFile::InspectPlace() {
     }
     struct stat dirSt;
     if (System().Fstat(place_.dir.Get(), &dirSt) != 0) return FailErrno(FileOp::Create, "create");
+    dirDev_ = dirSt.st_dev;
+    dirIno_ = dirSt.st_ino;
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.
     const uid_t user = EffectiveUser();
