@@ -70,8 +70,8 @@ std::vector<JournalEntry> ReplacementSet::JournalEntries(const std::vector<std::
         if (!e.file->Changed()) continue;
         const FilePlace& place = e.file->Place();
         JournalEntry j;
-        j.dirDevice = e.file->DirectoryDevice();
-        j.dirInode = e.file->DirectoryInode();
+        j.dirDevice = e.file->DirectorySeen().st_dev;
+        j.dirInode = e.file->DirectorySeen().st_ino;
         j.directory = ShownPath(place.dirPath.empty() ? "." : place.dirPath);
         j.target = place.name;
         j.oldLink = oldNames[i];
@@ -108,8 +108,10 @@ ReplacementSet::Outcome ReplacementSet::Commit(bool keep) {
         const Entry& e = entries_[i];
         if (!e.file->Changed() || !e.file->HadOldFile()) continue;
         const FilePlace& place = e.file->Place();
-        base::DosResult named = SiblingName(place.dir.Get(), place.name, OldKind, oldNames[i]);
-        if (!named.Failed() && keep) named = SiblingName(place.dir.Get(), place.name, KeptKind, keptNames[i]);
+        const struct stat* dir = &e.file->DirectorySeen();
+        base::DosResult named = SiblingName(place.dir.Get(), place.name, OldKind, oldNames[i], dir);
+        if (!named.Failed() && keep)
+            named = SiblingName(place.dir.Get(), place.name, KeptKind, keptNames[i], dir);
         if (named.Failed()) return Abandon({FileFailureText(named.code, named.note), e.place});
     }
     if (!journal_.empty()) {
@@ -176,7 +178,7 @@ ReplacementSet::Outcome ReplacementSet::Commit(bool keep) {
     Outcome outcome;
     std::vector<std::pair<dev_t, ino_t>> flushed;
     for (Entry& e : entries_) {
-        const std::pair dir{e.file->DirectoryDevice(), e.file->DirectoryInode()};
+        const std::pair dir{e.file->DirectorySeen().st_dev, e.file->DirectorySeen().st_ino};
         if (!e.file->Replaced() || std::find(flushed.begin(), flushed.end(), dir) != flushed.end()) continue;
         flushed.push_back(dir);
         if (base::DosResult failed = e.file->FlushDirectory(); failed.Failed() && !outcome.result.Failed()) {

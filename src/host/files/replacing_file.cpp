@@ -165,10 +165,8 @@ base::DosResult ReplacingFile::InspectPlace() {
     } else {
         mode_ = 0666 & ~FileCreationMask();
     }
-    struct stat dirSt;
-    if (System().Fstat(place_.dir.Get(), &dirSt) != 0) return FailErrno(FileOp::Create, "create");
-    dirDev_ = dirSt.st_dev;
-    dirIno_ = dirSt.st_ino;
+    if (System().Fstat(place_.dir.Get(), &dirSt_) != 0) return FailErrno(FileOp::Create, "create");
+    const struct stat& dirSt = dirSt_;
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.
     const uid_t user = EffectiveUser();
@@ -273,7 +271,7 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     // leave the temporary file behind.
     IgnoreFileSizeLimitSignal();
     // The temporary files' names of the target, the directory's longest name asked once.
-    const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind);
+    const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind, &dirSt_);
     RemoveStaleTempFiles(place_.dir.Get(), tempNames);
     if (base::DosResult made = MakeTempFile(tempNames); made.Failed()) return made;
     // An old file that cannot be read here is simply taken as different.

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <map>
+#include <utility>
 
 #include "base/sha256.h"
 #include "host/files/dos_error.h"
@@ -23,17 +25,27 @@ constexpr std::string_view Alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t RandomLength = 16;
 constexpr size_t CutHashLength = 12;
 
-size_t NameMax(int dirFd) {
+// The longest name in the directory dirFd; with seen (its status), kept for the directory
+// once the system has told it.
+size_t NameMax(int dirFd, const struct stat* seen) {
+    static std::map<std::pair<dev_t, ino_t>, size_t> known;
+    const std::pair<dev_t, ino_t> identity =
+        seen != nullptr ? std::pair{seen->st_dev, seen->st_ino} : std::pair<dev_t, ino_t>{};
+    if (seen != nullptr) {
+        if (const auto it = known.find(identity); it != known.end()) return it->second;
+    }
     const long most = ::fpathconf(dirFd, _PC_NAME_MAX);
-    return most > 0 ? static_cast<size_t>(most) : 255;
+    if (most <= 0) return 255;
+    if (seen != nullptr) known.emplace(identity, static_cast<size_t>(most));
+    return static_cast<size_t>(most);
 }
 
 // TARGET.keelswap- with TARGET cut so that the whole name of kind fits; a cut TARGET ends in
 // "~" and the first CutHashLength hexadecimal digits of the SHA-256 of the whole target name,
 // so that two long names that share their first bytes still make different names.
-std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
+std::string Prefix(int dirFd, std::string_view target, std::string_view kind, const struct stat* dirSeen) {
     const size_t fixed = Infix.size() + RandomLength + 1 + kind.size();
-    const size_t most = NameMax(dirFd);
+    const size_t most = NameMax(dirFd, dirSeen);
     const size_t room = most > fixed ? most - fixed : 0;
     if (target.size() <= room) return std::string(target) + std::string(Infix);
     const size_t mark = 1 + CutHashLength;
@@ -49,8 +61,9 @@ std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
 
 }  // namespace
 
-base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name) {
-    return SiblingNameTest(dirFd, target, kind).Make(name);
+base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name,
+                            const struct stat* dirSeen) {
+    return SiblingNameTest(dirFd, target, kind, dirSeen).Make(name);
 }
 
 base::DosResult SiblingNameTest::Make(std::string& name) const {
@@ -90,11 +103,12 @@ bool HasSiblingForm(std::string_view name, std::string_view prefix, std::string_
 }  // namespace
 
 bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
-    return HasSiblingForm(name, Prefix(dirFd, target, kind), kind);
+    return HasSiblingForm(name, Prefix(dirFd, target, kind, nullptr), kind);
 }
 
-SiblingNameTest::SiblingNameTest(int dirFd, std::string_view target, std::string_view kind)
-    : prefix_(Prefix(dirFd, target, kind)), kind_(kind) {}
+SiblingNameTest::SiblingNameTest(int dirFd, std::string_view target, std::string_view kind,
+                                 const struct stat* dirSeen)
+    : prefix_(Prefix(dirFd, target, kind, dirSeen)), kind_(kind) {}
 
 bool SiblingNameTest::operator()(std::string_view name) const {
     return HasSiblingForm(name, prefix_, kind_);

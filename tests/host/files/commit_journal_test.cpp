@@ -202,16 +202,27 @@ TEST(CommitJournal, ACommitFlushesEachDirectoryOfItsOutputsOnce) {
     EXPECT_EQ(flushes, once);
 }
 
+// The same whether the directory's longest name is asked at every name or kept for the
+// directory (the second name made from what the first kept).
 TEST(CommitJournal, CutNamesOfTwoTargetsThatShareALongBeginningDiffer) {
     TempDir dir;
+    const struct stat here = [] {
+        struct stat st {};
+        EXPECT_EQ(::stat(".", &st), 0);
+        return st;
+    }();
     const std::string shared(250, 'L');
-    std::string first, second;
-    ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "1", "old", first).Failed());
-    ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "2", "old", second).Failed());
-    EXPECT_LE(first.size(), 255u);
-    EXPECT_TRUE(host::IsSiblingName(AT_FDCWD, first, shared + "1", "old"));
-    EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, first, shared + "2", "old"));
-    EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, second, shared + "1", "old"));
+    for (const struct stat* dirSeen : {static_cast<const struct stat*>(nullptr), &here}) {
+        SCOPED_TRACE(dirSeen != nullptr ? "kept for the directory" : "asked every time");
+        std::string first, second;
+        ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "1", "old", first, dirSeen).Failed());
+        ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "2", "old", second, dirSeen).Failed());
+        EXPECT_LE(first.size(), 255u);
+        EXPECT_TRUE(host::IsSiblingName(AT_FDCWD, first, shared + "1", "old"));
+        EXPECT_TRUE(host::IsSiblingName(AT_FDCWD, second, shared + "2", "old"));
+        EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, first, shared + "2", "old"));
+        EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, second, shared + "1", "old"));
+    }
 }
 
 // A journal that this run may not act on: 5, its path and its owner named, and the journal
