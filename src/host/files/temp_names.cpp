@@ -2,11 +2,13 @@
 #include "host/files/temp_names.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -66,11 +68,13 @@ base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view
     return SiblingNameTest(dirFd, target, kind, dirSeen).Make(name);
 }
 
-base::DosResult SiblingNameTest::Make(std::string& name) const {
-    unsigned char random[RandomLength];
+namespace {
+
+// size bytes from the system's random source.
+base::DosResult Draw(unsigned char* bytes, size_t size) {
     size_t got = 0;
-    while (got < sizeof random) {
-        const ssize_t n = System().Getrandom(random + got, sizeof random - got, 0);
+    while (got < size) {
+        const ssize_t n = System().Getrandom(bytes + got, size - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             return FileFailureText(DosAccessDenied,
@@ -78,6 +82,56 @@ base::DosResult SiblingNameTest::Make(std::string& name) const {
         }
         got += static_cast<size_t>(n);
     }
+    return {};
+}
+
+// The bytes that the names take while a RandomNameBytes lives: bytes[at, end) are still to
+// be used.
+struct NameBytes {
+    bool shared = false;
+    unsigned char bytes[16 * RandomLength];
+    size_t at = sizeof bytes;
+    // The bytes not used yet go (a child made by fork draws its own).
+    void Wipe() {
+        std::memset(bytes, 0, sizeof bytes);
+        at = sizeof bytes;
+    }
+};
+NameBytes nameBytes;
+
+// RandomLength bytes for a name: from the run's draw while there is one, else drawn now.
+base::DosResult NameRandom(unsigned char (&random)[RandomLength]) {
+    if (!nameBytes.shared) return Draw(random, sizeof random);
+    if (sizeof nameBytes.bytes - nameBytes.at < sizeof random) {
+        nameBytes.Wipe();
+        if (base::DosResult drawn = Draw(nameBytes.bytes, sizeof nameBytes.bytes); drawn.Failed())
+            return drawn;
+        nameBytes.at = 0;
+    }
+    std::memcpy(random, nameBytes.bytes + nameBytes.at, sizeof random);
+    std::memset(nameBytes.bytes + nameBytes.at, 0, sizeof random);
+    nameBytes.at += sizeof random;
+    return {};
+}
+
+}  // namespace
+
+RandomNameBytes::RandomNameBytes() {
+    static const bool wipedAtFork = ::pthread_atfork(nullptr, nullptr, [] { nameBytes.Wipe(); }) == 0;
+    // Without a way to wipe them in a child, every name draws its own.
+    if (nameBytes.shared || !wipedAtFork) return;
+    nameBytes.shared = owner_ = true;
+}
+
+RandomNameBytes::~RandomNameBytes() {
+    if (!owner_) return;
+    nameBytes.Wipe();
+    nameBytes.shared = false;
+}
+
+base::DosResult SiblingNameTest::Make(std::string& name) const {
+    unsigned char random[RandomLength];
+    if (base::DosResult drawn = NameRandom(random); drawn.Failed()) return drawn;
     name = prefix_;
     for (unsigned char byte : random)
         name += Alphabet[byte % Alphabet.size()];

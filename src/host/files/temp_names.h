@@ -39,6 +39,21 @@ inline constexpr int StaleAfterSeconds = 10;
 base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name,
                             const struct stat* dirSeen = nullptr);
 
+// While one lives (a run makes one), the names made take their random bytes from one draw
+// of the system's random source, 16 names' worth, each byte used once and then wiped, and
+// drawn again when they run out, instead of a draw for each name. A child made by fork
+// draws its own. Outside one, each name draws its own bytes.
+class RandomNameBytes {
+  public:
+    RandomNameBytes();
+    ~RandomNameBytes();
+    RandomNameBytes(const RandomNameBytes&) = delete;
+    RandomNameBytes& operator=(const RandomNameBytes&) = delete;
+
+  private:
+    bool owner_ = false;  // the outermost one, which ends the sharing
+};
+
 // Whether name is one that SiblingName makes for target and kind in the directory dirFd.
 bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind);
 
