@@ -94,7 +94,9 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     how.directoryOwnerToo = asRoot;
     how.dir = dirSt;
     how.dirKnown = true;
-    if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
+    // Only ever locked: it stays non-blocking, which flock does not heed.
+    if (base::DosResult opened =
+            OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY | O_NONBLOCK, 0600, file, &how);
         opened.Failed())
         return opened;
     struct stat st = how.file;

@@ -601,8 +601,10 @@ base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::stri
         file.Reset();
         return NotRegularFile(path, st.st_mode);
     }
-    // The status flags asked for, without O_NONBLOCK (F_SETFL leaves the access mode alone).
-    if (System().Fcntl(fd, F_SETFL, accessFlags & ~O_NONBLOCK) != 0) {
+    // The status flags asked for, without O_NONBLOCK (F_SETFL leaves the access mode alone);
+    // a caller that asks for O_NONBLOCK itself keeps it, and the call is saved (a lock file,
+    // which is only ever locked: flock waits or not by LOCK_NB alone, whatever the flags).
+    if ((accessFlags & O_NONBLOCK) == 0 && System().Fcntl(fd, F_SETFL, accessFlags) != 0) {
         const int err = errno;
         file.Reset();
         return CallFailure(FileOp::Other, verb, path, err);
