@@ -1,14 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include <malloc.h>
-
 #include "app/main_flow.h"
+#include "host/system/heap.h"
 
 int main(int argc, char** argv) {
-    // The heap is given back to the system only when more than 640 KiB lie free at its top,
-    // not at every 128 KiB (the C library's default): the read ahead's blocks, 64 KiB each,
-    // are freed one after another at the end of the pass, and each free gave back 64 KiB with
-    // a call of its own. A higher mark kept more memory at the run's peak (bench/memory.sh);
-    // this one keeps the peak where it was.
-    mallopt(M_TRIM_THRESHOLD, 640 << 10);
+    host::TrimHeapOnlyInLargeSteps();
     return app::ProgramMain(argc, argv);
 }
