@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -82,9 +83,14 @@ void AddTerminatingCleanUp(CleanUp cleanUp, void* context) {
 }
 
 void RemoveTerminatingCleanUp(CleanUp cleanUp, void* context) {
+    const auto same = [&](const Registered& each) {
+        return each.cleanUp == cleanUp && each.context == context;
+    };
+    // One that is not on the list changes nothing, and nothing is held for it: the list is
+    // changed by the run's main thread alone, so looking at it there needs no hold.
+    if (std::none_of(cleanUps.begin(), cleanUps.end(), same)) return;
     HeldTerminatingSignals held;
-    std::erase_if(cleanUps,
-                  [&](const Registered& each) { return each.cleanUp == cleanUp && each.context == context; });
+    std::erase_if(cleanUps, same);
 }
 
 void EndBySignal(int sig) {

@@ -73,6 +73,25 @@ TEST(Signals, ATerminatingSignalRunsEveryCleanUpOnceLastRegisteredFirstAndTheRun
     }
 }
 
+// A clean-up taken off the list runs no more; taking off one that was never registered
+// changes nothing.
+TEST(Signals, ACleanUpTakenOffRunsNoMoreAndOneNeverRegisteredChangesNothing) {
+    int status = 0;
+    const std::string order = InChild(
+        [] {
+            host::AddTerminatingCleanUp(CleanUp<'A'>);
+            host::AddTerminatingCleanUp(CleanUp<'B'>);
+            host::AddTerminatingCleanUp(CleanUp<'C'>);
+            host::RemoveTerminatingCleanUp(CleanUp<'D'>);
+            host::RemoveTerminatingCleanUp(CleanUp<'B'>);
+            ::raise(SIGTERM);
+        },
+        status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(order, "CA");
+}
+
 TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
     // A hang-up that comes while the handlers are put in place (held, as it waits there)
     // is dropped with the ignore, not handled once the hold ends.
