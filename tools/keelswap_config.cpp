@@ -13,7 +13,8 @@
 // Every option is checked before FILE is read. Options take their value as the next word or
 // after "=". --show prints one option per line in the "=" form, so the output of one copy,
 // given back word by word, sets another copy up the same. It never touches its own file,
-// and it replaces FILE crash-safely, keeping its permissions. --upgrade makes a board's copy
+// reaches FILE through the trusted walk as a run reaches its files (host/files/whole_file.h,
+// the replacing file), and replaces it crash-safely, keeping its permissions. --upgrade makes a board's copy
 // the installed keelswap beside this program, with the copy's settings (config/upgrade_copy.h).
 // --systemd prints the two drop-ins that put the board of a settings file under the package's
 // units (convert/systemd_drop_ins.h), and writes nothing.
