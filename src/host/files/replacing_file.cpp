@@ -220,20 +220,36 @@ base::DosResult ReplacingFile::MakeTempFile(const SiblingNameTest& tempNames) {
         const int lock = System().Fcntl(unnamed, F_DUPFD_CLOEXEC, 0);
         if (lock < 0) return cannotMake(errno);
         FileDescriptor lockHolder(lock);
-        // The kernel's own name of the open file gives it a name in the directory.
-        // Without /proc the file is made under its name below.
-        const int ownFds = OwnDescriptors();
+        // The open file is given its name in the directory straight from its descriptor
+        // (AT_EMPTY_PATH): Linux allows that to root (the capability to search any directory)
+        // and, since 6.10, to the credentials that opened the file. Where the system refuses
+        // it (ENOENT), the name comes through the kernel's own name of the open file in
+        // /proc/self/fd; without /proc the file is made under its name below. Each file tries
+        // anew: nothing learnt here outlives the file.
+        bool fromDescriptor = true;
         const std::string self = std::to_string(unnamed);
-        for (int attempt = 0; ownFds >= 0 && attempt < Attempts; ++attempt) {
+        // 0 once temp_ names the file, else the errno.
+        const auto link = [&]() -> int {
+            if (fromDescriptor) {
+                if (System().Linkat(unnamed, "", dir, temp_.c_str(), AT_EMPTY_PATH) == 0) return 0;
+                if (errno != ENOENT) return errno;
+                fromDescriptor = false;
+            }
+            const int ownFds = OwnDescriptors();
+            if (ownFds < 0) return ENOENT;
+            return System().Linkat(ownFds, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                                     : errno;
+        };
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
             if (base::DosResult named = tempNames.Make(temp_); named.Failed())
                 return Fail(named.code, "replace", named.note);
-            if (System().Linkat(ownFds, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            const int err = link();
+            if (err == 0) {
                 Remember(dir, temp_);
                 fd_ = std::move(file);
                 lock_ = std::move(lockHolder);
                 return {};
             }
-            const int err = errno;
             temp_.clear();
             if (err == ENOENT) break;  // no /proc: the file is made under its name below
             if (err != EEXIST) return cannotMake(err);
