@@ -25,13 +25,15 @@ using testing_support::ReadText;
 using testing_support::TempDir;
 using testing_support::WriteText;
 
-// Passes every call on and notes each linkat's way ("descriptor" or "proc"), refusing the
-// link from a descriptor as the system does for a process without the capability.
+// What a test refuses of the ways: none, the link from a descriptor (as the system does for
+// a process without the capability), or that and /proc too (a system without /proc).
+enum class Refused { None, Descriptor, DescriptorAndProc };
+
+// Passes every call on and notes each linkat's way ("descriptor" or "proc"), refusing those
+// it is told to with ENOENT, as the system does.
 class LinkWays : public host::SystemCalls {
   public:
-    explicit LinkWays(bool refuseFromDescriptor) : refuse_(refuseFromDescriptor) {
-        host::UseSystemCalls(this);
-    }
+    explicit LinkWays(Refused refused) : refused_(refused) { host::UseSystemCalls(this); }
     ~LinkWays() override { host::UseSystemCalls(nullptr); }
     LinkWays(const LinkWays&) = delete;
     LinkWays& operator=(const LinkWays&) = delete;
@@ -39,7 +41,7 @@ class LinkWays : public host::SystemCalls {
         const bool fromDescriptor = (flags & AT_EMPTY_PATH) != 0 && from[0] == '\0';
         ways += ways.empty() ? "" : " ";
         ways += fromDescriptor ? "descriptor" : "proc";
-        if (fromDescriptor && refuse_) {
+        if ((fromDescriptor && refused_ != Refused::None) || refused_ == Refused::DescriptorAndProc) {
             errno = ENOENT;
             return -1;
         }
@@ -48,14 +50,14 @@ class LinkWays : public host::SystemCalls {
     std::string ways;
 
   private:
-    bool refuse_;
+    Refused refused_;
 };
 
 const std::string NewText = "the new bytes";
 
 // Replaces path with NewText through LinkWays; the ways taken, or "failed: NOTE".
-std::string ReplaceNoting(const std::string& path, bool refuseFromDescriptor) {
-    LinkWays noting(refuseFromDescriptor);
+std::string ReplaceNoting(const std::string& path, Refused refused) {
+    LinkWays noting(refused);
     const base::DosResult done = host::ReplaceWholeHostFile(path, NewText.data(), NewText.size());
     return done.Failed() ? "failed: " + done.note : noting.ways;
 }
@@ -71,21 +73,27 @@ bool SystemLinksFromDescriptor(const std::string& dir) {
     return linked;
 }
 
-// The ways a replacement of dir's OUT.BBS takes, as the system allows; the new file in place
-// and nothing else left in dir.
-void ExpectReplacedFromDescriptorOrThroughProc(const std::string& dir, bool refuse) {
-    const bool allowed = !refuse && SystemLinksFromDescriptor(dir);
-    EXPECT_EQ(ReplaceNoting(dir + "/OUT.BBS", refuse), allowed ? "descriptor" : "descriptor proc");
+// The ways a replacement of dir's OUT.BBS takes, as the system allows (without /proc the file
+// is made under its name); the new file in place and nothing else left in dir.
+void ExpectReplacedFromDescriptorOrThroughProc(const std::string& dir, Refused refused) {
+    const bool allowed = refused == Refused::None && SystemLinksFromDescriptor(dir);
+    EXPECT_EQ(ReplaceNoting(dir + "/OUT.BBS", refused), allowed ? "descriptor" : "descriptor proc");
     EXPECT_EQ(ReadText(dir + "/OUT.BBS"), NewText);
     EXPECT_EQ(ListDir(dir), std::vector<std::string>{"OUT.BBS"});
 }
 
 TEST(UnnamedTempFile, IsNamedFromItsDescriptorElseThroughProc) {
-    for (const bool refuse : {false, true}) {
-        SCOPED_TRACE(refuse ? "the link from a descriptor refused" : "as the system allows");
+    const struct {
+        const char* what;
+        Refused refused;
+    } cases[] = {{"as the system allows", Refused::None},
+                 {"the link from a descriptor refused", Refused::Descriptor},
+                 {"no /proc either: made under its name", Refused::DescriptorAndProc}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir dir;
         WriteText(dir.File("OUT.BBS"), "old");
-        ExpectReplacedFromDescriptorOrThroughProc(dir.Path(), refuse);
+        ExpectReplacedFromDescriptorOrThroughProc(dir.Path(), c.refused);
     }
 }
 
@@ -103,7 +111,7 @@ TEST(UnnamedTempFile, AnotherUsersRunNamesItsFileToo) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
-        ExpectReplacedFromDescriptorOrThroughProc(board, false);
+        ExpectReplacedFromDescriptorOrThroughProc(board, Refused::None);
         ::_exit(testing::Test::HasFailure() ? 11 : 0);
     }
     int status = 0;
