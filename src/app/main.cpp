@@ -3,6 +3,6 @@
 #include "host/system/heap.h"
 
 int main(int argc, char** argv) {
-    host::TrimHeapOnlyInLargeSteps();
+    host::ConfigureHeap();
     return app::ProgramMain(argc, argv);
 }

@@ -5,8 +5,9 @@
 
 namespace host {
 
-void TrimHeapOnlyInLargeSteps() {
+void ConfigureHeap() {
     ::mallopt(M_TRIM_THRESHOLD, 640 << 10);
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace host
