@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/sha256.h"
+#include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"

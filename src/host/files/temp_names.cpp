@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/sha256.h"
+#include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/files/trusted_walk.h"
