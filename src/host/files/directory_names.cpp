@@ -20,12 +20,18 @@ namespace {
 
 // A directory by its device and inode.
 using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
-using Listings = std::map<DirectoryIdentity, std::optional<std::vector<std::string>>>;
+using Listings = std::map<DirectoryIdentity, std::optional<NameListing>>;
 Listings* shared = nullptr;
+
+// The records are read into blocks of this size, a new one where less than LeastRoom is left
+// in the last: more than one record of the longest name, so that a read never fails for want
+// of room, and a block is never moved, so that the names stay where the system wrote them.
+constexpr size_t BlockSize = 64 * 1024;
+constexpr size_t LeastRoom = 16 * 1024;
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ListNames(int dirFd) {
+std::optional<NameListing> ListNames(int dirFd) {
     const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     // The listing's own descriptor is let go directly: nothing was written through it.
@@ -37,24 +43,73 @@ std::optional<std::vector<std::string>> ListNames(int dirFd) {
             errno = err;
         }
     } listed{fd};
-    std::vector<std::string> names;
-    alignas(dirent64) char buffer[32768];
+    NameListing listing;
+    size_t used = BlockSize;
     for (;;) {
-        const ssize_t got = System().Getdents(fd, buffer, sizeof buffer);
+        if (BlockSize - used < LeastRoom) {
+            listing.blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
+            used = 0;
+        }
+        char* const block = listing.blocks_.back().get();
+        const ssize_t got = System().Getdents(fd, block + used, BlockSize - used);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
-        if (got == 0) return names;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-            at += entry->d_reclen;
+        if (got == 0) break;
+        // Each record begins at a multiple of 8 (a record's length is one), as a dirent64 must.
+        for (size_t at = used; at < used + static_cast<size_t>(got);) {
+            const auto* record = reinterpret_cast<const dirent64*>(block + at);
+            const std::string_view name = record->d_name;
+            if (name != "." && name != "..") listing.names_.push_back(name);
+            at += record->d_reclen;
         }
+        used += static_cast<size_t>(got);
     }
+    listing.Index();
+    return listing;
 }
 
-const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
-    static thread_local std::optional<std::vector<std::string>> unshared;
+// A counting sort of the names by length, which keeps the listed order within a length.
+void NameListing::Index() {
+    size_t longest = 0;
+    for (const std::string_view name : names_)
+        longest = std::max(longest, name.size());
+    sizeStarts_.assign(longest + 2, 0);
+    for (const std::string_view name : names_)
+        ++sizeStarts_[name.size() + 1];
+    for (size_t size = 1; size < sizeStarts_.size(); ++size)
+        sizeStarts_[size] += sizeStarts_[size - 1];
+    bySize_.resize(names_.size());
+    std::vector<uint32_t> next(sizeStarts_.begin(), sizeStarts_.end() - 1);
+    for (uint32_t name = 0; name < names_.size(); ++name)
+        bySize_[next[names_[name].size()]++] = name;
+}
+
+std::pair<const uint32_t*, const uint32_t*> NameListing::OfSize(size_t size) const {
+    if (size + 1 >= sizeStarts_.size()) return {nullptr, nullptr};
+    return {bySize_.data() + sizeStarts_[size], bySize_.data() + sizeStarts_[size + 1]};
+}
+
+std::vector<std::string_view> NameListing::CaseMatches(std::string_view name) const {
+    std::vector<std::string_view> matches;
+    const auto [first, last] = OfSize(name.size());
+    for (const uint32_t* at = first; at != last; ++at) {
+        if (SameIgnoringCase(names_[*at], name)) matches.push_back(names_[*at]);
+    }
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}
+
+std::vector<std::string_view> NameListing::Beginning(std::string_view prefix, size_t size) const {
+    std::vector<std::string_view> found;
+    const auto [first, last] = OfSize(size);
+    for (const uint32_t* at = first; at != last; ++at) {
+        if (names_[*at].starts_with(prefix)) found.push_back(names_[*at]);
+    }
+    return found;
+}
+
+const std::optional<NameListing>& DirectoryNames(int dirFd) {
+    static thread_local std::optional<NameListing> unshared;
     struct stat st;
     if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
         unshared = ListNames(dirFd);
@@ -64,15 +119,6 @@ const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
     const auto [it, added] = shared->try_emplace(identity);
     if (added) it->second = ListNames(dirFd);
     return it->second;
-}
-
-std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name) {
-    std::vector<std::string> matches;
-    for (const std::string& n : names) {
-        if (SameIgnoringCase(n, name)) matches.push_back(n);
-    }
-    std::sort(matches.begin(), matches.end());
-    return matches;
 }
 
 SharedListings::SharedListings() {

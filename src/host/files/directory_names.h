@@ -7,22 +7,50 @@
 // stale temporary files' scan (host/files/temp_names.h) and the look for kept generations
 // (host/files/generations.h) read that one listing, and a name made or removed during the run
 // leaves it as it was.
+//
+// A listing keeps the names where the system wrote them (its records, read into 64 KiB
+// blocks: no string per name), with an index by length, so that what a run asks of it is a
+// look-up among the names of one length, however many other files the directory holds: the
+// names equal to one regardless of case (they are all of its length) and the names of one
+// length that begin a certain way (the files made beside a target, whose form fixes their
+// length).
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace host {
 
-// The names in the directory dirFd; nothing when it cannot be read (only searched).
-std::optional<std::vector<std::string>> ListNames(int dirFd);
+// One listing of a directory; ListNames makes it.
+class NameListing {
+  public:
+    // The names that match name regardless of case (host::SameIgnoringCase), sorted.
+    std::vector<std::string_view> CaseMatches(std::string_view name) const;
+    // The names of size bytes that begin with prefix, in the order the directory listed them.
+    std::vector<std::string_view> Beginning(std::string_view prefix, size_t size) const;
+    // (A view is valid while the listing lives.)
+
+  private:
+    friend std::optional<NameListing> ListNames(int dirFd);
+    NameListing() = default;
+    // The names of one length (indexes into names_), in listed order.
+    std::pair<const uint32_t*, const uint32_t*> OfSize(size_t size) const;
+    void Index();
+
+    std::vector<std::unique_ptr<char[]>> blocks_;  // the directory's records, as Getdents wrote them
+    std::vector<std::string_view> names_;          // in the blocks, in listed order
+    std::vector<uint32_t> bySize_;                 // the names by length, each length in listed order
+    std::vector<uint32_t> sizeStarts_;  // where each length begins in bySize_, and where the longest ends
+};
+
+// The names in the directory dirFd, listed now; nothing when it cannot be read (only searched).
+std::optional<NameListing> ListNames(int dirFd);
 // The same, listed once while a SharedListings lives, otherwise listed now; valid until the
 // next call or until the sharing ends.
-const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd);
-
-// The names of a listing that match name regardless of case (host::SameIgnoringCase), sorted.
-std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name);
+const std::optional<NameListing>& DirectoryNames(int dirFd);
 
 // The run's listings, kept while one lives; the outermost one ends the sharing.
 class SharedListings {

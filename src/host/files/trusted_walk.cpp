@@ -39,7 +39,7 @@ struct Step {
 struct SharedDirectory {
     FileDescriptor dir;
     std::string dirPath;
-    const std::optional<std::vector<std::string>>* names = nullptr;  // its listing, once made
+    const std::optional<NameListing>* names = nullptr;  // its listing, once made
 };
 
 // What the walks of a run share while a SharedWalks lives: the directories, by the path that
@@ -99,10 +99,12 @@ std::string UserWords(uid_t uid) {
 
 namespace {
 
-std::string ListWords(const std::vector<std::string>& names) {
+std::string ListWords(const std::vector<std::string_view>& names) {
     std::string text;
-    for (const std::string& n : names)
-        text += (text.empty() ? "" : ", ") + n;
+    for (const std::string_view n : names) {
+        if (!text.empty()) text += ", ";
+        text += n;
+    }
     return text;
 }
 
@@ -362,10 +364,9 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 base::DosResult Walk::MatchCase(std::string& name) {
     // A directory's listing is the run's one listing of it, however the walk came there.
     if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(cur_);
-    const std::optional<std::vector<std::string>>& names =
-        shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
+    const std::optional<NameListing>& names = shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
     if (!names) return {};
-    const std::vector<std::string> matches = CaseMatches(*names, name);
+    const std::vector<std::string_view> matches = names->CaseMatches(name);
     if (matches.size() > 1) {
         place_.refused = true;
         return FileFailure(DosAccessDenied, verb_, PathSoFar(dirPath_, name, steps_),
@@ -373,7 +374,7 @@ base::DosResult Walk::MatchCase(std::string& name) {
                                " holds more than one name for " + name + " (" + ListWords(matches) +
                                ") when case is not told apart; rename or remove all but one");
     }
-    if (matches.size() == 1) name = matches.front();
+    if (matches.size() == 1) name = std::string(matches.front());
     return {};
 }
 
