@@ -29,6 +29,21 @@ Listings* shared = nullptr;
 constexpr size_t BlockSize = 64 * 1024;
 constexpr size_t LeastRoom = 16 * 1024;
 
+// Calls each(name) for every name of the records in the blocks, in listed order.
+template <typename Each>
+void ForEachName(const std::vector<std::unique_ptr<char[]>>& blocks, const std::vector<size_t>& filled,
+                 Each&& each) {
+    for (size_t block = 0; block < blocks.size(); ++block) {
+        // Each record begins at a multiple of 8 (a record's length is one), as a dirent64 must.
+        for (size_t at = 0; at < filled[block];) {
+            const auto* record = reinterpret_cast<const dirent64*>(blocks[block].get() + at);
+            const std::string_view name = record->d_name;
+            if (name != "." && name != "..") each(name);
+            at += record->d_reclen;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<NameListing> ListNames(int dirFd) {
@@ -44,56 +59,47 @@ std::optional<NameListing> ListNames(int dirFd) {
         }
     } listed{fd};
     NameListing listing;
-    size_t used = BlockSize;
+    std::vector<size_t> filled;  // the bytes of records in each block
     for (;;) {
-        if (BlockSize - used < LeastRoom) {
+        if (filled.empty() || BlockSize - filled.back() < LeastRoom) {
             listing.blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
-            used = 0;
+            filled.push_back(0);
         }
-        char* const block = listing.blocks_.back().get();
-        const ssize_t got = System().Getdents(fd, block + used, BlockSize - used);
+        const ssize_t got =
+            System().Getdents(fd, listing.blocks_.back().get() + filled.back(), BlockSize - filled.back());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
-        // Each record begins at a multiple of 8 (a record's length is one), as a dirent64 must.
-        for (size_t at = used; at < used + static_cast<size_t>(got);) {
-            const auto* record = reinterpret_cast<const dirent64*>(block + at);
-            const std::string_view name = record->d_name;
-            if (name != "." && name != "..") listing.names_.push_back(name);
-            at += record->d_reclen;
-        }
-        used += static_cast<size_t>(got);
+        filled.back() += static_cast<size_t>(got);
     }
-    listing.Index();
+    listing.Index(filled);
     return listing;
 }
 
-// A counting sort of the names by length, which keeps the listed order within a length.
-void NameListing::Index() {
-    size_t longest = 0;
-    for (const std::string_view name : names_)
-        longest = std::max(longest, name.size());
-    sizeStarts_.assign(longest + 2, 0);
-    for (const std::string_view name : names_)
+// A counting sort of the names by length, which keeps the listed order within a length: the
+// lengths counted in one pass over the records, the names placed in a second.
+void NameListing::Index(const std::vector<size_t>& filled) {
+    sizeStarts_.assign(1, 0);
+    ForEachName(blocks_, filled, [&](std::string_view name) {
+        if (name.size() + 2 > sizeStarts_.size()) sizeStarts_.resize(name.size() + 2, 0);
         ++sizeStarts_[name.size() + 1];
+    });
     for (size_t size = 1; size < sizeStarts_.size(); ++size)
         sizeStarts_[size] += sizeStarts_[size - 1];
-    bySize_.resize(names_.size());
-    std::vector<uint32_t> next(sizeStarts_.begin(), sizeStarts_.end() - 1);
-    for (uint32_t name = 0; name < names_.size(); ++name)
-        bySize_[next[names_[name].size()]++] = name;
+    bySize_.resize(sizeStarts_.back());
+    std::vector<size_t> next(sizeStarts_.begin(), sizeStarts_.end() - 1);
+    ForEachName(blocks_, filled, [&](std::string_view name) { bySize_[next[name.size()]++] = name.data(); });
 }
 
-std::pair<const uint32_t*, const uint32_t*> NameListing::OfSize(size_t size) const {
-    if (size + 1 >= sizeStarts_.size()) return {nullptr, nullptr};
+std::span<const char* const> NameListing::OfSize(size_t size) const {
+    if (size + 1 >= sizeStarts_.size()) return {};
     return {bySize_.data() + sizeStarts_[size], bySize_.data() + sizeStarts_[size + 1]};
 }
 
 std::vector<std::string_view> NameListing::CaseMatches(std::string_view name) const {
     std::vector<std::string_view> matches;
-    const auto [first, last] = OfSize(name.size());
-    for (const uint32_t* at = first; at != last; ++at) {
-        if (SameIgnoringCase(names_[*at], name)) matches.push_back(names_[*at]);
+    for (const char* listed : OfSize(name.size())) {
+        if (SameIgnoringCase({listed, name.size()}, name)) matches.emplace_back(listed, name.size());
     }
     std::sort(matches.begin(), matches.end());
     return matches;
@@ -101,9 +107,8 @@ std::vector<std::string_view> NameListing::CaseMatches(std::string_view name) co
 
 std::vector<std::string_view> NameListing::Beginning(std::string_view prefix, size_t size) const {
     std::vector<std::string_view> found;
-    const auto [first, last] = OfSize(size);
-    for (const uint32_t* at = first; at != last; ++at) {
-        if (names_[*at].starts_with(prefix)) found.push_back(names_[*at]);
+    for (const char* listed : OfSize(size)) {
+        if (std::string_view(listed, size).starts_with(prefix)) found.emplace_back(listed, size);
     }
     return found;
 }

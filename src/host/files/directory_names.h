@@ -16,9 +16,9 @@
 // length).
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,14 +36,14 @@ class NameListing {
   private:
     friend std::optional<NameListing> ListNames(int dirFd);
     NameListing() = default;
-    // The names of one length (indexes into names_), in listed order.
-    std::pair<const uint32_t*, const uint32_t*> OfSize(size_t size) const;
-    void Index();
+    // Indexes the names of the records, filled[i] bytes of them in blocks_[i].
+    void Index(const std::vector<size_t>& filled);
+    // The names of one length, in listed order.
+    std::span<const char* const> OfSize(size_t size) const;
 
     std::vector<std::unique_ptr<char[]>> blocks_;  // the directory's records, as Getdents wrote them
-    std::vector<std::string_view> names_;          // in the blocks, in listed order
-    std::vector<uint32_t> bySize_;                 // the names by length, each length in listed order
-    std::vector<uint32_t> sizeStarts_;  // where each length begins in bySize_, and where the longest ends
+    std::vector<const char*> bySize_;              // the names in them by length, each length in listed order
+    std::vector<size_t> sizeStarts_;  // where each length begins in bySize_, and where the longest ends
 };
 
 // The names in the directory dirFd, listed now; nothing when it cannot be read (only searched).
