@@ -76,6 +76,8 @@ TEST(DirectoryNames, NamesAreFoundRegardlessOfCaseAndSorted) {
         {"AREAS.BBS", {"areas.bbs"}},
         {"\xc3\xa9.RA", {"\xc3\xa9.ra"}},  // only ASCII letters are folded: not É.RA
         {"", {}},
+        {".", {}},  // neither . nor .. is a name of the listing
+        {"..", {}},
         {"IMAIL.AR", {}},
     };
     for (const auto& c : cases) {
