@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/files/trusted_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
-#include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
 #include "host/system/users.h"
@@ -40,17 +39,14 @@ struct Step {
 struct SharedDirectory {
     FileDescriptor dir;
     std::string dirPath;
-    const std::optional<std::vector<std::string>>* names = nullptr;  // its listing, once made
+    const std::optional<NameListing>* names = nullptr;  // its listing, once made
 };
 
-// A directory by its device and inode.
-using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
-
 // What the walks of a run share while a SharedWalks lives: the directories, by the path that
-// led to them (see Walk::Key), and each directory's listing, by its identity.
+// led to them (see Walk::Key), and each directory's listing (host/files/directory_names.h).
 struct SharedState {
     std::map<std::string, SharedDirectory> directories;
-    std::map<DirectoryIdentity, std::optional<std::vector<std::string>>> listings;
+    SharedListings listings;
 };
 SharedState* shared = nullptr;
 
@@ -101,63 +97,14 @@ std::string UserWords(uid_t uid) {
     return name ? *name + " (" + number + ")" : number;
 }
 
-std::optional<std::vector<std::string>> ListNames(int dirFd) {
-    const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    // The listing's own descriptor is let go directly: nothing was written through it.
-    const struct Closed {
-        int fd;
-        ~Closed() {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-        }
-    } listed{fd};
-    std::vector<std::string> names;
-    alignas(dirent64) char buffer[32768];
-    for (;;) {
-        const ssize_t got = System().Getdents(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return names;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-            at += entry->d_reclen;
-        }
-    }
-}
-
-const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
-    static thread_local std::optional<std::vector<std::string>> unshared;
-    struct stat st;
-    if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
-        unshared = ListNames(dirFd);
-        return unshared;
-    }
-    const DirectoryIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    const auto [it, added] = shared->listings.try_emplace(identity);
-    if (added) it->second = ListNames(dirFd);
-    return it->second;
-}
-
 namespace {
 
-// The names of a listing that match name regardless of case, sorted.
-std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name) {
-    std::vector<std::string> matches;
-    for (const std::string& n : names) {
-        if (SameIgnoringCase(n, name)) matches.push_back(n);
-    }
-    std::sort(matches.begin(), matches.end());
-    return matches;
-}
-
-std::string ListWords(const std::vector<std::string>& names) {
+std::string ListWords(const std::vector<std::string_view>& names) {
     std::string text;
-    for (const std::string& n : names)
-        text += (text.empty() ? "" : ", ") + n;
+    for (const std::string_view n : names) {
+        if (!text.empty()) text += ", ";
+        text += n;
+    }
     return text;
 }
 
@@ -417,10 +364,9 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 base::DosResult Walk::MatchCase(std::string& name) {
     // A directory's listing is the run's one listing of it, however the walk came there.
     if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(cur_);
-    const std::optional<std::vector<std::string>>& names =
-        shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
+    const std::optional<NameListing>& names = shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
     if (!names) return {};
-    const std::vector<std::string> matches = CaseMatches(*names, name);
+    const std::vector<std::string_view> matches = names->CaseMatches(name);
     if (matches.size() > 1) {
         place_.refused = true;
         return FileFailure(DosAccessDenied, verb_, PathSoFar(dirPath_, name, steps_),
@@ -428,7 +374,7 @@ base::DosResult Walk::MatchCase(std::string& name) {
                                " holds more than one name for " + name + " (" + ListWords(matches) +
                                ") when case is not told apart; rename or remove all but one");
     }
-    if (matches.size() == 1) name = matches.front();
+    if (matches.size() == 1) name = std::string(matches.front());
     return {};
 }
 
@@ -523,7 +469,7 @@ void SharedWalks::ForgetListings() {
     if (shared == nullptr) return;
     for (auto& [key, directory] : shared->directories)
         directory.names = nullptr;
-    shared->listings.clear();
+    shared->listings.Forget();
 }
 
 SharedWalks::~SharedWalks() {

@@ -122,14 +122,6 @@ class SharedWalks {
     bool owner_ = false;  // the outermost one, which ends the sharing
 };
 
-// The names in the directory dirFd, without . and ..; nothing when it cannot be read (only
-// searched).
-std::optional<std::vector<std::string>> ListNames(int dirFd);
-// The same, listed once a run while a SharedWalks lives (the listing is kept by the
-// directory's identity, and the walks' own matching uses it too), otherwise listed now; valid
-// until the next call or until the sharing ends.
-const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd);
-
 // What a walk finds at a path, for a check before it is stored (the setup's path fields):
 // its directory missing, no file there, something that is not a regular file, or, for any
 // other outcome (a file there, or a failure the run itself will report), Found.
