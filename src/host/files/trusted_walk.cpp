@@ -186,19 +186,42 @@ bool NamesRemain(const std::deque<Step>& steps) {
 
 }  // namespace
 
+struct FileDescriptor::Closer {
+    explicit Closer(int held) : fd(held) {}
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+    ~Closer() {
+        if (fd >= 0) System().Close(fd);
+    }
+    int fd;
+};
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) Reset(other.Release());
+    if (this != &other) {
+        Reset(std::exchange(other.fd_, -1));
+        shared_ = std::move(other.shared_);
+    }
     return *this;
 }
 
+FileDescriptor FileDescriptor::Share() {
+    if (fd_ >= 0 && shared_ == nullptr) shared_ = std::make_shared<Closer>(fd_);
+    FileDescriptor other(fd_);
+    other.shared_ = shared_;
+    return other;
+}
+
 int FileDescriptor::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    if (shared_ != nullptr) shared_->fd = -1;  // held alone: its closer closes nothing now
+    shared_.reset();
+    return std::exchange(fd_, -1);
 }
 
 void FileDescriptor::Reset(int fd) {
-    if (fd_ >= 0) System().Close(fd_);
+    if (shared_ != nullptr)
+        shared_.reset();
+    else if (fd_ >= 0)
+        System().Close(fd_);
     fd_ = fd;
 }
 
@@ -322,9 +345,9 @@ bool Walk::BeginShared() {
     for (size_t count = given_.size() - (given_.empty() ? 0 : 1); count > 0; --count) {
         const auto it = shared->directories.find(Key(count));
         if (it == shared->directories.end()) continue;
-        const int fd = System().Openat(it->second.dir.Get(), ".", DirFlags, 0);
-        if (fd < 0) return false;
-        Own(fd);
+        // Goes on from the share's own descriptor, as a walk does once it has handed its over.
+        dir_.Reset();
+        cur_ = it->second.dir.Get();
         dirPath_ = it->second.dirPath;
         shared_ = &it->second;
         while (steps_.front().given != count - 1)
@@ -484,12 +507,8 @@ base::DosResult Walk::End() {
     place_.dirPath = dirPath_;
     if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
     place_.byOthersLink = !foreignToFinal_.empty();
-    // A directory the share holds is the walk's to hand on only as a descriptor of its own.
-    if (!dir_.Valid()) {
-        dir_.Reset(System().Openat(cur_, ".", DirFlags, 0));
-        if (!dir_.Valid()) return CallFailed(place_.Path(), errno);
-    }
-    place_.dir = std::move(dir_);
+    // A directory the share holds is handed on shared: the place holds it as long as it needs it.
+    place_.dir = dir_.Valid() ? std::move(dir_) : shared_->dir.Share();
     return {};
 }
 

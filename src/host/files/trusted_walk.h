@@ -37,20 +37,23 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dos_result.h"
 
 namespace host {
 
-// A descriptor that is closed when it goes.
+// A descriptor that is closed when it goes; a shared one (Share) when its last holder goes.
 class FileDescriptor {
   public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), shared_(std::move(other.shared_)) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -58,13 +61,20 @@ class FileDescriptor {
 
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
-    // Hands the descriptor over; this one holds none.
+    // Another holder of the same descriptor, without a call: a directory that the walks of a
+    // run share, handed to each place found in it.
+    FileDescriptor Share();
+    // Hands the descriptor over to the caller, who closes it (the other holders of a shared
+    // one then close nothing); this one holds none.
     int Release();
-    // Closes the descriptor held (its close's result is not wanted) and holds fd.
+    // Lets go of the descriptor held (closes it, its close's result not wanted, unless another
+    // holder shares it) and holds fd.
     void Reset(int fd = -1);
 
   private:
+    struct Closer;  // what the holders of a shared descriptor share: it closes the descriptor
     int fd_ = -1;
+    std::shared_ptr<Closer> shared_;
 };
 
 enum class PathStyle {
@@ -106,7 +116,9 @@ base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const
 // path that shares a beginning with an earlier one starts at the deepest directory reached
 // already. No directory is shared that a link of another user led to (each walk checks those
 // on its own), and a shared directory stays the one first reached: a directory or a link put
-// in its place during the run is never followed from it. A name made or removed in a shared
+// in its place during the run is never followed from it. A walk that ends in a shared
+// directory hands its place the share's descriptor (FileDescriptor::Share), so a later walk of
+// a path walked already makes only its look at the final name. A name made or removed in a shared
 // directory during the run leaves its listing as it was: a name matched regardless of case
 // finds what it found before, or, where nothing matched, the name as written.
 class SharedWalks {

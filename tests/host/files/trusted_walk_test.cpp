@@ -160,6 +160,61 @@ TEST(SharedWalks, ANameIsMatchedInTheRunsOneListingUntilItIsForgotten) {
     EXPECT_NE(relisted.note.find("messages.ra"), std::string::npos) << relisted.note;
 }
 
+// A walk of a path walked already goes on from the place the first one found, held by the
+// share: it looks at the final name again, so what was put there meanwhile is judged as a walk
+// judges it, and the place keeps its directory open after the sharing has ended.
+TEST(SharedWalks, APathWalkedAgainLooksAtItsNameAgainAndItsPlaceOutlivesTheSharing) {
+    enum class Put { Nothing, Fifo, RootsLink, OthersLink };
+    const struct Case {
+        Put put;
+        int code;      // of the second walk
+        bool regular;  // what it found there is a regular file
+    } cases[] = {
+        {Put::Nothing, 0, true},
+        {Put::Fifo, 0, false},
+        {Put::RootsLink, 0, true},
+        {Put::OthersLink, host::DosAccessDenied, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.put));
+        if (c.put == Put::OthersLink && ::geteuid() != 0) continue;  // needs root for the link's owner
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("board").c_str(), 0755), 0);
+        WriteText(dir.File("board/OUT.BBS"), "old");
+        WriteText(dir.File("board/ROOTS.BBS"), "root's");
+        host::FilePlace first, again;
+        {
+            host::SharedWalks walks;
+            ASSERT_EQ(host::WalkToPlace(dir.File("board/OUT.BBS"), host::PathStyle::Dos, "open", first).code,
+                      0);
+            const std::string out = dir.File("board/OUT.BBS");
+            if (c.put != Put::Nothing) {
+                ASSERT_EQ(::unlink(out.c_str()), 0);
+            }
+            if (c.put == Put::Fifo) {
+                ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0);
+            }
+            if (c.put == Put::RootsLink || c.put == Put::OthersLink) {
+                ASSERT_EQ(::symlink("ROOTS.BBS", out.c_str()), 0);
+            }
+            if (c.put == Put::OthersLink) {
+                ASSERT_EQ(::lchown(out.c_str(), 65534, 65534), 0);
+            }
+            const base::DosResult walked =
+                host::WalkToPlace(dir.File("board/OUT.BBS"), host::PathStyle::Dos, "open", again);
+            EXPECT_EQ(walked.code, c.code) << walked.note;
+            EXPECT_EQ(again.refused, c.code != 0);
+            EXPECT_EQ(c.code == 0 && again.exists && S_ISREG(again.st.st_mode), c.regular);
+        }
+        if (c.code != 0) continue;
+        // The first place goes; the second still holds the directory the walks shared.
+        first = {};
+        struct stat st;
+        ASSERT_EQ(::fstatat(again.dir.Get(), again.name.c_str(), &st, AT_SYMLINK_NOFOLLOW), 0) << again.name;
+        EXPECT_EQ(again.name, c.put == Put::RootsLink ? "ROOTS.BBS" : "OUT.BBS");
+    }
+}
+
 // A walk that another user's link led through shares nothing: each walk checks the link
 // again, so a link that no longer leads to its owner's own directory is refused the next time.
 TEST(SharedWalks, ALinkOfAnotherUserIsCheckedByEveryWalk) {
