@@ -194,6 +194,8 @@ struct FileDescriptor::Closer {
         if (fd >= 0) System().Close(fd);
     }
     int fd;
+    bool statusKnown = false;
+    struct stat status {};
 };
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -209,6 +211,20 @@ FileDescriptor FileDescriptor::Share() {
     FileDescriptor other(fd_);
     other.shared_ = shared_;
     return other;
+}
+
+int FileDescriptor::Status(struct stat& st) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (shared_ == nullptr) shared_ = std::make_shared<Closer>(fd_);
+    if (!shared_->statusKnown) {
+        if (System().Fstat(fd_, &shared_->status) != 0) return -1;
+        shared_->statusKnown = true;
+    }
+    st = shared_->status;
+    return 0;
 }
 
 int FileDescriptor::Release() {
@@ -543,6 +559,16 @@ void SharedWalks::ForgetListings() {
     for (auto& [key, directory] : shared->directories)
         directory.names = nullptr;
     shared->listings.clear();
+}
+
+FileDescriptor SharedWalks::DirectoryOf(dev_t device, ino_t inode) {
+    if (shared == nullptr) return {};
+    for (auto& [key, directory] : shared->directories) {
+        struct stat st;
+        if (directory.dir.Status(st) == 0 && st.st_dev == device && st.st_ino == inode)
+            return directory.dir.Share();
+    }
+    return {};
 }
 
 SharedWalks::~SharedWalks() {

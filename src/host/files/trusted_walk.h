@@ -64,6 +64,10 @@ class FileDescriptor {
     // Another holder of the same descriptor, without a call: a directory that the walks of a
     // run share, handed to each place found in it.
     FileDescriptor Share();
+    // The status of what it holds (fstat), taken once for this descriptor and every holder
+    // that shares it: a directory's own status is taken once a run, not before every use. 0,
+    // or -1 with errno.
+    int Status(struct stat& st) const;
     // Hands the descriptor over to the caller, who closes it (the other holders of a shared
     // one then close nothing); this one holds none.
     int Release();
@@ -72,9 +76,11 @@ class FileDescriptor {
     void Reset(int fd = -1);
 
   private:
-    struct Closer;  // what the holders of a shared descriptor share: it closes the descriptor
+    // What the holders of a shared descriptor share: it closes the descriptor, and keeps its
+    // status once taken.
+    struct Closer;
     int fd_ = -1;
-    std::shared_ptr<Closer> shared_;
+    mutable std::shared_ptr<Closer> shared_;  // made by Share, or by Status to keep what it took
 };
 
 enum class PathStyle {
@@ -129,6 +135,10 @@ class SharedWalks {
     SharedWalks& operator=(const SharedWalks&) = delete;
     // Lists each shared directory anew when a name in it is next matched.
     void ForgetListings();
+    // A holder of the directory of this identity that the run's walks have reached and share,
+    // or none (nor without a SharedWalks): the repair of an interrupted run goes on from it
+    // instead of a walk of its own.
+    static FileDescriptor DirectoryOf(dev_t device, ino_t inode);
 
   private:
     bool owner_ = false;  // the outermost one, which ends the sharing
