@@ -54,6 +54,15 @@ struct SharedState {
 };
 SharedState* shared = nullptr;
 
+// The status of the directory dirFd: taken once, where it is a directory the walks share
+// (whose descriptor the share holds open, so its number names no other).
+int SharedStatus(int dirFd, struct stat& st) {
+    for (const auto& [key, directory] : shared->directories) {
+        if (directory.dir.Get() == dirFd) return directory.dir.Status(st);
+    }
+    return System().Fstat(dirFd, &st);
+}
+
 struct ForeignLink {
     uid_t owner;
     std::string path;    // where the link is
@@ -132,7 +141,7 @@ std::optional<std::vector<std::string>> ListNames(int dirFd) {
 const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
     static thread_local std::optional<std::vector<std::string>> unshared;
     struct stat st;
-    if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
+    if (shared == nullptr || SharedStatus(dirFd, st) != 0) {
         unshared = ListNames(dirFd);
         return unshared;
     }
@@ -206,7 +215,7 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     return *this;
 }
 
-FileDescriptor FileDescriptor::Share() {
+FileDescriptor FileDescriptor::Share() const {
     if (fd_ >= 0 && shared_ == nullptr) shared_ = std::make_shared<Closer>(fd_);
     FileDescriptor other(fd_);
     other.shared_ = shared_;
@@ -253,8 +262,9 @@ namespace {
 class Walk {
   public:
     Walk(int startFd, const std::string& startPath, const std::string& path, PathStyle style,
-         const char* verb, FilePlace& place)
+         const char* verb, FilePlace& place, const FileDescriptor* startDir = nullptr)
         : startFd_(startFd),
+          startDir_(startDir),
           startPath_(startPath),
           path_(path),
           dos_(style == PathStyle::Dos),
@@ -297,6 +307,7 @@ class Walk {
     }
 
     const int startFd_;
+    const FileDescriptor* const startDir_;  // the holder of startFd_, where the caller gave one
     const std::string& startPath_;
     const std::string& path_;
     const bool dos_;
@@ -337,8 +348,12 @@ base::DosResult Walk::Begin() {
         steps_.push_back({Step::Name, given_[i], dos_, 0, i});
     if (BeginShared()) return {};
     if (absolute_) return {};  // the walk's first step opens the root
-    Own(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
+    if (startDir_ != nullptr) {  // gone on from as it is, as from a shared directory
+        cur_ = startFd_;
+        return {};
+    }
+    Own(System().Openat(startFd_, ".", DirFlags, 0));
     if (!dir_.Valid()) return CallFailed(path_, errno);
     return {};
 }
@@ -524,13 +539,17 @@ base::DosResult Walk::End() {
     if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
     place_.byOthersLink = !foreignToFinal_.empty();
     // A directory the share holds is handed on shared: the place holds it as long as it needs it.
-    place_.dir = dir_.Valid() ? std::move(dir_) : shared_->dir.Share();
+    if (dir_.Valid())
+        place_.dir = std::move(dir_);
+    else
+        place_.dir = shared_ != nullptr ? shared_->dir.Share() : startDir_->Share();
     return {};
 }
 
 // What the links of other users led to at the end must be their owner's: the file, or the
 // directory it would be made in.
 base::DosResult Walk::CheckLinksToFinal() {
+    if (foreignToFinal_.empty()) return {};
     uid_t finalOwner = place_.st.st_uid;
     std::string finalWords = "the file " + ShownPath(place_.Path());
     if (!place_.exists) {
@@ -584,6 +603,12 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place) {
     return Walk(startFd, startPath, path, style, verb, place).Run();
+}
+
+base::DosResult WalkToPlaceFrom(const FileDescriptor& start, const std::string& startPath,
+                                const std::string& path, PathStyle style, const char* verb,
+                                FilePlace& place) {
+    return Walk(start.Get(), startPath, path, style, verb, place, &start).Run();
 }
 
 const char* FileKindWords(mode_t mode) {
@@ -684,8 +709,7 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
                 return result;
         }
         FilePlace& place = attempt == 0 ? walked : again;
-        if (how != nullptr && (attempt > 0 || !how->dirKnown) &&
-            System().Fstat(place.dir.Get(), &outcome.dir) != 0)
+        if (how != nullptr && (attempt > 0 || !how->dirKnown) && place.dir.Status(outcome.dir) != 0)
             return CallFailure(FileOp::Open, "open", place.Path(), errno);
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached
         // through a link at its own name, not even the run's own link.

@@ -63,7 +63,7 @@ class FileDescriptor {
     bool Valid() const { return fd_ >= 0; }
     // Another holder of the same descriptor, without a call: a directory that the walks of a
     // run share, handed to each place found in it.
-    FileDescriptor Share();
+    FileDescriptor Share() const;
     // The status of what it holds (fstat), taken once for this descriptor and every holder
     // that shares it: a directory's own status is taken once a run, not before every use. 0,
     // or -1 with errno.
@@ -115,6 +115,10 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
 // the current one, for a file found beside another.
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place);
+// The same begun in the directory that start holds (a place's, an open file's), which a walk
+// that ends there hands on shared (FileDescriptor::Share) instead of opening it again.
+base::DosResult WalkToPlaceFrom(const FileDescriptor& start, const std::string& startPath,
+                                const std::string& path, PathStyle style, const char* verb, FilePlace& place);
 
 // While one lives (a run makes one), the walks that begin at the current directory or at the
 // root share the directories they reach: each directory of a path is walked to once, held
