@@ -47,9 +47,12 @@ struct SharedDirectory {
 using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
 
 // What the walks of a run share while a SharedWalks lives: the directories, by the path that
-// led to them (see Walk::Key), and each directory's listing, by its identity.
+// led to them (see Walk::Key), and, of either style, by the absolute path they were first
+// reached at (links resolved); each directory's listing, by its identity.
 struct SharedState {
+    SharedDirectory root;  // once a walk has opened it
     std::map<std::string, SharedDirectory> directories;
+    std::map<std::string, SharedDirectory*> reached;
     std::map<DirectoryIdentity, std::optional<std::vector<std::string>>> listings;
 };
 SharedState* shared = nullptr;
@@ -57,6 +60,7 @@ SharedState* shared = nullptr;
 // The status of the directory dirFd: taken once, where it is a directory the walks share
 // (whose descriptor the share holds open, so its number names no other).
 int SharedStatus(int dirFd, struct stat& st) {
+    if (shared->root.dir.Valid() && shared->root.dir.Get() == dirFd) return shared->root.dir.Status(st);
     for (const auto& [key, directory] : shared->directories) {
         if (directory.dir.Get() == dirFd) return directory.dir.Status(st);
     }
@@ -287,6 +291,8 @@ class Walk {
     // Shares the directory reached, when the walk is at the component given of the path as
     // given and no link of another user led there.
     void Share();
+    // Goes on from the directory that name leads to where the run has reached it already.
+    bool GoOnFromReached(const std::string& name);
     base::DosResult Take(Step& step);
     base::DosResult EnterRoot();
     base::DosResult CheckLink(size_t check, bool last);
@@ -393,15 +399,41 @@ bool Walk::BeginShared() {
 // shared once the walk has met one. A directory held in the share stays the one that was
 // reached: a directory or link put in its place afterwards is never followed from it.
 void Walk::Share() {
-    if (shared == nullptr || startFd_ != AT_FDCWD || shared_ != nullptr || !foreign_.empty()) return;
+    if (shared == nullptr || startFd_ != AT_FDCWD || !foreign_.empty()) return;
     const Step& next = steps_.front();
     if (next.kind != Step::Name || next.given == Step::NotGiven || next.given == 0) return;
     const auto [it, added] = shared->directories.try_emplace(Key(next.given));
-    if (added) {  // the walk hands its directory over and goes on from the share's
-        it->second.dir = std::move(dir_);
-        it->second.dirPath = dirPath_;
+    if (!added) {
+        if (shared_ == nullptr) shared_ = &it->second;
+        return;
     }
-    shared_ = &it->second;
+    SharedDirectory& directory = it->second;
+    if (shared_ != nullptr) {  // a shared one, reached by another path: shared by this one too
+        directory.dir = shared_->dir.Share();
+        directory.dirPath = shared_->dirPath;
+        directory.names = shared_->names;
+    } else {  // the walk hands its directory over and goes on from the share's
+        directory.dir = std::move(dir_);
+        directory.dirPath = dirPath_;
+        if (dirPath_.starts_with('/')) shared->reached.try_emplace(dirPath_, &directory);
+    }
+    shared_ = &directory;
+}
+
+// A walk of either style that comes to a directory that one of the run has reached at the same
+// absolute path (links resolved) goes on from that one's descriptor: its looks, its descriptor
+// and its identity checks stand, while the names matched in it regardless of case are matched
+// in its listing as ever (twins refused there too).
+bool Walk::GoOnFromReached(const std::string& name) {
+    if (shared == nullptr || startFd_ != AT_FDCWD || !foreign_.empty()) return false;
+    const std::string path = Join(dirPath_, name);
+    const auto it = path.starts_with('/') ? shared->reached.find(path) : shared->reached.end();
+    if (it == shared->reached.end()) return false;
+    dir_.Reset();
+    cur_ = it->second->dir.Get();
+    dirPath_ = path;
+    shared_ = it->second;
+    return true;
 }
 
 base::DosResult Walk::Take(Step& step) {
@@ -413,9 +445,21 @@ base::DosResult Walk::Take(Step& step) {
 
 base::DosResult Walk::EnterRoot() {
     shared_ = nullptr;
-    Own(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     dirPath_ = "/";
+    const bool shares = shared != nullptr && startFd_ == AT_FDCWD && foreign_.empty();
+    if (shares && shared->root.dir.Valid()) {  // the root the run's walks share
+        dir_.Reset();
+        cur_ = shared->root.dir.Get();
+        shared_ = &shared->root;
+        return {};
+    }
+    Own(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     if (!dir_.Valid()) return Failed("", errno);
+    if (shares) {
+        shared->root.dir = std::move(dir_);
+        shared->root.dirPath = dirPath_;
+        shared_ = &shared->root;
+    }
     return {};
 }
 
@@ -447,6 +491,7 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (dos && name != "." && name != "..") {
         if (base::DosResult matched = MatchCase(name); matched.Failed()) return matched;
     }
+    if (!last && GoOnFromReached(name)) return {};
     struct stat st;
     if (System().Fstatat(cur_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return NothingAt(name, last, errno);
@@ -575,6 +620,7 @@ SharedWalks::SharedWalks() {
 
 void SharedWalks::ForgetListings() {
     if (shared == nullptr) return;
+    shared->root.names = nullptr;
     for (auto& [key, directory] : shared->directories)
         directory.names = nullptr;
     shared->listings.clear();

@@ -128,9 +128,11 @@ base::DosResult WalkToPlaceFrom(const FileDescriptor& start, const std::string& 
 // on its own), and a shared directory stays the one first reached: a directory or a link put
 // in its place during the run is never followed from it. A walk that ends in a shared
 // directory hands its place the share's descriptor (FileDescriptor::Share), so a later walk of
-// a path walked already makes only its look at the final name. A name made or removed in a shared
-// directory during the run leaves its listing as it was: a name matched regardless of case
-// finds what it found before, or, where nothing matched, the name as written.
+// a path walked already makes only its look at the final name; a walk of either style that
+// comes to a directory another has reached at the same absolute path (links resolved) goes on
+// from that one's descriptor, and lists it where it matches a name regardless of case. A name made or removed
+// in a shared directory during the run leaves its listing as it was: a name matched regardless of case finds
+// what it found before, or, where nothing matched, the name as written.
 class SharedWalks {
   public:
     SharedWalks();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
 #include "host/system/system_calls.h"
+#include "support/system_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -212,6 +214,50 @@ TEST(SharedWalks, APathWalkedAgainLooksAtItsNameAgainAndItsPlaceOutlivesTheShari
         struct stat st;
         ASSERT_EQ(::fstatat(again.dir.Get(), again.name.c_str(), &st, AT_SYMLINK_NOFOLLOW), 0) << again.name;
         EXPECT_EQ(again.name, c.put == Put::RootsLink ? "ROOTS.BBS" : "OUT.BBS");
+    }
+}
+
+// A DOS-style walk of the directories that a host-style walk has reached goes on from that
+// walk's descriptors: it opens and looks at no directory again, but lists each one it matches a
+// name in, so that twin names are refused there as ever, even where both walks name one of
+// them exactly.
+TEST(SharedWalks, ADosStyleWalkGoesOnFromTheHostStyleWalksDirectoriesAndStillRefusesTwins) {
+    const struct Case {
+        const char* what;
+        const char* twin;  // made beside, "" for none
+        int code;
+    } cases[] = {
+        {"no twins", "", 0},
+        {"a twin of a directory on the way", "BOARD", host::DosAccessDenied},
+        {"a twin of the file", "Board/out.bbs", host::DosAccessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("Board").c_str(), 0755), 0);
+        WriteText(dir.File("Board/keelswap"), "the program");
+        WriteText(dir.File("Board/OUT.BBS"), "old");
+        if (c.twin == std::string("BOARD")) {
+            ASSERT_EQ(::mkdir(dir.File(c.twin).c_str(), 0755), 0);
+        } else if (*c.twin != '\0') {
+            WriteText(dir.File(c.twin), "planted");
+        }
+        host::SharedWalks walks;
+        host::FilePlace program, out;
+        ASSERT_EQ(host::WalkToPlace(dir.File("Board/keelswap"), host::PathStyle::Host, "find", program).code,
+                  0);
+        const std::string board = dir.File("Board");
+        const int directories = 1 + static_cast<int>(std::count(board.begin(), board.end(), '/'));
+        testing_support::FaultySystem counting({testing_support::Call::Clock, 1, 0});
+        const base::DosResult walked =
+            host::WalkToPlace(dir.File("Board/out.bbs"), host::PathStyle::Dos, "open", out);
+        EXPECT_EQ(walked.code, c.code) << walked.note;
+        if (c.code != 0) continue;
+        EXPECT_EQ(out.name, "OUT.BBS");
+        EXPECT_EQ(out.dir.Get(), program.dir.Get());  // the one descriptor, shared
+        // Each directory's listing, and the one look at the file's name.
+        EXPECT_EQ(counting.Count(testing_support::Call::Openat), directories);
+        EXPECT_EQ(counting.Count(testing_support::Call::Fstatat), 1);
     }
 }
 
