@@ -90,8 +90,6 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     FileDescriptor file;
     OwnFileOpen how;
     how.directoryOwnerToo = asRoot;
-    how.dir = dirSt;
-    how.dirKnown = true;
     if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
         opened.Failed())
         return opened;

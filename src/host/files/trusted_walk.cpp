@@ -755,7 +755,7 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
                 return result;
         }
         FilePlace& place = attempt == 0 ? walked : again;
-        if (how != nullptr && (attempt > 0 || !how->dirKnown) && place.dir.Status(outcome.dir) != 0)
+        if (how != nullptr && place.dir.Status(outcome.dir) != 0)
             return CallFailure(FileOp::Open, "open", place.Path(), errno);
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached
         // through a link at its own name, not even the run's own link.

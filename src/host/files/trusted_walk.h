@@ -190,11 +190,9 @@ std::string UserWords(uid_t uid);
 // O_EXCL | O_NOFOLLOW through the directory's descriptor), the status of that directory, and
 // the file's own, seen on its descriptor after the open.
 // With directoryOwnerToo, a file of the directory's owner counts as the run's own as well.
-// With dirKnown, the caller has put the status of the directory of the place it hands in into
-// dir already (a second walk, when there is one, looks again).
+// The directory's status is the one its descriptor keeps (FileDescriptor::Status).
 struct OwnFileOpen {
     bool directoryOwnerToo = false;
-    bool dirKnown = false;
     bool created = false;
     struct stat dir {};
     struct stat file {};
