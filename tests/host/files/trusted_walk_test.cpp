@@ -108,8 +108,18 @@ TEST(TrustedWalk, ALinkOrADirectorySwappedAfterTheCheckCannotRedirectTheReplacem
 // directory outside) is not followed: a later walk reaches the directory first reached.
 TEST(SharedWalks, ADirectoryOrLinkPutInPlaceOfASharedOneIsNotFollowed) {
     enum class Swap { Directory, RootsLink, OthersLink };
-    for (const Swap swap : {Swap::Directory, Swap::RootsLink, Swap::OthersLink}) {
-        SCOPED_TRACE(static_cast<int>(swap));
+    // The first walk of either style: a DOS-style walk goes on from a host-style one's directories.
+    const struct Case {
+        host::PathStyle first;
+        Swap swap;
+    } cases[] = {
+        {host::PathStyle::Dos, Swap::Directory},  {host::PathStyle::Dos, Swap::RootsLink},
+        {host::PathStyle::Dos, Swap::OthersLink}, {host::PathStyle::Host, Swap::Directory},
+        {host::PathStyle::Host, Swap::RootsLink}, {host::PathStyle::Host, Swap::OthersLink},
+    };
+    for (const auto& [first, swap] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(swap) << (first == host::PathStyle::Host ? " host" : ""));
         if (swap == Swap::OthersLink && ::geteuid() != 0) continue;  // needs root for the link's owner
         TempDir dir;
         ASSERT_EQ(::mkdir(dir.File("outside").c_str(), 0755), 0);
@@ -118,8 +128,7 @@ TEST(SharedWalks, ADirectoryOrLinkPutInPlaceOfASharedOneIsNotFollowed) {
         ASSERT_EQ(::mkdir(dir.File("board/sub").c_str(), 0755), 0);
         WriteText(dir.File("board/sub/OUT.BBS"), "old");
         host::SharedWalks walks;
-        ASSERT_EQ(host::LookAtPath(dir.File("board/sub/OUT.BBS"), host::PathStyle::Dos),
-                  host::PathFinding::Found);
+        ASSERT_EQ(host::LookAtPath(dir.File("board/sub/OUT.BBS"), first), host::PathFinding::Found);
         ASSERT_EQ(::rename(dir.File("board/sub").c_str(), dir.File("board/moved").c_str()), 0);
         if (swap == Swap::Directory) {
             ASSERT_EQ(::mkdir(dir.File("board/sub").c_str(), 0755), 0);
