@@ -22,6 +22,7 @@ namespace {
 using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
 using Listings = std::map<DirectoryIdentity, std::optional<NameListing>>;
 Listings* shared = nullptr;
+int (*sharedStatusOf)(int dirFd, struct stat& st) = nullptr;  // with shared: how an identity is asked
 
 // The records are read into blocks of this size, a new one where less than LeastRoom is left
 // in the last: more than one record of the longest name, so that a read never fails for want
@@ -116,7 +117,7 @@ std::vector<std::string_view> NameListing::Beginning(std::string_view prefix, si
 const std::optional<NameListing>& DirectoryNames(int dirFd) {
     static thread_local std::optional<NameListing> unshared;
     struct stat st;
-    if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
+    if (shared == nullptr || sharedStatusOf(dirFd, st) != 0) {
         unshared = ListNames(dirFd);
         return unshared;
     }
@@ -126,9 +127,12 @@ const std::optional<NameListing>& DirectoryNames(int dirFd) {
     return it->second;
 }
 
-SharedListings::SharedListings() {
+SharedListings::SharedListings(int (*statusOf)(int dirFd, struct stat& st)) {
     if (shared != nullptr) return;
     shared = new Listings;
+    sharedStatusOf = statusOf != nullptr ? statusOf : [](int dirFd, struct stat& st) {
+        return System().Fstat(dirFd, &st);
+    };
     owner_ = true;
 }
 

@@ -15,6 +15,8 @@
 // length that begin a certain way (the files made beside a target, whose form fixes their
 // length).
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -52,10 +54,12 @@ std::optional<NameListing> ListNames(int dirFd);
 // next call or until the sharing ends.
 const std::optional<NameListing>& DirectoryNames(int dirFd);
 
-// The run's listings, kept while one lives; the outermost one ends the sharing.
+// The run's listings, kept while one lives; the outermost one ends the sharing. A listing is
+// kept by its directory's identity, which statusOf gives: the status that the walks holding
+// the directory keep (host/files/trusted_walk.h), or, without one, the system's fstat.
 class SharedListings {
   public:
-    SharedListings();
+    explicit SharedListings(int (*statusOf)(int dirFd, struct stat& st) = nullptr);
     ~SharedListings();
     SharedListings(const SharedListings&) = delete;
     SharedListings& operator=(const SharedListings&) = delete;
