@@ -72,8 +72,7 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     // Root also takes the lock file of the directory's owner, who could remove or replace it
     // anyway: the board user's own, or one a run as root made there and gave away.
     struct stat dirSt;
-    if (System().Fstat(place.dir.Get(), &dirSt) != 0)
-        return CallFailure(FileOp::Open, "lock", hostPath, errno);
+    if (place.dir.Status(dirSt) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
     const bool asRoot = EffectiveUser() == 0;
     const auto ownedHere = [&](uid_t owner) {
         return TrustedOwner(owner) || (asRoot && owner == dirSt.st_uid);
@@ -91,8 +90,6 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     FileDescriptor file;
     OwnFileOpen how;
     how.directoryOwnerToo = asRoot;
-    how.dir = dirSt;
-    how.dirKnown = true;
     // Only ever locked: it stays non-blocking, which flock does not heed.
     if (base::DosResult opened =
             OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY | O_NONBLOCK, 0600, file, &how);

@@ -165,7 +165,7 @@ base::DosResult ReplacingFile::InspectPlace() {
     } else {
         mode_ = 0666 & ~FileCreationMask();
     }
-    if (System().Fstat(place_.dir.Get(), &dirSt_) != 0) return FailErrno(FileOp::Create, "create");
+    if (place_.dir.Status(dirSt_) != 0) return FailErrno(FileOp::Create, "create");
     const struct stat& dirSt = dirSt_;
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.

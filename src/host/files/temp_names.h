@@ -22,8 +22,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/dos_result.h"
+#include "host/files/directory_names.h"
 
 namespace host {
 
@@ -65,6 +67,8 @@ class SiblingNameTest {
     SiblingNameTest(int dirFd, std::string_view target, std::string_view kind,
                     const struct stat* dirSeen = nullptr);
     bool operator()(std::string_view name) const;
+    // The names of the form in a listing of the directory, in the order it lists them.
+    std::vector<std::string> In(const NameListing& names) const;
     base::DosResult Make(std::string& name) const;
 
   private:
