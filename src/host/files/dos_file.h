@@ -139,6 +139,9 @@ base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFil
 class RecordReader {
   public:
     enum class Ahead { No, OnSecondThread };
+    // The least file worth a second thread: a smaller one is read here in about the time the
+    // thread and its buffers take to be made (64 blocks of the reader's 64 KiB).
+    static constexpr uint64_t AheadPaysFrom = uint64_t{64} << 16;
     RecordReader(DosFile& file, size_t recordSize, Ahead ahead = Ahead::No);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
