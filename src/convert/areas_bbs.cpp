@@ -22,6 +22,15 @@ constexpr const char* LineEnd = "\r\n";
 // The longest line: a base field of a mark and a path and its blank, the longest tag and the
 // blank after it, 200 links of "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = 1 + LongestBasePath + 1 + LongestTag + 1 + MostLinks * 24 + 2;
+// The blanks that pad a field: the board's (at most 4) or the tag's (at most 21).
+constexpr std::array<char, 24> Blanks = [] {
+    std::array<char, 24> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
+// The copy may go past the field's end, inside the line's room: after the longest base path too.
+static_assert(Blanks.size() >= TagFieldWidth &&
+              1 + LongestBasePath + 1 + TagFieldWidth + Blanks.size() <= LongestLine);
 // Lines longer than this are cut by the most common reader of AREAS.BBS.
 constexpr size_t LongestReadLine = 254;
 
@@ -117,9 +126,13 @@ TagText ScanTag(const Area& area) {
 // buffer: a large file formats millions of numbers.
 char* FormatAreasLine(const Area& area, char* out, size_t& lineFeeds) {
     char* const start = out;
+    // A field is filled in one fixed-size copy of blanks (no field pads more than the tag's
+    // 21), written over by what follows it.
     const auto padTo = [&](size_t width) {
         const size_t used = static_cast<size_t>(out - start);
-        if (used < width) out = std::fill_n(out, width - used, ' ');
+        if (used >= width) return;
+        std::memcpy(out, Blanks.data(), Blanks.size());
+        out = start + width;
     };
     switch (area.InAreasBbs()) {
         case Area::Listed::ByBoard:
