@@ -13,7 +13,8 @@
 // Every option is checked before FILE is read. Options take their value as the next word or
 // after "=". --show prints one option per line in the "=" form, so the output of one copy,
 // given back word by word, sets another copy up the same. It never touches its own file,
-// and it replaces FILE crash-safely, keeping its permissions. --upgrade makes a board's copy
+// reaches FILE through the trusted walk as a run reaches its files (host/files/whole_file.h,
+// the replacing file), and replaces it crash-safely, keeping its permissions. --upgrade makes a board's copy
 // the installed keelswap beside this program, with the copy's settings (config/upgrade_copy.h).
 // --systemd prints the two drop-ins that put the board of a settings file under the package's
 // units (convert/systemd_drop_ins.h), and writes nothing.
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -47,6 +47,7 @@
 #include "host/files/resolved_path.h"
 #include "host/files/trusted_file.h"
 #include "host/files/trusted_walk.h"
+#include "host/files/whole_file.h"
 #include "host/system/program_env.h"
 
 namespace {
@@ -101,20 +102,21 @@ struct Given {
     Fail(ExitUsage, g.option + ": " + why);
 }
 
-// The rest of a stream, read in blocks: a program file is megabytes, and a byte at a time
-// through an iterator costs seconds in the sanitizer builds.
-std::vector<uint8_t> WholeFile(std::istream& in) {
+// FILE's bytes, reached through the trusted walk and opened as a run opens its files
+// (host/files/whole_file.h), never by its path string: a link that the walk does not follow is
+// 5 with the walk's note, and what is not a regular file 66, as at the first look at FILE (a
+// FIFO is never opened, so nothing waits on it); any other failure 66 in the file service's
+// words. Read again after the lock, where FILE may have been replaced meanwhile.
+std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> bytes;
-    for (size_t got = 0;;) {
-        constexpr size_t Block = 65536;
-        bytes.resize(got + Block);
-        in.read(reinterpret_cast<char*>(bytes.data() + got), Block);
-        got += static_cast<size_t>(in.gcount());
-        if (!in) {
-            bytes.resize(got);
-            return bytes;
-        }
-    }
+    struct stat st;
+    host::WholeFileFault fault;
+    const base::DosResult read = host::ReadWholeHostFile(path, bytes, st, &fault);
+    if (fault == host::WholeFileFault::Refused) Fail(host::DosAccessDenied, read.note);
+    if (fault == host::WholeFileFault::NotRegularFile)
+        Fail(ExitNoInput, path + " is not a program file or a settings file");
+    if (read.Failed()) Fail(ExitNoInput, read.note);
+    return bytes;
 }
 
 uint8_t ParseSwitch(const Given& g) {
@@ -652,10 +654,7 @@ int main(int argc, char** argv) {
                     base::VisibleHost(installed).c_str());
         ExitAfterOutput(0);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> file = WholeFile(in);
-    if (in.bad()) Fail(ExitNoInput, "cannot read " + path);
+    std::vector<uint8_t> file = ReadFile(path);
     const uint8_t(&marker)[5] = config::ShippedConfigBlock().ConfigMarker.text;
     // A file that holds no settings block is a settings file.
     if (!config::FindSettingsBlock(file.data(), file.size(), marker, config::SavedSize))
@@ -686,8 +685,7 @@ int main(int argc, char** argv) {
     host::BoardLocks lock;
     if (changes) {
         TakeLock(lock, host::ProgramLockPath(resolved.path), inv.waitSeconds);
-        std::ifstream again(path, std::ios::binary);
-        file = WholeFile(again);
+        file = ReadFile(path);
     }
     const auto found = config::FindSettingsBlock(file.data(), file.size(), marker, config::SavedSize);
     if (!found) {

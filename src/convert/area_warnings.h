@@ -1,20 +1,23 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 // What the pass notices in IMAIL.AR that the outputs cannot hold without a loss, told once
-// per run after it (each line names its kind, convert/warning_kinds.h):
-// - a board named by two or more areas (the last one wins every output, and AREAS.BBS names
-//   the board twice), one line per board;
+// per run after it (each line names its kind, convert/warning_kinds.h, and the outputs it
+// concerns by the facts of their entries in the table of outputs, convert/outputs.h):
+// - a board named by two or more areas (the last one wins every output, and an output that
+//   lists every area names the board twice), one line per board;
 // - tags equal but for case (two boards for what a tosser may take as one area), one line
 //   per pair;
-// - areas on boards above 200, which only AREAS.BBS holds, one line per board number;
+// - areas on boards above 200, which only the outputs that list every area hold, one line per
+//   board number;
 // - group letters outside A to Z (such areas get the default access), one line per letter;
 // - boards whose group (or the default access, for a group outside A to Z) has the sysop
-//   level 0, which makes every caller a sysop there (sysop-zero), one line per group, when
-//   MESSAGES.RA or CONFIG.BBS is written;
-// and, one line per kind, where the board's other programs would misread what is written:
+//   level 0, which makes every caller a sysop there (sysop-zero), one line per group, when an
+//   output whose records take the group access is written;
+// and, one line per kind, where the board's other programs would misread what is written (each
+// naming the outputs whose readers give the reason, the table's readersWarn):
 // - empty-name: boards whose name comes out empty, which the board files' readers skip;
-// - tag-chars: AREAS.BBS lines whose tag or base path its readers cut, skip or misread;
-// - long-line: AREAS.BBS lines longer than its common readers take;
+// - tag-chars: lines whose tag or base path the readers of such an output cut, skip or misread;
+// - long-line: lines longer than the common readers of such an output take;
 // - bad-board: Hudson areas of the later layouts on board 0 or above 200.
 //
 // Besides these, warnings that tell of the machine rather than of the areas, in host text (names
@@ -48,8 +51,8 @@ namespace convert {
 bool IsRelativePath(std::string_view path);
 
 // The sysop-zero warning of settings seen without the areas (keelswap-config): the default
-// access and the groups A to Z whose sysop level is 0, when MESSAGES.RA or CONFIG.BBS is
-// switched on; none when there are none.
+// access and the groups A to Z whose sysop level is 0, when an output whose records take the
+// group access is switched on; none when there are none.
 std::optional<Warning> SysopZeroInSettings(const BoardSettings& settings);
 
 class AreaWarnings {
@@ -58,7 +61,8 @@ class AreaWarnings {
     void Expect(size_t expectedAreas);
     // One area as the pass meets it, in file order (skipped areas are not met).
     void Area(const convert::Area& area);
-    // An AREAS.BBS line of length characters (its line end not counted) that is too long.
+    // A line of length characters (its line end not counted), written by an output of the
+    // long-line kind, that is too long for its readers.
     void LongAreasLine(const convert::Area& area, size_t length);
     // True when the tags need a second look: some tags are equal but for case, or hash alike.
     bool NeedsRecheck() const { return !suspects_.empty(); }

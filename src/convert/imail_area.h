@@ -149,7 +149,7 @@ class Area {
     // 255); a Hudson area's board of the later layouts (1 to 200), or NoBoard.
     int Board() const { return board_; }
     // A Hudson area of the later layouts whose board is 0 or above 200: an error of the area,
-    // which fills no board and gets no AREAS.BBS line.
+    // which fills no board and gets no line in an output that lists every area.
     bool BadBoard() const { return badBoard_; }
     // The board byte as the record holds it, whatever the base.
     uint8_t BoardByte() const { return boardByte_; }

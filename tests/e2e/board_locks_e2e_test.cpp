@@ -48,12 +48,11 @@ Bytes SampleAreas(const std::string& dir, int n, int seed) {
     return areas;
 }
 
-// A keelswap started and not waited for, its log into a pipe that is read only on demand:
-// once the pipe is full, the run is held in the middle of its pass, its locks taken.
+// A keelswap started and not waited for, its standard output into a pipe that is read at its
+// end.
 struct Started {
     pid_t pid = -1;
     int log = -1;
-    std::string seen;
 
     Started(const std::vector<std::string>& argv, const std::string& cwd) {
         int fds[2];
@@ -69,18 +68,6 @@ struct Started {
         }
         ::close(fds[1]);
         log = fds[0];
-    }
-    // Reads the log until it holds text (at most ten seconds), then lets the pipe fill.
-    bool HoldAfter(const std::string& text) {
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        char buffer[256];
-        while (seen.find(text) == std::string::npos && Clock::now() < until) {
-            const ssize_t n = ::read(log, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            seen.append(buffer, static_cast<size_t>(n));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return seen.find(text) != std::string::npos;
     }
     // Reads the rest of the log and waits for the end.
     int Finish() {
@@ -106,30 +93,6 @@ std::string ThisUser() {
     const passwd* entry = ::getpwuid(::geteuid());
     const std::string number = "uid " + std::to_string(::geteuid());
     return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
-}
-
-// Waits (at most a minute) until another process holds an exclusive flock on path, as a
-// script that was just started takes it: true once a shared one is refused.
-bool LockedByAnother(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool locked = false;
-    for (auto until = Clock::now() + std::chrono::seconds(60); !locked && Clock::now() < until;) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-            ::flock(fd, LOCK_UN);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else {
-            locked = errno == EWOULDBLOCK;
-        }
-    }
-    ::close(fd);
-    return locked;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class Locks : public testing::Test {
@@ -220,69 +183,71 @@ TEST_F(Locks, TwoRunsThatMeetLeaveTheOutputsOfTheNewerImailAr) {
     EXPECT_GT(rounds, 0);  // a slow build (the sanitizers) makes fewer rounds in the time
 }
 
+// A run held in the middle of its pass (stopped at its first record, its locks taken) makes
+// the next wait and give up with 75. The wait shows as its operator sees it: the waiting line,
+// told once the wait has lasted a second (a wait of two seconds meets that second at one of
+// its tries), and the seconds waited in the last line.
 TEST_F(Locks, ARunHeldMidPassMakesTheNextWaitAndGiveUpWith75) {
+    if (!testing_support::StopPointsBuilt()) GTEST_SKIP() << "a build without the stop points";
     testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 3000, 3));
     ASSERT_EQ(Keelswap().exitCode, 0);
     const auto before = Contents();
     testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 3000, 4));
-    Started held({exe_}, dir_.Path());
-    ASSERT_TRUE(held.HoldAfter("Processing"));
-    ASSERT_EQ(::kill(held.pid, SIGSTOP), 0);
-    const auto start = Clock::now();
-    const auto r = Keelswap({"--wait", "1"});
-    const auto waited = Clock::now() - start;
+    testing_support::RunAtStopPoint held({exe_}, dir_.Path(), "read");
+    ASSERT_TRUE(held.Stopped());
+    const auto r = Keelswap({"--wait", "2"});
     EXPECT_EQ(r.exitCode, 75);
-    EXPECT_GE(waited, std::chrono::milliseconds(950));
-    EXPECT_LT(waited, std::chrono::seconds(5));
     // It names a lock file that the held run holds, and the holder.
     // After the second's wait said so.
-    EXPECT_EQ(
-        r.err.rfind("keelswap: Waiting for the board's lock (held by " + std::to_string(held.pid) + ", ", 0),
-        0u)
+    EXPECT_EQ(r.err.rfind(
+                  "keelswap: Waiting for the board's lock (held by " + std::to_string(held.Pid()) + ", ", 0),
+              0u)
         << r.err;
     EXPECT_NE(r.err.find("\nkeelswap: the board is in use: " + dir_.Path() + "/"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.pid) + " (keelswap) of user " +
+    EXPECT_NE(r.err.find(".lock is locked by process " + std::to_string(held.Pid()) + " (keelswap) of user " +
                          ThisUser() +
-                         "; waited 1 s; "
+                         "; waited 2 s; "
                          "nothing touched\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(Contents() == before);  // the held run has written nothing yet either
     // Not waiting at all.
-    const auto now = Clock::now();
-    EXPECT_EQ(Keelswap({"--wait=0"}).exitCode, 75);
-    EXPECT_LT(Clock::now() - now, std::chrono::milliseconds(900));
-    ASSERT_EQ(::kill(held.pid, SIGCONT), 0);
-    EXPECT_EQ(held.Finish(), 0);
+    const auto now = Keelswap({"--wait=0"});
+    EXPECT_EQ(now.exitCode, 75);
+    EXPECT_NE(now.err.find("; waited 0 s; nothing touched\n"), std::string::npos) << now.err;
+    EXPECT_EQ(held.Continue().exitCode, 0);
     EXPECT_FALSE(Contents() == before);
 }
 
+// A script's flock on IMAIL.AR (as flock -x IMAIL.AR COMMAND takes it: a process of that
+// name) that lasts the whole wait ends the run with 75, naming the script; one that the
+// script lets go while the run waits (stopped at its wait, lock-wait, where the build has the
+// stop points) is waited for, and the run goes on.
 TEST_F(Locks, AScriptsFlockOnImailArIsWaitedFor) {
     testing_support::WriteBytes(File("IMAIL.AR"), SampleAreas(dir_.Path(), 50, 5));
     {
-        const pid_t script =
-            testing_support::Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
-        ASSERT_TRUE(LockedByAnother(File("IMAIL.AR")));
-        const auto start = Clock::now();
-        const auto r = Keelswap();
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1200));
-        EXPECT_NE(r.out.find("Finito"), std::string::npos);
-        EXPECT_EQ(WaitFor(script), 0);
+        testing_support::HeldFlock script(File("IMAIL.AR"), "flock");
+        ASSERT_TRUE(script.Held());
+        const auto before = Contents();
+        const auto r = Keelswap({"--wait", "1"});
+        EXPECT_EQ(r.exitCode, 75);
+        EXPECT_EQ(r.err, "keelswap: IMAIL.AR is in use: " + File("IMAIL.AR") + " is locked by process " +
+                             std::to_string(script.Pid()) + " (flock) of user " + ThisUser() +
+                             "; waited 1 s; nothing written\n");
+        EXPECT_TRUE(Contents() == before);
     }
-    const pid_t script =
-        testing_support::Spawn({"/usr/bin/flock", "-x", "IMAIL.AR", "sleep", "2"}, dir_.Path());
-    ASSERT_TRUE(LockedByAnother(File("IMAIL.AR")));
-    const auto before = Contents();
-    const auto r = Keelswap({"--wait", "1"});
-    EXPECT_EQ(r.exitCode, 75);
-    EXPECT_EQ(r.err, "keelswap: IMAIL.AR is in use: " + File("IMAIL.AR") + " is locked by process " +
-                         std::to_string(script) + " (flock) of user " + ThisUser() +
-                         "; waited 1 s; nothing written\n");
-    EXPECT_TRUE(Contents() == before);
-    EXPECT_EQ(WaitFor(script), 0);
+    if (!testing_support::StopPointsBuilt())
+        GTEST_SKIP() << "the wait that the script ends needs the stop points";
+    std::optional<testing_support::HeldFlock> script(std::in_place, File("IMAIL.AR"), "flock");
+    ASSERT_TRUE(script->Held());
+    testing_support::RunAtStopPoint run({exe_}, dir_.Path(), "lock-wait");
+    ASSERT_TRUE(run.Stopped());  // waiting for the script's lock
+    script.reset();
+    const auto& r = run.Continue();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Finito"), std::string::npos);
 }
 
 TEST_F(Locks, TwoKeelswapConfigChangesAtOnceBothSurvive) {

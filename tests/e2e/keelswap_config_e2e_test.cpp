@@ -3,8 +3,11 @@
 // touched, and --show as a list of options that sets another copy up byte for byte the same.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +93,97 @@ TEST(KeelswapConfig, AReadOnlyCopyIsNotReplaced) {
     // In the file service's own words.
     EXPECT_EQ(r.err, "keelswap-config: cannot replace " + copy + ": read-only (no write permission bits)\n");
     EXPECT_EQ(ReadBytes(copy), before);
+}
+
+// What may stand at FILE when keelswap-config reads it: put there before it starts, or while it
+// waits for the program file's lock (held by the test, the run stopped at its wait), after
+// which a change reads FILE again. FILE is reached through the trusted walk both times: what
+// is not a regular file is never opened (a FIFO would hold it for good), a link of another
+// user to a file not theirs is not followed, a file gone is told as such (not as a file
+// without a settings block), and nothing is written.
+TEST(KeelswapConfig, WhatStandsAtFileBeforeOrDuringTheLockWaitIsReadThroughTheWalk) {
+    constexpr uid_t Nobody = 65534;
+    struct Hostile {
+        const char* what;
+        std::function<void(const std::string& copy, const std::string& real)> put;  // at copy
+        int exitCode;
+        // What standard error ends in, read at the first look or again after the lock.
+        std::function<std::string(const std::string& copy, const std::string& real, bool again)> message;
+        bool needsRoot = false;
+    };
+    const Hostile cases[] = {
+        {"a FIFO",
+         [](const std::string& copy, const std::string&) { ASSERT_EQ(::mkfifo(copy.c_str(), 0644), 0); }, 66,
+         [](const std::string& copy, const std::string&, bool) {
+             return "keelswap-config: " + copy + " is not a program file or a settings file\n";
+         }},
+        {"a directory",
+         [](const std::string& copy, const std::string&) { ASSERT_EQ(::mkdir(copy.c_str(), 0755), 0); }, 66,
+         [](const std::string& copy, const std::string&, bool) {
+             return "keelswap-config: " + copy + " is not a program file or a settings file\n";
+         }},
+        {"another user's link to the operator's copy",
+         [](const std::string& copy, const std::string& real) {
+             ASSERT_EQ(::symlink(real.c_str(), copy.c_str()), 0);
+             ASSERT_EQ(::lchown(copy.c_str(), Nobody, Nobody), 0);
+         },
+         5,
+         [](const std::string& copy, const std::string& real, bool) {
+             return "the symbolic link " + copy + " of nobody (uid 65534) points to " + real +
+                    ", and the file " + real +
+                    " belongs to root (uid 0); a link of another user than the run's or root's is followed "
+                    "only to that user's own files\n";
+         },
+         true},
+        {"nothing, the file moved away", [](const std::string&, const std::string&) {}, 66,
+         [](const std::string& copy, const std::string&, bool again) {
+             return "keelswap-config: " + std::string(again ? "cannot read " : "cannot open ") + copy +
+                    (again ? ": no such file\n" : ": No such file or directory\n");
+         }},
+    };
+    for (const Hostile& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        for (const bool duringTheWait : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (duringTheWait ? ", during the lock wait" : ", before the start"));
+            if (duringTheWait && !testing_support::StopPointsBuilt()) continue;
+            TempDir dir;
+            const std::string copy =
+                testing_support::ConfiguredCopy(dir.Path(), {}, testing_support::Paths::AsGiven);
+            const std::string real = dir.File("real");
+            const auto bytes = ReadBytes(copy);
+            std::vector<std::string> names;  // in the directory once the case is in place
+            const auto put = [&] {
+                ASSERT_EQ(::rename(copy.c_str(), real.c_str()), 0);
+                c.put(copy, real);
+                names = testing_support::ListDir(dir.Path());
+            };
+            std::vector<testing_support::RunResult> results;
+            if (duringTheWait) {
+                testing_support::WriteText(copy + ".lock", "");
+                std::optional<testing_support::HeldFlock> lock(std::in_place, copy + ".lock");
+                ASSERT_TRUE(lock->Held());
+                testing_support::RunAtStopPoint run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1"},
+                                                    dir.Path(), "lock-wait");
+                ASSERT_TRUE(run.Stopped());
+                put();
+                lock.reset();
+                results.push_back(run.Continue());
+            } else {
+                put();
+                results.push_back(testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--show"}));
+                results.push_back(testing_support::Run({KEELSWAP_CONFIG_EXE, copy, "--configured", "1"}));
+            }
+            for (const testing_support::RunResult& r : results) {
+                EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+                const std::string message = c.message(copy, real, duringTheWait);
+                EXPECT_TRUE(r.err.ends_with(message)) << r.err << "\nnot ending in\n" << message;
+                EXPECT_EQ(r.out, "");
+            }
+            EXPECT_EQ(ReadBytes(real), bytes);
+            EXPECT_EQ(testing_support::ListDir(dir.Path()), names);  // nothing left beside them
+        }
+    }
 }
 
 // --version, switches in any case, a warning for a path whose directory is not there (the

@@ -55,39 +55,21 @@ const std::string Rule = [] {
     return r;
 }();
 
-// An IMAIL.AR long enough that a run is caught in the middle of its pass: 40 sample areas,
-// then a million empty records (a sparse file, no disk taken), or four million where the
-// build has no stop points and the test must catch the run mid-pass by itself (a million
-// took 1.3 s on an idle machine, too short a window for a loaded one).
+// An IMAIL.AR long enough that a run held at its first record (HeldRun) has most of its pass
+// still to go: 40 sample areas, then a million empty records (a sparse file, no disk taken).
 class LongImailAr {
   public:
-    explicit LongImailAr(const testing_support::TempDir& dir) : dir_(dir) {
+    explicit LongImailAr(const testing_support::TempDir& dir) {
         testing_support::MakeSampleAreas(dir.File("IMAIL.AR"), 40);
         const int fd = ::open(dir.File("IMAIL.AR").c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
-            const long empty = testing_support::StopPointsBuilt() ? 1000000 : 4000000;
-            ok_ = ::ftruncate(fd, 674L * (40 + empty)) == 0;
+            ok_ = ::ftruncate(fd, 674L * (40 + 1000000)) == 0;
             ::close(fd);
         }
     }
     bool Ok() const { return ok_; }
-    // Waits (at most a minute) until the run has begun its new AREAS.BBS, and so is in the
-    // middle of its pass. (The screen is no witness: output held back for the frame rate
-    // waits for the next write.)
-    bool WaitUntilBegun() const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            const auto names = testing_support::ListDir(dir_.Path());
-            if (std::any_of(names.begin(), names.end(),
-                            [](const std::string& n) { return n.find(".keelswap-") != std::string::npos; }))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
 
   private:
-    const testing_support::TempDir& dir_;
     bool ok_ = false;
 };
 
@@ -321,25 +303,34 @@ TEST_F(TerminalRun, TerminatingSignalsRestoreTheTerminalAndLeaveNoTemporaryFile)
 }
 
 TEST_F(TerminalRun, AStopGivesTheTerminalBackAndTheResumeDrawsTheScreenAgain) {
-    // Stopped mid-pass: the pass has most of a long IMAIL.AR still to go.
-    LongImailAr imailAr(dir_);
-    ASSERT_TRUE(imailAr.Ok());
+    // Stopped in the middle of the run: at its wait for the board's lock, which the test takes
+    // before the run starts and lets go only once the run is stopped. There the run has drawn
+    // its frame and put the terminal in its modes, says so on the screen, and cannot go on, so
+    // the stop always finds it so. (A stop point would stop it under the shell's job control,
+    // and a stop sent to a stopped job is dropped by the continue that resumes it.)
+    testing_support::MakeSampleAreas(dir_.File("IMAIL.AR"), 40);
+    const std::string lock = dir_.File(testing_support::BoardLockName);
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    auto held = std::make_unique<testing_support::HeldFlock>(lock);
+    ASSERT_TRUE(held->Held());
     TmuxPane pane(dir_.Path(), 25, TmuxPane::JobControl);
-    // The long sample's shared boards give warnings on standard error, which would scroll the frame.
+    // The sample's shared boards give warnings on standard error, which would scroll the frame.
     pane.Type("stty -g > before; ./keelswap 2>warnings; echo EXIT=$?");
-    ASSERT_TRUE(imailAr.WaitUntilBegun());
+    auto screen = pane.WaitFor([](const auto& s) { return HasLineWith(s, "Waiting for the board's lock"); });
+    ASSERT_TRUE(HasLineWith(screen, "Waiting for the board's lock")) << testing_support::DumpScreen(screen);
+    EXPECT_EQ(pane.Format("#{keypad_flag}"), "1");  // the run's modes
     const pid_t pid = pane.ShellChild();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGTSTP);
-    auto screen = pane.WaitFor([](const auto& s) {
-        for (const std::string& line : s)
-            if (line.find("Stopped") != std::string::npos) return true;
-        return false;
-    });
+    screen = pane.WaitFor([](const auto& s) { return HasLineWith(s, "Stopped"); });
+    EXPECT_TRUE(HasLineWith(screen, "Stopped")) << testing_support::DumpScreen(screen);
     EXPECT_EQ(pane.Format("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}#{keypad_flag}"), "0010");
     pane.Type("stty -g | cmp -s - before && echo SAME-MODES");
     screen = pane.WaitFor([](const auto& s) { return HasLineStarting(s, "SAME-MODES"); });
     EXPECT_TRUE(HasLineStarting(screen, "SAME-MODES")) << testing::PrintToString(screen);
+    held.reset();  // taken by the run once it goes on
     pane.Type("fg; printf EXIT=$?");
     // The line the stop gave (EXIT=148) may still stand on the screen: wait for the end's.
     screen = pane.WaitFor([](const auto& s) { return Row(s, 25).rfind("EXIT=", 0) == 0; });

@@ -36,6 +36,20 @@ cases=(
   'src/host/files/dos_file.cpp|    // ::stat(path) would follow the link: the walk does not|pass'
   'src/host/files/dos_file.cpp|    struct stat st;|pass'
   'src/host/files/dos_file.cpp|    return IdentityFrom(st.st_mode, Fstat(fd));|pass'
+  # The standard library's ways to a file by its path, and what is no way to one.
+  'src/host/files/board_locks.cpp|    std::ifstream locks("/proc/locks");|src/host/files/board_locks.cpp:1: std::ifstream opens a file by its path string'
+  'tools/keelswap_config.cpp|    std::ifstream in(path, std::ios::binary);|tools/keelswap_config.cpp:1: std::ifstream opens a file by its path string'
+  'src/config/save_config.cpp|    std::ofstream out(path, std::ios::binary);|src/config/save_config.cpp:1: std::ofstream opens'
+  'src/convert/settings_file.cpp|    std::basic_fstream<char> file;|src/convert/settings_file.cpp:1: std::basic_fstream opens'
+  'src/convert/convert_areas.cpp|    std::FILE* in = std::fopen(path.c_str(), "rb");|src/convert/convert_areas.cpp:1: std::fopen( opens'
+  'src/app/main_flow.cpp|    ::freopen(log.c_str(), "a", stderr);|src/app/main_flow.cpp:1: ::freopen( opens'
+  'src/app/run_log.cpp|#include <fstream>|src/app/run_log.cpp:1: fstream opens'
+  'tools/make_sample_areas.cpp|    std::ofstream out(argv[1]);|tools/make_sample_areas.cpp:1: std::ofstream opens'
+  'tools/make_sample_areas.cpp|    std::FILE* out = std::fopen(argv[1], "wb");|pass'
+  'src/host/files/board_locks.cpp|    std::istringstream locks(FileLocksTable());|pass'
+  'src/host/files/board_locks.cpp|    std::FILE* in = fdopen(fd, "r");|pass'
+  'src/host/system/kernel_files.cpp|    const int fd = System().Open(path.c_str(), O_RDONLY, 0);|pass'
+  'src/host/files/board_locks.cpp|    const int fd = System().Open("/proc/locks", O_RDONLY, 0);|src/host/files/board_locks.cpp:1: System().Open( hands the system a path string'
 )
 
 # A tree that keeps the rules, before a case's line.

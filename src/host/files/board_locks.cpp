@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <tuple>
 
@@ -18,6 +16,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/clock.h"
+#include "host/system/kernel_files.h"
 #include "host/system/stop_point.h"
 #include "host/system/system_calls.h"
 
@@ -204,7 +203,7 @@ bool LockHolderFound::StrangerTo(const struct stat& st) const {
 std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode) {
     // Lines such as "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder's process
     // id, then the file as major:minor (hexadecimal) and inode.
-    std::ifstream locks("/proc/locks");
+    std::istringstream locks(FileLocksTable());
     std::ostringstream key;
     key << std::hex;
     key.width(2);
@@ -223,11 +222,9 @@ std::optional<LockHolderFound> FindLockHolder(dev_t device, ino_t inode) {
         if (file != key.str() || pid.empty() || pid == "-1" || pid == "0") continue;
         LockHolderFound holder;
         holder.pid = pid;
-        std::ifstream comm("/proc/" + pid + "/comm");
+        std::istringstream comm(ReadProcessFile(pid, ProcessFile::Name));
         std::getline(comm, holder.process);
-        std::ifstream statusFile("/proc/" + pid + "/status");
-        const std::string status((std::istreambuf_iterator<char>(statusFile)),
-                                 std::istreambuf_iterator<char>());
+        const std::string status = ReadProcessFile(pid, ProcessFile::Status);
         const std::vector<unsigned long> uids = StatusNumbers(status, "Uid");
         const std::vector<unsigned long> gids = StatusNumbers(status, "Gid");
         if (uids.size() >= 2 && gids.size() >= 2) {

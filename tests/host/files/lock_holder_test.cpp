@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/files/board_locks.h"
 #include "host/files/trusted_walk.h"
+#include "host/system/kernel_files.h"
+#include "support/system_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -56,6 +59,55 @@ TEST(LockHolder, IsNamedWithItsProcessAndUser) {
     EXPECT_EQ(found->Words(),
               "process " + std::to_string(held.Pid()) + " (holder) of user " + host::UserWords(::geteuid()));
     EXPECT_FALSE(found->StrangerTo(st));
+}
+
+// The kernel's files are read through the table of system calls, in this order: /proc/locks,
+// the holder's comm, its status. One that cannot be opened or read leaves its part of the
+// holder unnamed and the rest as found; a short read goes on to the end.
+TEST(LockHolder, WhatTheKernelsFilesCannotTellIsLeftUnnamed) {
+    testing_support::TempDir dir;
+    testing_support::WriteText(dir.File("locked"), "x");
+    testing_support::HeldFlock held(dir.File("locked"), "holder");
+    ASSERT_TRUE(held.Held());
+    struct stat st;
+    ASSERT_EQ(::stat(dir.File("locked").c_str(), &st), 0);
+    using testing_support::Call;
+    const struct {
+        const char* what;
+        testing_support::CallFault fault;
+        bool found;
+        const char* process;
+        bool user;
+    } cases[] = {
+        {"/proc/locks not opened", {Call::Open, 1, EACCES}, false, "", false},
+        {"/proc/locks not read", {Call::Read, 1, EIO}, false, "", false},
+        {"/proc/locks read in parts", {Call::Read, 1, 0}, true, "holder", true},
+        {"its comm not opened", {Call::Open, 2, ENOENT}, true, "", true},
+        {"its status not opened", {Call::Open, 3, ENOENT}, true, "holder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::FaultySystem faulty(c.fault);
+        const std::optional<host::LockHolderFound> found = host::FindLockHolder(st.st_dev, st.st_ino);
+        EXPECT_TRUE(faulty.Hit());
+        ASSERT_EQ(found.has_value(), c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(found->pid, std::to_string(held.Pid()));
+        EXPECT_EQ(found->process, c.process);
+        EXPECT_EQ(found->user.has_value(), c.user);
+    }
+}
+
+// A process file is read for a process id of digits alone, never for another path under /proc.
+TEST(LockHolder, AProcessFileIsReadForAProcessIdOnly) {
+    const std::string me = std::to_string(::getpid());
+    EXPECT_EQ(host::ReadProcessFile(me, host::ProcessFile::Status).rfind("Name:", 0), 0u);
+    EXPECT_FALSE(host::ReadProcessFile(me, host::ProcessFile::Name).empty());
+    for (const std::string& pid :
+         std::vector<std::string>{"", "self", "../" + me, me + "/task/" + me, "-1", "1 "}) {
+        SCOPED_TRACE(pid);
+        EXPECT_EQ(host::ReadProcessFile(pid, host::ProcessFile::Status), "");
+    }
 }
 
 }  // namespace
