@@ -76,9 +76,10 @@ constexpr auto SmallNumbers = [] {
 }();
 
 // The digits of a 16-bit number. A small one writes a byte or two past its digits, which the
-// line's next bytes cover: it stays inside LongestLine, counted for five digits.
+// line's next bytes cover: it stays inside LongestLine, counted for five digits. The small
+// ones are the likely way: laid out straight, without a jump there and back.
 [[gnu::always_inline]] inline char* PutNumber(char* out, unsigned value) {
-    if (value < SmallNumbers.size()) {
+    if (value < SmallNumbers.size()) [[likely]] {
         const SmallNumber& s = SmallNumbers[value];
         std::memcpy(out, s.digits, sizeof s.digits);
         return out + s.length;
