@@ -24,8 +24,20 @@ restore_board() { restore_boards "$work/alone" "$work/crowded"; }
 alone_run() { cd "$work/alone" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
 crowded_run() { cd "$work/crowded" && ./keelswap >log.txt 2>warnings.txt; cd "$work"; }
 
+# What listing the crowded directory costs by itself: the fair floor (bench/floor.cpp, which
+# lists each directory once) of each board, interleaved with the runs. listing_floor is, round
+# by round, (alone + crowded floor - alone floor) / alone: the least crowded/alone can be
+# while a run lists its board directory once, as it must to match names regardless of case
+# and refuse twins.
+cd "$work/alone" && floor_steps && alone_steps=("${floor[@]}")
+cd "$work/crowded" && floor_steps && crowded_steps=("${floor[@]}")
+alone_floor() { cd "$work/alone" && "$bin/keelswap-floor" "${alone_steps[@]}" >log.txt 2>warnings.txt; cd "$work"; }
+crowded_floor() { cd "$work/crowded" && "$bin/keelswap-floor" "${crowded_steps[@]}" >log.txt 2>warnings.txt; cd "$work"; }
+
 cd "$work"
-interleave alone_run crowded_run
-printf "%9s %9s %10s %-18s\n" files alone_ms crowded_ms crowded/alone
-printf "%9d %9s %10s %-18s\n" "$files" "$(median_ms alone_run)" "$(median_ms crowded_run)" \
-  "$(ratio_of crowded_run alone_run)"
+interleave alone_run crowded_run alone_floor crowded_floor
+printf "%9s %9s %10s %-18s %-18s\n" files alone_ms crowded_ms crowded/alone listing_floor
+printf "%9d %9s %10s %-18s %-18s\n" "$files" "$(median_ms alone_run)" "$(median_ms crowded_run)" \
+  "$(ratio_of crowded_run alone_run)" \
+  "$(paste times.alone_run times.alone_floor times.crowded_floor | awk '{ print ($1 + $3 - $2) / $1 }' |
+    median_and_quartiles)"

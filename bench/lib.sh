@@ -184,7 +184,12 @@ median_ms() {
 # The ratios A/B of the rounds: "MEDIAN [LOW-HIGH]", the median with the range of the middle
 # half of the ratios (the lower and upper quartile).
 ratio_of() {
-  paste "times.$1" "times.$2" | awk '{ print $1 / $2 }' | sort -g | awk '
+  paste "times.$1" "times.$2" | awk '{ print $1 / $2 }' | median_and_quartiles
+}
+
+# The numbers on standard input, one a line, as "MEDIAN [LOW-HIGH]" (as ratio_of).
+median_and_quartiles() {
+  sort -g | awk '
     function at(q,   i) { i = 1 + q * (NR - 1); return r[int(i)] + (i - int(i)) * (r[int(i) + 1] - r[int(i)]) }
     { r[NR] = $1 }
     END { r[NR + 1] = r[NR]; printf "%.2f [%.2f-%.2f]", at(0.5), at(0.25), at(0.75) }'

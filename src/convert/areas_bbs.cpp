@@ -221,7 +221,7 @@ void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
         file.out = std::make_unique<host::ReplacingFile>();
         base::CheckDos(file.out->Begin(path), AreasBbsStartPlace);
         file.compared = {};
-        file.compared.oldExists = host::DosFileSize(path).has_value();
+        file.compared.oldExists = file.out->HadOldFile();
     }
     WriteText(file, LineEnd);
     log.Line(std::string(file.comparing ? " \xFE Comparing areas with " : " \xFE Writing areas to ") + path);

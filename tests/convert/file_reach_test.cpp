@@ -21,7 +21,8 @@
 namespace {
 
 struct Reached {
-    int walked = 0;  // walks that end at the name: their look at it (fstatat) from a directory they opened
+    int walked = 0;  // walks that end at the name: their look at it (fstatat) from a directory they opened,
+                     // or the run's first look at it, from a directory an earlier walk reached
     int looked = 0;  // every other fstatat of the name
     int opened = 0;  // openat of the name to read or write it (not a step of a walk)
     int locked = 0;  // flock of a descriptor opened at the name
@@ -35,7 +36,9 @@ struct Reached {
 
 // Passes every call on and counts, by the name it was made at, the calls of the run's files.
 // A directory that a walk opens (O_PATH) is fresh until its first look: that look is the walk's
-// step to the next name, or at the end its look at the final name.
+// step to the next name, or at the end its look at the final name. A walk that begins in a
+// directory that an earlier walk of the run reached opens none: its look is the first at the
+// name; a later use of the place it found looks again, from the same directory.
 class FileReach : public host::SystemCalls {
   public:
     FileReach() { host::UseSystemCalls(this); }
@@ -44,8 +47,9 @@ class FileReach : public host::SystemCalls {
     FileReach& operator=(const FileReach&) = delete;
 
     int Fstatat(int dirFd, const char* name, struct stat* st, int flags) override {
+        const bool first = lookedAt_.insert(name).second;
         Reached& reached = counts[name];
-        ++(fresh_.erase(dirFd) > 0 ? reached.walked : reached.looked);
+        ++(fresh_.erase(dirFd) > 0 || first ? reached.walked : reached.looked);
         return SystemCalls::Fstatat(dirFd, name, st, flags);
     }
     int Openat(int dirFd, const char* name, int flags, mode_t mode) override {
@@ -75,6 +79,7 @@ class FileReach : public host::SystemCalls {
   private:
     std::map<int, std::string> names_;
     std::set<int> fresh_;
+    std::set<std::string> lookedAt_;
 };
 
 TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
@@ -97,13 +102,13 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         {"IMAIL.AR", {1, 2, 1, 1}},
         {"IMAIL.CF", {1, 0, 0, 0}},
         {".keelswap.lock", {1, 0, 1, 1}},
-        {"MESSAGES.RA", {3, 0, 2, 0}},
-        {"CONFIG.BBS", {3, 0, 2, 0}},
-        {"FOLDER.SYS", {3, 0, 2, 0}},
-        {"AREAS.BBS", {3, 0, 1, 0}},
+        {"MESSAGES.RA", {1, 2, 2, 0}},
+        {"CONFIG.BBS", {1, 2, 2, 0}},
+        {"FOLDER.SYS", {1, 2, 2, 0}},
+        {"AREAS.BBS", {1, 1, 1, 0}},
         {"keelswap", {1, 0, 0, 0}},
         {"keelswap.lock", {1, 0, 1, 1}},
-        {"keelswap.journal", {3, 0, 0, 0}},
+        {"keelswap.journal", {1, 2, 0, 0}},
         // The new outputs' temporary files, locked before they have a name, and the journal's.
         {"(a new file without a name)", {0, 0, 0, 5}},
     };
@@ -196,8 +201,8 @@ RunCalls CountARun(const std::string& below) {
 TEST(FileReach, ARunAtOneAreaMakesABoundedNumberOfCallsAndFewMoreADirectoryDeeper) {
     // The run's own calls through the table (strace counts the loader's, the memory's and the
     // signals' besides), for a board right below / and for each directory more.
-    constexpr int MostCallsBelowTheRoot = 212;
-    constexpr int MostMoreADirectoryDeeper = 8;
+    constexpr int MostCallsBelowTheRoot = 150;
+    constexpr int MostMoreADirectoryDeeper = 5;
     for (const char* below : {"", "board", "bbs/board"}) {
         SCOPED_TRACE(below);
         const RunCalls calls = CountARun(below);

@@ -71,8 +71,7 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     // Root also takes the lock file of the directory's owner, who could remove or replace it
     // anyway: the board user's own, or one a run as root made there and gave away.
     struct stat dirSt;
-    if (System().Fstat(place.dir.Get(), &dirSt) != 0)
-        return CallFailure(FileOp::Open, "lock", hostPath, errno);
+    if (place.dir.Status(dirSt) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
     const bool asRoot = ::geteuid() == 0;
     const auto ownedHere = [&](uid_t owner) {
         return TrustedOwner(owner) || (asRoot && owner == dirSt.st_uid);
@@ -90,8 +89,6 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     FileDescriptor file;
     OwnFileOpen how;
     how.directoryOwnerToo = asRoot;
-    how.dir = dirSt;
-    how.dirKnown = true;
     if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
         opened.Failed())
         return opened;

@@ -219,18 +219,25 @@ base::DosResult RepairFromJournal(const std::string& journalPath, const FoundJou
         const std::string targetPath = e.directory + "/" + e.target;
         const std::string leftAlone = "an earlier run was interrupted between its renames; " +
                                       ShownPath(targetPath) + " is left as it is: ";
+        // The directory of the recorded identity that the run has reached already, or else the
+        // one the recorded path leads to, walked to again, and only where it is the one
+        // recorded; the target itself, not a link there.
         FilePlace place;
-        // The directory walked to again, and only where it is the one recorded.
+        place.dir = SharedWalks::DirectoryOf(e.dirDevice, e.dirInode);
         struct stat dirSt;
-        if (WalkToPlace(targetPath, PathStyle::Host, "put back", place).Failed() ||
-            System().Fstat(place.dir.Get(), &dirSt) != 0 || !Is(dirSt, e.dirDevice, e.dirInode) ||
-            place.name != e.target) {
+        if (!place.dir.Valid() &&
+            (WalkToPlace(targetPath, PathStyle::Host, "put back", place).Failed() ||
+             place.dir.Status(dirSt) != 0 || !Is(dirSt, e.dirDevice, e.dirInode) || place.name != e.target)) {
             notes.push_back(leftAlone + "its directory is not the one that run's journal recorded");
             continue;
         }
         const int dir = place.dir.Get();
         struct stat now;
         const bool targetThere = System().Fstatat(dir, e.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (targetThere && S_ISLNK(now.st_mode)) {
+            notes.push_back(leftAlone + "its directory is not the one that run's journal recorded");
+            continue;
+        }
         const bool targetNew = targetThere && S_ISREG(now.st_mode) && Is(now, e.newDevice, e.newInode);
         const bool targetOld = targetThere && S_ISREG(now.st_mode) && Is(now, e.oldDevice, e.oldInode);
         const auto ours = [&](const std::string& link) {

@@ -14,9 +14,10 @@
 // journal, a link, a file of more names or of another mode stops with 5 and names it and
 // its owner: only that user's next run may act on it, and nobody deletes it. A run of the
 // journal's user puts that run's old set back (RepairFromJournal), under the board's locks,
-// acting only on what matches the record: the directory walked to again and of the recorded
-// identity, the link there of the recorded old file, the target the recorded new (or old)
-// file. Every other name beside an output, whatever it looks like, is left alone. No journal
+// acting only on what matches the record: the directory of the recorded identity (one the
+// run's walks have reached already, SharedWalks::DirectoryOf, or else the recorded path walked
+// to again), the link there of the recorded old file, the target the recorded new (or old)
+// file, never a link. Every other name beside an output, whatever it looks like, is left alone. No journal
 // means nothing to repair.
 
 #include <sys/types.h>

@@ -95,9 +95,7 @@ base::DosResult DosFile::OpenAgain(const DosFile& found) {
         opened.Failed())
         return opened;
     if (&found != this) {
-        const int dir = System().Fcntl(found.dir_.Get(), F_DUPFD_CLOEXEC, 0);
-        if (dir < 0) return CallFailure(FileOp::Open, "open", path, errno);
-        dir_.Reset(dir);
+        dir_ = found.dir_.Share();
         dirPath_ = found.dirPath_;
         name_ = found.name_;
     }
@@ -145,7 +143,7 @@ base::DosResult DosFile::OpenBeside(const DosFile& data, const std::string& dosN
     if (!data.dir_.Valid()) return CallFailure(FileOp::Open, "open", data.hostPath_, EBADF);
     FilePlace place;
     if (base::DosResult walked =
-            WalkToPlaceFrom(data.dir_.Get(), data.dirPath_, dosName, PathStyle::Dos, "open", place);
+            WalkToPlaceFrom(data.dir_, data.dirPath_, dosName, PathStyle::Dos, "open", place);
         walked.Failed())
         return walked;
     hostPath_ = place.Path();

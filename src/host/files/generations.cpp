@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/sha256.h"
+#include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
@@ -249,15 +250,13 @@ base::DosResult ListGenerations(const std::string& programPath, std::vector<Gene
     found.clear();
     FilePlace program;
     if (base::DosResult walked = ProgramPlace(programPath, program); walked.Failed()) return walked;
-    const std::optional<std::vector<std::string>> listed =
-        listing == Listing::Now ? ListNames(program.dir.Get()) : DirectoryNames(program.dir.Get());
+    std::optional<NameListing> listedNow;
+    if (listing == Listing::Now) listedNow = ListNames(program.dir.Get());
+    const std::optional<NameListing>& listed =
+        listing == Listing::Now ? listedNow : DirectoryNames(program.dir.Get());
     if (!listed) return CallFailure(FileOp::Open, "list", program.dirPath, errno);
-    std::vector<std::string> names;
     const SiblingNameTest isManifest(program.dir.Get(), program.name, ManifestKind);
-    for (const std::string& name : *listed) {
-        if (isManifest(name)) names.push_back(name);
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : isManifest.In(*listed)) {
         Generation g;
         if (base::DosResult read = ReadManifest(program, name, g); read.Failed()) return read;
         found.push_back(std::move(g));

@@ -71,7 +71,7 @@ std::vector<JournalEntry> ReplacementSet::JournalEntries(const std::vector<std::
         const FilePlace& place = e.file->Place();
         JournalEntry j;
         struct stat dirSt {};
-        if (System().Fstat(place.dir.Get(), &dirSt) == 0) {
+        if (place.dir.Status(dirSt) == 0) {
             j.dirDevice = dirSt.st_dev;
             j.dirInode = dirSt.st_ino;
         }

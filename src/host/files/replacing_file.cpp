@@ -171,7 +171,7 @@ base::DosResult ReplacingFile::InspectPlace() {
         mode_ = 0666 & ~CurrentUmask();
     }
     struct stat dirSt;
-    if (System().Fstat(place_.dir.Get(), &dirSt) != 0) return FailErrno(FileOp::Create, "create");
+    if (place_.dir.Status(dirSt) != 0) return FailErrno(FileOp::Create, "create");
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.
     const uid_t user = ::geteuid();

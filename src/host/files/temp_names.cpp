@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "base/sha256.h"
+#include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
 #include "host/files/trusted_walk.h"
@@ -100,13 +101,21 @@ bool SiblingNameTest::operator()(std::string_view name) const {
     return HasSiblingForm(name, prefix_, kind_);
 }
 
+std::vector<std::string> SiblingNameTest::In(const NameListing& names) const {
+    std::vector<std::string> found;
+    for (const std::string_view name :
+         names.Beginning(prefix_, prefix_.size() + RandomLength + 1 + kind_.size())) {
+        if ((*this)(name)) found.emplace_back(name);
+    }
+    return found;
+}
+
 void RemoveStaleTempFiles(int dirFd, const SiblingNameTest& isTemp) {
     // The names as a run lists them once: a stale file was there before the run began.
-    const std::optional<std::vector<std::string>>& names = DirectoryNames(dirFd);
+    const std::optional<NameListing>& names = DirectoryNames(dirFd);
     if (!names) return;
     const time_t now = ::time(nullptr);
-    for (const std::string& name : *names) {
-        if (!isTemp(name)) continue;
+    for (const std::string& name : isTemp.In(*names)) {
         // Looked at first, so that nothing but a regular file is ever opened.
         struct stat looked;
         if (System().Fstatat(dirFd, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -20,8 +20,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/dos_result.h"
+#include "host/files/directory_names.h"
 
 namespace host {
 
@@ -43,6 +45,8 @@ class SiblingNameTest {
   public:
     SiblingNameTest(int dirFd, std::string_view target, std::string_view kind);
     bool operator()(std::string_view name) const;
+    // The names of the form in a listing of the directory, in the order it lists them.
+    std::vector<std::string> In(const NameListing& names) const;
     base::DosResult Make(std::string& name) const;
 
   private:

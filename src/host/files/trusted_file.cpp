@@ -72,7 +72,7 @@ std::string DirectoryOf(const FilePlace& place) {
 base::DosResult Enter(const FilePlace& here, const std::string& hereText, const std::string& name,
                       const std::string& shown, FilePlace& entered) {
     const base::DosResult walked =
-        WalkToPlaceFrom(here.dir.Get(), hereText, name + "/.", PathStyle::Host, "look at", entered);
+        WalkToPlaceFrom(here.dir, hereText, name + "/.", PathStyle::Host, "look at", entered);
     if (walked.Failed() && entered.refused) return walked;
     if (walked.Failed() || !entered.exists)
         return {DosPathNotFound, "cannot look at " + ShownPath(shown) + ": " +

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/files/trusted_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
-#include "host/files/dos_path.h"
 #include "host/files/file_failure.h"
 #include "host/system/system_calls.h"
 #include "host/system/users.h"
@@ -40,19 +39,32 @@ struct Step {
 struct SharedDirectory {
     FileDescriptor dir;
     std::string dirPath;
-    const std::optional<std::vector<std::string>>* names = nullptr;  // its listing, once made
+    const std::optional<NameListing>* names = nullptr;  // its listing, once made
 };
 
-// A directory by its device and inode.
-using DirectoryIdentity = std::pair<uint64_t, uint64_t>;
+int SharedStatus(int dirFd, struct stat& st);
 
 // What the walks of a run share while a SharedWalks lives: the directories, by the path that
-// led to them (see Walk::Key), and each directory's listing, by its identity.
+// led to them (see Walk::Key), and, of either style, by the absolute path they were first
+// reached at (links resolved); each directory's listing (host/files/directory_names.h), kept
+// by the identity that the directory's shared status gives.
 struct SharedState {
+    SharedDirectory root;  // once a walk has opened it
     std::map<std::string, SharedDirectory> directories;
-    std::map<DirectoryIdentity, std::optional<std::vector<std::string>>> listings;
+    std::map<std::string, SharedDirectory*> reached;
+    SharedListings listings{SharedStatus};
 };
 SharedState* shared = nullptr;
+
+// The status of the directory dirFd: taken once, where it is a directory the walks share
+// (whose descriptor the share holds open, so its number names no other).
+int SharedStatus(int dirFd, struct stat& st) {
+    if (shared->root.dir.Valid() && shared->root.dir.Get() == dirFd) return shared->root.dir.Status(st);
+    for (const auto& [key, directory] : shared->directories) {
+        if (directory.dir.Get() == dirFd) return directory.dir.Status(st);
+    }
+    return System().Fstat(dirFd, &st);
+}
 
 struct ForeignLink {
     uid_t owner;
@@ -101,63 +113,14 @@ std::string UserWords(uid_t uid) {
     return name ? *name + " (" + number + ")" : number;
 }
 
-std::optional<std::vector<std::string>> ListNames(int dirFd) {
-    const int fd = System().Openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    // The listing's own descriptor is let go directly: nothing was written through it.
-    const struct Closed {
-        int fd;
-        ~Closed() {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-        }
-    } listed{fd};
-    std::vector<std::string> names;
-    alignas(dirent64) char buffer[32768];
-    for (;;) {
-        const ssize_t got = System().Getdents(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return names;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-            at += entry->d_reclen;
-        }
-    }
-}
-
-const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd) {
-    static thread_local std::optional<std::vector<std::string>> unshared;
-    struct stat st;
-    if (shared == nullptr || System().Fstat(dirFd, &st) != 0) {
-        unshared = ListNames(dirFd);
-        return unshared;
-    }
-    const DirectoryIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    const auto [it, added] = shared->listings.try_emplace(identity);
-    if (added) it->second = ListNames(dirFd);
-    return it->second;
-}
-
 namespace {
 
-// The names of a listing that match name regardless of case, sorted.
-std::vector<std::string> CaseMatches(const std::vector<std::string>& names, std::string_view name) {
-    std::vector<std::string> matches;
-    for (const std::string& n : names) {
-        if (SameIgnoringCase(n, name)) matches.push_back(n);
-    }
-    std::sort(matches.begin(), matches.end());
-    return matches;
-}
-
-std::string ListWords(const std::vector<std::string>& names) {
+std::string ListWords(const std::vector<std::string_view>& names) {
     std::string text;
-    for (const std::string& n : names)
-        text += (text.empty() ? "" : ", ") + n;
+    for (const std::string_view n : names) {
+        if (!text.empty()) text += ", ";
+        text += n;
+    }
     return text;
 }
 
@@ -186,19 +149,58 @@ bool NamesRemain(const std::deque<Step>& steps) {
 
 }  // namespace
 
+struct FileDescriptor::Closer {
+    explicit Closer(int held) : fd(held) {}
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+    ~Closer() {
+        if (fd >= 0) System().Close(fd);
+    }
+    int fd;
+    bool statusKnown = false;
+    struct stat status {};
+};
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) Reset(other.Release());
+    if (this != &other) {
+        Reset(std::exchange(other.fd_, -1));
+        shared_ = std::move(other.shared_);
+    }
     return *this;
 }
 
+FileDescriptor FileDescriptor::Share() const {
+    if (fd_ >= 0 && shared_ == nullptr) shared_ = std::make_shared<Closer>(fd_);
+    FileDescriptor other(fd_);
+    other.shared_ = shared_;
+    return other;
+}
+
+int FileDescriptor::Status(struct stat& st) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (shared_ == nullptr) shared_ = std::make_shared<Closer>(fd_);
+    if (!shared_->statusKnown) {
+        if (System().Fstat(fd_, &shared_->status) != 0) return -1;
+        shared_->statusKnown = true;
+    }
+    st = shared_->status;
+    return 0;
+}
+
 int FileDescriptor::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    if (shared_ != nullptr) shared_->fd = -1;  // held alone: its closer closes nothing now
+    shared_.reset();
+    return std::exchange(fd_, -1);
 }
 
 void FileDescriptor::Reset(int fd) {
-    if (fd_ >= 0) System().Close(fd_);
+    if (shared_ != nullptr)
+        shared_.reset();
+    else if (fd_ >= 0)
+        System().Close(fd_);
     fd_ = fd;
 }
 
@@ -214,8 +216,9 @@ namespace {
 class Walk {
   public:
     Walk(int startFd, const std::string& startPath, const std::string& path, PathStyle style,
-         const char* verb, FilePlace& place)
+         const char* verb, FilePlace& place, const FileDescriptor* startDir = nullptr)
         : startFd_(startFd),
+          startDir_(startDir),
           startPath_(startPath),
           path_(path),
           dos_(style == PathStyle::Dos),
@@ -238,6 +241,8 @@ class Walk {
     // Shares the directory reached, when the walk is at the component given of the path as
     // given and no link of another user led there.
     void Share();
+    // Goes on from the directory that name leads to where the run has reached it already.
+    bool GoOnFromReached(const std::string& name);
     base::DosResult Take(Step& step);
     base::DosResult EnterRoot();
     base::DosResult CheckLink(size_t check, bool last);
@@ -258,6 +263,7 @@ class Walk {
     }
 
     const int startFd_;
+    const FileDescriptor* const startDir_;  // the holder of startFd_, where the caller gave one
     const std::string& startPath_;
     const std::string& path_;
     const bool dos_;
@@ -298,8 +304,12 @@ base::DosResult Walk::Begin() {
         steps_.push_back({Step::Name, given_[i], dos_, 0, i});
     if (BeginShared()) return {};
     if (absolute_) return {};  // the walk's first step opens the root
-    Own(System().Openat(startFd_, ".", DirFlags, 0));
     dirPath_ = startPath_;
+    if (startDir_ != nullptr) {  // gone on from as it is, as from a shared directory
+        cur_ = startFd_;
+        return {};
+    }
+    Own(System().Openat(startFd_, ".", DirFlags, 0));
     if (!dir_.Valid()) return CallFailed(path_, errno);
     return {};
 }
@@ -322,9 +332,9 @@ bool Walk::BeginShared() {
     for (size_t count = given_.size() - (given_.empty() ? 0 : 1); count > 0; --count) {
         const auto it = shared->directories.find(Key(count));
         if (it == shared->directories.end()) continue;
-        const int fd = System().Openat(it->second.dir.Get(), ".", DirFlags, 0);
-        if (fd < 0) return false;
-        Own(fd);
+        // Goes on from the share's own descriptor, as a walk does once it has handed its over.
+        dir_.Reset();
+        cur_ = it->second.dir.Get();
         dirPath_ = it->second.dirPath;
         shared_ = &it->second;
         while (steps_.front().given != count - 1)
@@ -339,15 +349,41 @@ bool Walk::BeginShared() {
 // shared once the walk has met one. A directory held in the share stays the one that was
 // reached: a directory or link put in its place afterwards is never followed from it.
 void Walk::Share() {
-    if (shared == nullptr || startFd_ != AT_FDCWD || shared_ != nullptr || !foreign_.empty()) return;
+    if (shared == nullptr || startFd_ != AT_FDCWD || !foreign_.empty()) return;
     const Step& next = steps_.front();
     if (next.kind != Step::Name || next.given == Step::NotGiven || next.given == 0) return;
     const auto [it, added] = shared->directories.try_emplace(Key(next.given));
-    if (added) {  // the walk hands its directory over and goes on from the share's
-        it->second.dir = std::move(dir_);
-        it->second.dirPath = dirPath_;
+    if (!added) {
+        if (shared_ == nullptr) shared_ = &it->second;
+        return;
     }
-    shared_ = &it->second;
+    SharedDirectory& directory = it->second;
+    if (shared_ != nullptr) {  // a shared one, reached by another path: shared by this one too
+        directory.dir = shared_->dir.Share();
+        directory.dirPath = shared_->dirPath;
+        directory.names = shared_->names;
+    } else {  // the walk hands its directory over and goes on from the share's
+        directory.dir = std::move(dir_);
+        directory.dirPath = dirPath_;
+        if (dirPath_.starts_with('/')) shared->reached.try_emplace(dirPath_, &directory);
+    }
+    shared_ = &directory;
+}
+
+// A walk of either style that comes to a directory that one of the run has reached at the same
+// absolute path (links resolved) goes on from that one's descriptor: its looks, its descriptor
+// and its identity checks stand, while the names matched in it regardless of case are matched
+// in its listing as ever (twins refused there too).
+bool Walk::GoOnFromReached(const std::string& name) {
+    if (shared == nullptr || startFd_ != AT_FDCWD || !foreign_.empty()) return false;
+    const std::string path = Join(dirPath_, name);
+    const auto it = path.starts_with('/') ? shared->reached.find(path) : shared->reached.end();
+    if (it == shared->reached.end()) return false;
+    dir_.Reset();
+    cur_ = it->second->dir.Get();
+    dirPath_ = path;
+    shared_ = it->second;
+    return true;
 }
 
 base::DosResult Walk::Take(Step& step) {
@@ -359,9 +395,21 @@ base::DosResult Walk::Take(Step& step) {
 
 base::DosResult Walk::EnterRoot() {
     shared_ = nullptr;
-    Own(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     dirPath_ = "/";
+    const bool shares = shared != nullptr && startFd_ == AT_FDCWD && foreign_.empty();
+    if (shares && shared->root.dir.Valid()) {  // the root the run's walks share
+        dir_.Reset();
+        cur_ = shared->root.dir.Get();
+        shared_ = &shared->root;
+        return {};
+    }
+    Own(System().Openat(AT_FDCWD, "/", DirFlags, 0));
     if (!dir_.Valid()) return Failed("", errno);
+    if (shares) {
+        shared->root.dir = std::move(dir_);
+        shared->root.dirPath = dirPath_;
+        shared_ = &shared->root;
+    }
     return {};
 }
 
@@ -393,6 +441,7 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
     if (dos && name != "." && name != "..") {
         if (base::DosResult matched = MatchCase(name); matched.Failed()) return matched;
     }
+    if (!last && GoOnFromReached(name)) return {};
     struct stat st;
     if (System().Fstatat(cur_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return NothingAt(name, last, errno);
@@ -417,10 +466,9 @@ base::DosResult Walk::TakeName(std::string name, bool dos, bool last) {
 base::DosResult Walk::MatchCase(std::string& name) {
     // A directory's listing is the run's one listing of it, however the walk came there.
     if (shared_ != nullptr && shared_->names == nullptr) shared_->names = &DirectoryNames(cur_);
-    const std::optional<std::vector<std::string>>& names =
-        shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
+    const std::optional<NameListing>& names = shared_ != nullptr ? *shared_->names : DirectoryNames(cur_);
     if (!names) return {};
-    const std::vector<std::string> matches = CaseMatches(*names, name);
+    const std::vector<std::string_view> matches = names->CaseMatches(name);
     if (matches.size() > 1) {
         place_.refused = true;
         return FileFailure(DosAccessDenied, verb_, PathSoFar(dirPath_, name, steps_),
@@ -428,7 +476,7 @@ base::DosResult Walk::MatchCase(std::string& name) {
                                " holds more than one name for " + name + " (" + ListWords(matches) +
                                ") when case is not told apart; rename or remove all but one");
     }
-    if (matches.size() == 1) name = matches.front();
+    if (matches.size() == 1) name = std::string(matches.front());
     return {};
 }
 
@@ -484,18 +532,18 @@ base::DosResult Walk::End() {
     place_.dirPath = dirPath_;
     if (base::DosResult checked = CheckLinksToFinal(); checked.Failed()) return checked;
     place_.byOthersLink = !foreignToFinal_.empty();
-    // A directory the share holds is the walk's to hand on only as a descriptor of its own.
-    if (!dir_.Valid()) {
-        dir_.Reset(System().Openat(cur_, ".", DirFlags, 0));
-        if (!dir_.Valid()) return CallFailed(place_.Path(), errno);
-    }
-    place_.dir = std::move(dir_);
+    // A directory the share holds is handed on shared: the place holds it as long as it needs it.
+    if (dir_.Valid())
+        place_.dir = std::move(dir_);
+    else
+        place_.dir = shared_ != nullptr ? shared_->dir.Share() : startDir_->Share();
     return {};
 }
 
 // What the links of other users led to at the end must be their owner's: the file, or the
 // directory it would be made in.
 base::DosResult Walk::CheckLinksToFinal() {
+    if (foreignToFinal_.empty()) return {};
     uid_t finalOwner = place_.st.st_uid;
     std::string finalWords = "the file " + ShownPath(place_.Path());
     if (!place_.exists) {
@@ -521,9 +569,20 @@ SharedWalks::SharedWalks() {
 
 void SharedWalks::ForgetListings() {
     if (shared == nullptr) return;
+    shared->root.names = nullptr;
     for (auto& [key, directory] : shared->directories)
         directory.names = nullptr;
-    shared->listings.clear();
+    shared->listings.Forget();
+}
+
+FileDescriptor SharedWalks::DirectoryOf(dev_t device, ino_t inode) {
+    if (shared == nullptr) return {};
+    for (auto& [key, directory] : shared->directories) {
+        struct stat st;
+        if (directory.dir.Status(st) == 0 && st.st_dev == device && st.st_ino == inode)
+            return directory.dir.Share();
+    }
+    return {};
 }
 
 SharedWalks::~SharedWalks() {
@@ -539,6 +598,12 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place) {
     return Walk(startFd, startPath, path, style, verb, place).Run();
+}
+
+base::DosResult WalkToPlaceFrom(const FileDescriptor& start, const std::string& startPath,
+                                const std::string& path, PathStyle style, const char* verb,
+                                FilePlace& place) {
+    return Walk(start.Get(), startPath, path, style, verb, place, &start).Run();
 }
 
 const char* FileKindWords(mode_t mode) {
@@ -639,8 +704,7 @@ base::DosResult OpenOwnFile(FilePlace& walked, const std::string& path, PathStyl
                 return result;
         }
         FilePlace& place = attempt == 0 ? walked : again;
-        if (how != nullptr && (attempt > 0 || !how->dirKnown) &&
-            System().Fstat(place.dir.Get(), &outcome.dir) != 0)
+        if (how != nullptr && place.dir.Status(outcome.dir) != 0)
             return CallFailure(FileOp::Open, "open", place.Path(), errno);
         // As O_NOFOLLOW on the last component: a file of the run's own is never reached
         // through a link at its own name, not even the run's own link.

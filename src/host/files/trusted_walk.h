@@ -37,20 +37,23 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dos_result.h"
 
 namespace host {
 
-// A descriptor that is closed when it goes.
+// A descriptor that is closed when it goes; a shared one (Share) when its last holder goes.
 class FileDescriptor {
   public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), shared_(std::move(other.shared_)) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -58,13 +61,26 @@ class FileDescriptor {
 
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
-    // Hands the descriptor over; this one holds none.
+    // Another holder of the same descriptor, without a call: a directory that the walks of a
+    // run share, handed to each place found in it.
+    FileDescriptor Share() const;
+    // The status of what it holds (fstat), taken once for this descriptor and every holder
+    // that shares it: a directory's own status is taken once a run, not before every use. 0,
+    // or -1 with errno.
+    int Status(struct stat& st) const;
+    // Hands the descriptor over to the caller, who closes it (the other holders of a shared
+    // one then close nothing); this one holds none.
     int Release();
-    // Closes the descriptor held (its close's result is not wanted) and holds fd.
+    // Lets go of the descriptor held (closes it, its close's result not wanted, unless another
+    // holder shares it) and holds fd.
     void Reset(int fd = -1);
 
   private:
+    // What the holders of a shared descriptor share: it closes the descriptor, and keeps its
+    // status once taken.
+    struct Closer;
     int fd_ = -1;
+    mutable std::shared_ptr<Closer> shared_;  // made by Share, or by Status to keep what it took
 };
 
 enum class PathStyle {
@@ -99,6 +115,10 @@ base::DosResult WalkToPlace(const std::string& path, PathStyle style, const char
 // the current one, for a file found beside another.
 base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const std::string& path,
                                 PathStyle style, const char* verb, FilePlace& place);
+// The same begun in the directory that start holds (a place's, an open file's), which a walk
+// that ends there hands on shared (FileDescriptor::Share) instead of opening it again.
+base::DosResult WalkToPlaceFrom(const FileDescriptor& start, const std::string& startPath,
+                                const std::string& path, PathStyle style, const char* verb, FilePlace& place);
 
 // While one lives (a run makes one), the walks that begin at the current directory or at the
 // root share the directories they reach: each directory of a path is walked to once, held
@@ -106,9 +126,13 @@ base::DosResult WalkToPlaceFrom(int startFd, const std::string& startPath, const
 // path that shares a beginning with an earlier one starts at the deepest directory reached
 // already. No directory is shared that a link of another user led to (each walk checks those
 // on its own), and a shared directory stays the one first reached: a directory or a link put
-// in its place during the run is never followed from it. A name made or removed in a shared
-// directory during the run leaves its listing as it was: a name matched regardless of case
-// finds what it found before, or, where nothing matched, the name as written.
+// in its place during the run is never followed from it. A walk that ends in a shared
+// directory hands its place the share's descriptor (FileDescriptor::Share), so a later walk of
+// a path walked already makes only its look at the final name; a walk of either style that
+// comes to a directory another has reached at the same absolute path (links resolved) goes on
+// from that one's descriptor, and lists it where it matches a name regardless of case. A name made or removed
+// in a shared directory during the run leaves its listing as it was: a name matched regardless of case finds
+// what it found before, or, where nothing matched, the name as written.
 class SharedWalks {
   public:
     SharedWalks();
@@ -117,18 +141,14 @@ class SharedWalks {
     SharedWalks& operator=(const SharedWalks&) = delete;
     // Lists each shared directory anew when a name in it is next matched.
     void ForgetListings();
+    // A holder of the directory of this identity that the run's walks have reached and share,
+    // or none (nor without a SharedWalks): the repair of an interrupted run goes on from it
+    // instead of a walk of its own.
+    static FileDescriptor DirectoryOf(dev_t device, ino_t inode);
 
   private:
     bool owner_ = false;  // the outermost one, which ends the sharing
 };
-
-// The names in the directory dirFd, without . and ..; nothing when it cannot be read (only
-// searched).
-std::optional<std::vector<std::string>> ListNames(int dirFd);
-// The same, listed once a run while a SharedWalks lives (the listing is kept by the
-// directory's identity, and the walks' own matching uses it too), otherwise listed now; valid
-// until the next call or until the sharing ends.
-const std::optional<std::vector<std::string>>& DirectoryNames(int dirFd);
 
 // What a walk finds at a path, for a check before it is stored (the setup's path fields):
 // its directory missing, no file there, something that is not a regular file, or, for any
@@ -162,11 +182,9 @@ std::string UserWords(uid_t uid);
 // O_EXCL | O_NOFOLLOW through the directory's descriptor), the status of that directory, and
 // the file's own, seen on its descriptor after the open.
 // With directoryOwnerToo, a file of the directory's owner counts as the run's own as well.
-// With dirKnown, the caller has put the status of the directory of the place it hands in into
-// dir already (a second walk, when there is one, looks again).
+// The directory's status is the one its descriptor keeps (FileDescriptor::Status).
 struct OwnFileOpen {
     bool directoryOwnerToo = false;
-    bool dirKnown = false;
     bool created = false;
     struct stat dir {};
     struct stat file {};

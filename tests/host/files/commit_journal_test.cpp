@@ -273,6 +273,46 @@ TEST(CommitJournal, AnOutputChangedSinceTheCrashIsLeftAsItIsAndNamed) {
     EXPECT_FALSE(testing_support::PathExists(journalPath));
 }
 
+// The repair goes on from a directory the run has reached already where its identity is the
+// one the journal records, whatever its path is now, and walks to the others: the directory
+// moved away after the crash is repaired where the run reached it, and one made in its place
+// is not acted on, reached or not.
+TEST(CommitJournal, TheRepairGoesOnFromAReachedDirectoryOnlyOfTheRecordedIdentity) {
+    enum class Reached { Nothing, TheMovedOne, TheOneInItsPlace };
+    for (const Reached reached : {Reached::Nothing, Reached::TheMovedOne, Reached::TheOneInItsPlace}) {
+        SCOPED_TRACE(static_cast<int>(reached));
+        CrashBoard b;
+        const int status = b.CommitKilledAt(5, false);  // three outputs renamed, NEW.BBS not
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        const std::string moved = b.dir.File("moved");
+        ASSERT_EQ(::rename(b.board.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::mkdir(b.board.c_str(), 0755), 0);
+        host::SharedWalks walks;
+        if (reached != Reached::Nothing) {
+            // As the lock's walk to an output's directory reaches it.
+            host::FilePlace place;
+            const std::string output = (reached == Reached::TheMovedOne ? moved : b.board) + "/Out.Bbs";
+            ASSERT_EQ(host::WalkToPlace(output, host::PathStyle::Dos, "lock", place).code, 0);
+        }
+        const std::string journalPath = host::JournalPath(b.program);
+        std::vector<std::string> notes;
+        ASSERT_FALSE(host::RepairFromJournal(journalPath, host::LookForJournal(journalPath), notes).Failed());
+        // CONFIG.BBS, in the directory that stayed, is put back in every case.
+        EXPECT_EQ(ReadText(b.outputs[2].path), b.outputs[2].old);
+        const bool repaired = reached == Reached::TheMovedOne;
+        for (size_t i : {0u, 1u}) {
+            const std::string inMoved = moved + "/" + b.longName + std::to_string(i + 1);
+            EXPECT_EQ(ReadText(inMoved), repaired ? b.outputs[i].old : CrashBoard::NewBytes(b.outputs[i]));
+        }
+        size_t leftAlone = 0;
+        for (const std::string& note : notes)
+            leftAlone +=
+                note.find("its directory is not the one that run's journal recorded") != std::string::npos;
+        EXPECT_EQ(leftAlone, repaired ? 0u : 3u) << testing::PrintToString(notes);
+        EXPECT_EQ(ListDir(b.board), std::vector<std::string>{});
+    }
+}
+
 // The temporary files of as many outputs as a run has: a terminating signal removes all.
 TEST(CommitJournal, ASignalRemovesEveryPendingTemporaryFileHoweverMany) {
     TempDir dir;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "host/files/dos_file.h"
 #include "host/files/replacing_file.h"
 #include "host/system/system_calls.h"
+#include "support/system_faults.h"
 #include "support/test_support.h"
 
 namespace {
@@ -106,8 +108,18 @@ TEST(TrustedWalk, ALinkOrADirectorySwappedAfterTheCheckCannotRedirectTheReplacem
 // directory outside) is not followed: a later walk reaches the directory first reached.
 TEST(SharedWalks, ADirectoryOrLinkPutInPlaceOfASharedOneIsNotFollowed) {
     enum class Swap { Directory, RootsLink, OthersLink };
-    for (const Swap swap : {Swap::Directory, Swap::RootsLink, Swap::OthersLink}) {
-        SCOPED_TRACE(static_cast<int>(swap));
+    // The first walk of either style: a DOS-style walk goes on from a host-style one's directories.
+    const struct Case {
+        host::PathStyle first;
+        Swap swap;
+    } cases[] = {
+        {host::PathStyle::Dos, Swap::Directory},  {host::PathStyle::Dos, Swap::RootsLink},
+        {host::PathStyle::Dos, Swap::OthersLink}, {host::PathStyle::Host, Swap::Directory},
+        {host::PathStyle::Host, Swap::RootsLink}, {host::PathStyle::Host, Swap::OthersLink},
+    };
+    for (const auto& [first, swap] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(swap) << (first == host::PathStyle::Host ? " host" : ""));
         if (swap == Swap::OthersLink && ::geteuid() != 0) continue;  // needs root for the link's owner
         TempDir dir;
         ASSERT_EQ(::mkdir(dir.File("outside").c_str(), 0755), 0);
@@ -116,8 +128,7 @@ TEST(SharedWalks, ADirectoryOrLinkPutInPlaceOfASharedOneIsNotFollowed) {
         ASSERT_EQ(::mkdir(dir.File("board/sub").c_str(), 0755), 0);
         WriteText(dir.File("board/sub/OUT.BBS"), "old");
         host::SharedWalks walks;
-        ASSERT_EQ(host::LookAtPath(dir.File("board/sub/OUT.BBS"), host::PathStyle::Dos),
-                  host::PathFinding::Found);
+        ASSERT_EQ(host::LookAtPath(dir.File("board/sub/OUT.BBS"), first), host::PathFinding::Found);
         ASSERT_EQ(::rename(dir.File("board/sub").c_str(), dir.File("board/moved").c_str()), 0);
         if (swap == Swap::Directory) {
             ASSERT_EQ(::mkdir(dir.File("board/sub").c_str(), 0755), 0);
@@ -158,6 +169,105 @@ TEST(SharedWalks, ANameIsMatchedInTheRunsOneListingUntilItIsForgotten) {
         host::WalkToPlace(dir.File("Messages.Ra"), host::PathStyle::Dos, "open", again);
     EXPECT_EQ(relisted.code, host::DosAccessDenied) << relisted.note;
     EXPECT_NE(relisted.note.find("messages.ra"), std::string::npos) << relisted.note;
+}
+
+// A walk of a path walked already goes on from the place the first one found, held by the
+// share: it looks at the final name again, so what was put there meanwhile is judged as a walk
+// judges it, and the place keeps its directory open after the sharing has ended.
+TEST(SharedWalks, APathWalkedAgainLooksAtItsNameAgainAndItsPlaceOutlivesTheSharing) {
+    enum class Put { Nothing, Fifo, RootsLink, OthersLink };
+    const struct Case {
+        Put put;
+        int code;      // of the second walk
+        bool regular;  // what it found there is a regular file
+    } cases[] = {
+        {Put::Nothing, 0, true},
+        {Put::Fifo, 0, false},
+        {Put::RootsLink, 0, true},
+        {Put::OthersLink, host::DosAccessDenied, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.put));
+        if (c.put == Put::OthersLink && ::geteuid() != 0) continue;  // needs root for the link's owner
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("board").c_str(), 0755), 0);
+        WriteText(dir.File("board/OUT.BBS"), "old");
+        WriteText(dir.File("board/ROOTS.BBS"), "root's");
+        host::FilePlace first, again;
+        {
+            host::SharedWalks walks;
+            ASSERT_EQ(host::WalkToPlace(dir.File("board/OUT.BBS"), host::PathStyle::Dos, "open", first).code,
+                      0);
+            const std::string out = dir.File("board/OUT.BBS");
+            if (c.put != Put::Nothing) {
+                ASSERT_EQ(::unlink(out.c_str()), 0);
+            }
+            if (c.put == Put::Fifo) {
+                ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0);
+            }
+            if (c.put == Put::RootsLink || c.put == Put::OthersLink) {
+                ASSERT_EQ(::symlink("ROOTS.BBS", out.c_str()), 0);
+            }
+            if (c.put == Put::OthersLink) {
+                ASSERT_EQ(::lchown(out.c_str(), 65534, 65534), 0);
+            }
+            const base::DosResult walked =
+                host::WalkToPlace(dir.File("board/OUT.BBS"), host::PathStyle::Dos, "open", again);
+            EXPECT_EQ(walked.code, c.code) << walked.note;
+            EXPECT_EQ(again.refused, c.code != 0);
+            EXPECT_EQ(c.code == 0 && again.exists && S_ISREG(again.st.st_mode), c.regular);
+        }
+        if (c.code != 0) continue;
+        // The first place goes; the second still holds the directory the walks shared.
+        first = {};
+        struct stat st;
+        ASSERT_EQ(::fstatat(again.dir.Get(), again.name.c_str(), &st, AT_SYMLINK_NOFOLLOW), 0) << again.name;
+        EXPECT_EQ(again.name, c.put == Put::RootsLink ? "ROOTS.BBS" : "OUT.BBS");
+    }
+}
+
+// A DOS-style walk of the directories that a host-style walk has reached goes on from that
+// walk's descriptors: it opens and looks at no directory again, but lists each one it matches a
+// name in, so that twin names are refused there as ever, even where both walks name one of
+// them exactly.
+TEST(SharedWalks, ADosStyleWalkGoesOnFromTheHostStyleWalksDirectoriesAndStillRefusesTwins) {
+    const struct Case {
+        const char* what;
+        const char* twin;  // made beside, "" for none
+        int code;
+    } cases[] = {
+        {"no twins", "", 0},
+        {"a twin of a directory on the way", "BOARD", host::DosAccessDenied},
+        {"a twin of the file", "Board/out.bbs", host::DosAccessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("Board").c_str(), 0755), 0);
+        WriteText(dir.File("Board/keelswap"), "the program");
+        WriteText(dir.File("Board/OUT.BBS"), "old");
+        if (c.twin == std::string("BOARD")) {
+            ASSERT_EQ(::mkdir(dir.File(c.twin).c_str(), 0755), 0);
+        } else if (*c.twin != '\0') {
+            WriteText(dir.File(c.twin), "planted");
+        }
+        host::SharedWalks walks;
+        host::FilePlace program, out;
+        ASSERT_EQ(host::WalkToPlace(dir.File("Board/keelswap"), host::PathStyle::Host, "find", program).code,
+                  0);
+        const std::string board = dir.File("Board");
+        const int directories = 1 + static_cast<int>(std::count(board.begin(), board.end(), '/'));
+        testing_support::FaultySystem counting({testing_support::Call::Clock, 1, 0});
+        const base::DosResult walked =
+            host::WalkToPlace(dir.File("Board/out.bbs"), host::PathStyle::Dos, "open", out);
+        EXPECT_EQ(walked.code, c.code) << walked.note;
+        if (c.code != 0) continue;
+        EXPECT_EQ(out.name, "OUT.BBS");
+        EXPECT_EQ(out.dir.Get(), program.dir.Get());  // the one descriptor, shared
+        // Each directory's listing, and the one look at the file's name.
+        EXPECT_EQ(counting.Count(testing_support::Call::Openat), directories);
+        EXPECT_EQ(counting.Count(testing_support::Call::Fstatat), 1);
+    }
 }
 
 // A walk that another user's link led through shares nothing: each walk checks the link
