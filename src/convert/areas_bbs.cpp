@@ -22,6 +22,15 @@ constexpr const char* LineEnd = "\r\n";
 // The longest line: a base field of a mark and a path and its blank, the longest tag and the
 // blank after it, 200 links of "65535:65535/65535.65535 " and the line end.
 constexpr size_t LongestLine = 1 + LongestBasePath + 1 + LongestTag + 1 + MostLinks * 24 + 2;
+// The blanks that pad a field: the board's (at most 4) or the tag's (at most 21).
+constexpr std::array<char, 24> Blanks = [] {
+    std::array<char, 24> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
+// The copy may go past the field's end, inside the line's room: after the longest base path too.
+static_assert(Blanks.size() >= TagFieldWidth &&
+              1 + LongestBasePath + 1 + TagFieldWidth + Blanks.size() <= LongestLine);
 // Lines longer than this are cut by the most common reader of AREAS.BBS.
 constexpr size_t LongestReadLine = 254;
 
@@ -67,9 +76,10 @@ constexpr auto SmallNumbers = [] {
 }();
 
 // The digits of a 16-bit number. A small one writes a byte or two past its digits, which the
-// line's next bytes cover: it stays inside LongestLine, counted for five digits.
+// line's next bytes cover: it stays inside LongestLine, counted for five digits. The small
+// ones are the likely way: laid out straight, without a jump there and back.
 [[gnu::always_inline]] inline char* PutNumber(char* out, unsigned value) {
-    if (value < SmallNumbers.size()) {
+    if (value < SmallNumbers.size()) [[likely]] {
         const SmallNumber& s = SmallNumbers[value];
         std::memcpy(out, s.digits, sizeof s.digits);
         return out + s.length;
@@ -83,25 +93,47 @@ constexpr auto SmallNumbers = [] {
     return out + length;
 }
 
-// The length of the tag up to its zero (at most its field), a word at a time: the bytes
-// looked at all lie inside the record (the description follows the tag in every layout).
-size_t TagLength(const Area& area) {
+// The tag up to its zero (at most its field): its length, and the line feeds among those
+// bytes, a word at a time. The bytes looked at all lie inside the record (the description
+// follows the tag in every layout).
+struct TagText {
+    size_t length;
+    size_t lineFeeds;
+};
+TagText ScanTag(const Area& area) {
     const char* tag = area.Tag().data();
     const size_t size = area.Tag().size();
+    size_t lineFeeds = 0;
     for (size_t at = 0; at < size; at += 8) {
-        const uint64_t zeros = host::ZeroBytes(host::LoadLeWord(tag + at));
-        if (zeros != 0) return std::min(at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8, size);
+        const uint64_t word = host::LoadLeWord(tag + at);
+        const uint64_t zeros = host::ZeroBytes(word);
+        // The word's bytes that belong to the tag: those before its zero, inside its field.
+        const size_t in =
+            std::min(zeros != 0 ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : 8, size - at);
+        // Seldom any: counted only where there are.
+        const uint64_t feeds = host::ZeroBytes(word ^ host::EachByte('\n'));
+        if (feeds != 0) {
+            const uint64_t inTag = in == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * in)) - 1;
+            lineFeeds += static_cast<size_t>(__builtin_popcountll(feeds & inTag));
+        }
+        if (in < 8) return {at + in, lineFeeds};
     }
-    return size;
+    return {size, lineFeeds};
 }
 
 // Formats an area's line without its line end into out, which holds LongestLine bytes, and
-// returns its end. Written straight into one buffer: a large file formats millions of numbers.
-char* FormatAreasLine(const Area& area, char* out) {
+// returns its end; adds the line feeds that the line holds (those of its tag or base path,
+// the only bytes of it that are not the line's own) to lineFeeds. Written straight into one
+// buffer: a large file formats millions of numbers.
+char* FormatAreasLine(const Area& area, char* out, size_t& lineFeeds) {
     char* const start = out;
+    // A field is filled in one fixed-size copy of blanks (no field pads more than the tag's
+    // 21), written over by what follows it.
     const auto padTo = [&](size_t width) {
         const size_t used = static_cast<size_t>(out - start);
-        if (used < width) out = std::fill_n(out, width - used, ' ');
+        if (used >= width) return;
+        std::memcpy(out, Blanks.data(), Blanks.size());
+        out = start + width;
     };
     switch (area.InAreasBbs()) {
         case Area::Listed::ByBoard:
@@ -112,6 +144,8 @@ char* FormatAreasLine(const Area& area, char* out) {
             // base; a field of five characters or more is followed by one blank.
             if (area.PathMark() != '\0') *out++ = area.PathMark();
             out = std::copy(area.BasePath().begin(), area.BasePath().end(), out);
+            lineFeeds +=
+                static_cast<size_t>(std::count(area.BasePath().begin(), area.BasePath().end(), '\n'));
             if (out - start >= static_cast<ptrdiff_t>(BoardFieldWidth)) *out++ = ' ';
             break;
         default:
@@ -124,7 +158,9 @@ char* FormatAreasLine(const Area& area, char* out) {
     // from its tag on, the description after a shorter tag); what follows the tag's end is
     // written over.
     std::memcpy(out, area.Tag().data(), LongestTag);
-    out += TagLength(area);
+    const TagText tag = ScanTag(area);
+    out += tag.length;
+    lineFeeds += tag.lineFeeds;
     if (area.Layout() == ImailLayout::Record674) {
         padTo(BoardFieldWidth + TagFieldWidth);
     } else {
@@ -153,18 +189,6 @@ char* FormatAreasLine(const Area& area, char* out) {
     return out;
 }
 
-// The line feeds in bytes: found by memchr, which skips the long runs without one (a line
-// holds only its end's, unless a tag or a path holds one of its own).
-size_t LineFeeds(const char* from, const char* to) {
-    size_t count = 0;
-    while ((from = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(to - from)))) !=
-           nullptr) {
-        ++count;
-        ++from;
-    }
-    return count;
-}
-
 void WriteText(AreasBbsFile& file, std::string_view text) {
     file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
@@ -176,7 +200,8 @@ void WriteText(AreasBbsFile& file, std::string_view text) {
 void MakeAreasLine(const Area& area, std::string& line) {
     if (area.InAreasBbs() == Area::Listed::No) return line.clear();
     char text[LongestLine];
-    line.assign(text, FormatAreasLine(area, text));
+    size_t lineFeeds = 0;
+    line.assign(text, FormatAreasLine(area, text, lineFeeds));
 }
 
 void CompareAreasBbsInstead(AreasBbsFile& file) {
@@ -209,12 +234,13 @@ size_t WriteAreasLine(AreasBbsFile& file, const Area& area) {
     // Made straight into the new file's buffer, or, when comparing, into a line of its own.
     char line[LongestLine];
     char* const start = file.comparing ? line : file.out->Room(LongestLine);
-    char* end = FormatAreasLine(area, start);
+    // A tag may hold a line feed of its own: the count is that of the file's line feeds.
+    size_t lineFeeds = 1;  // the line end's
+    char* end = FormatAreasLine(area, start, lineFeeds);
     *end++ = '\r';
     *end++ = '\n';
     const auto size = static_cast<size_t>(end - start);
-    // A tag may hold a line feed of its own: the count is that of the file's line feeds.
-    file.compared.lines += LineFeeds(start, end);
+    file.compared.lines += lineFeeds;
     if (file.comparing) {
         Compare(file, std::string_view(start, size));
     } else {

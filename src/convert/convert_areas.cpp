@@ -204,8 +204,14 @@ void ConvertAreas(Conversion& run) {
         if (output->begin != nullptr) output->begin(run, *output);
     }
     if (run.Warnings != nullptr) run.Warnings->Expect(static_cast<size_t>(size / layout.recordSize));
-    // IMAIL.AR is read on a second thread while this one converts the areas read before.
-    host::RecordReader reader(file, layout.recordSize, host::RecordReader::Ahead::OnSecondThread);
+    // A large IMAIL.AR is read on a second thread while this one converts the areas read before.
+    const auto ahead = size >= host::RecordReader::AheadPaysFrom ? host::RecordReader::Ahead::OnSecondThread
+                                                                 : host::RecordReader::Ahead::No;
+    host::RecordReader reader(file, layout.recordSize, ahead);
+    // What the pass reads of every record: the boards' fields and the links in use after them
+    // (the first 14 to 16 of them).
+    constexpr size_t FirstLinks = 128;
+    reader.PrefetchFirstBytes(std::min(layout.recordSize, layout.boardFieldsSize + FirstLinks));
     const auto last = std::make_unique<LastAreaOfBoard>();
     size_t converted = 0;
     for (bool first = true;; first = false) {

@@ -84,13 +84,20 @@ uint64_t TagTwins::FoldedHash(std::string_view tag) {
 // folded by word arithmetic, a word with a byte of 80h or above goes byte by byte through the
 // case table.
 TagTwins::Key TagTwins::KeyOf(std::string_view tag) {
-    char bytes[64] = {};
-    // Every byte of the longest tag in the words read, each with its bit in lowered.
-    static_assert(LongestTag <= sizeof bytes);
-    std::memcpy(bytes, tag.data(), std::min(tag.size(), sizeof bytes));
+    const size_t size = tag.size();
     uint64_t h = 0xCBF29CE484222325ULL, lowered = 0;
-    for (size_t i = 0; i < tag.size(); i += 8) {
-        const uint64_t word = host::LoadLeWord(bytes + i);
+    for (size_t i = 0; i < size; i += 8) {
+        const size_t left = size - i;
+        uint64_t word = 0;
+        if (left >= 8) {
+            word = host::LoadLeWord(tag.data() + i);
+        } else if (size >= 8) {
+            // The word that ends with the tag, its bytes before these shifted out.
+            word = host::LoadLeWord(tag.data() + size - 8) >> (8 * (8 - left));
+        } else {
+            for (size_t k = 0; k < left; ++k)
+                word |= uint64_t{static_cast<uint8_t>(tag[k])} << (8 * k);
+        }
         uint64_t up = 0, low = 0;  // the word in upper case, and a bit for each byte folded
         if ((word & host::EachByte(0x80)) == 0) {
             // 80h in each byte from "a" to "z": at "a" or above, and not above "z".
@@ -100,7 +107,7 @@ TagTwins::Key TagTwins::KeyOf(std::string_view tag) {
             low = (lower * 0x0002040810204081ULL) >> 56;  // the high bits gathered, the first byte's lowest
         } else {
             for (unsigned k = 0; k < 8; ++k) {
-                const auto c = static_cast<uint8_t>(bytes[i + k]);
+                const auto c = static_cast<uint8_t>(word >> (8 * k));
                 const uint8_t u = base::UpCaseChar(c);
                 up |= uint64_t{u} << (8 * k);
                 low |= uint64_t{u != c} << k;

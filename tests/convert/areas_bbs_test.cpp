@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "convert/log_sink.h"
 #include "convert/output_run.h"
+#include "support/imail_fixtures.h"
 
 namespace {
 
+using convert::ImailLayout;
 using convert::NodeAddress;
 using output_test::AreaSpec;
 using output_test::MakeArea;
@@ -187,6 +190,58 @@ TEST(AreasBbsComparison, SameOnlyForExactlyTheOldBytes) {
         if (c.exists) {
             EXPECT_EQ(ReadText(run.File("AREAS.BBS")), c.old) << c.what;
         }
+    }
+}
+
+// The pass's count of lines is that of the file's line feeds: a tag or a base path may hold
+// one of its own, wherever it stands in the field (in any word of it, its last byte), and
+// only the bytes that the line takes count (not those after the tag's zero).
+TEST(AreasBbsComparison, LinesAreTheLineFeedsOfTheFileWhereverTagsHoldThem) {
+    namespace fx = testing_support;
+    const auto tag = [](std::string text) {
+        fx::FixtureArea a;
+        a.tag = std::move(text);
+        return a;
+    };
+    const auto jam = [](std::string path) {
+        fx::FixtureArea a;
+        a.tag = "JAM.AREA";
+        a.baseType = fx::JamBase | fx::Echomail;
+        a.path = std::move(path);
+        return a;
+    };
+    const struct {
+        const char* what;
+        ImailLayout layout;
+        fx::FixtureArea area;
+        size_t lineFeeds;  // of the area's line, its end's included
+    } cases[] = {
+        {"none", ImailLayout::Record674, tag("ECHO.TEST"), 1},
+        {"the first byte", ImailLayout::Record674, tag("\nECHO"), 2},
+        {"the ends of the first two words", ImailLayout::Record674, tag("ABCDEFG\nHIJKLMN\nOP"), 3},
+        {"every byte of a tag of 21", ImailLayout::Record674, tag(std::string(21, '\n')), 22},
+        {"the last byte of 21, no zero", ImailLayout::Record674, tag(std::string(20, 'T') + "\n"), 2},
+        {"after the zero", ImailLayout::Record674, tag(std::string("AB\0\n\n", 5)), 1},
+        {"a later tag's last byte of 51", ImailLayout::Revision5, tag(std::string(50, 'T') + "\n"), 2},
+        {"a later tag's bytes after its zero", ImailLayout::Revision4,
+         tag(std::string("T\0", 2) + std::string(40, '\n')), 1},
+        {"a base path's", ImailLayout::Revision5, jam("/bbs/jam/\n/one\n"), 3},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> record = fx::ImailRecord(c.layout, c.area);
+        const convert::Area area = convert::Area::Read(c.layout, record.data());
+        std::string line;
+        convert::MakeAreasLine(area, line);
+        ASSERT_EQ(static_cast<size_t>(std::count(line.begin(), line.end(), '\n')) + 1, c.lineFeeds) << c.what;
+
+        OutputRun run(output_test::AreasBbs);
+        KeptLog log;
+        convert::AreasBbsFile file;
+        convert::CompareAreasBbsInstead(file);
+        convert::StartAreasBbs(file, run.settings.AreasBbsPath.Get(), log);
+        convert::WriteAreasLine(file, area);
+        convert::CloseAreasBbs(file);
+        EXPECT_EQ(file.compared.lines, 2 + c.lineFeeds) << c.what;
     }
 }
 

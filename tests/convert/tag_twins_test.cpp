@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,34 @@ std::vector<std::string> Among(std::vector<std::string> tags) {
     for (size_t i = 1; i < tags.size(); ++i)
         all.push_back(tags[i]);
     return all;
+}
+
+// A key of a tag of every length (a word at a time, the last one short): a bit for each
+// lower-case byte where it stands, and the hash of the tag in upper case; a byte changed
+// anywhere changes the hash.
+TEST(TagTwins, TheKeyOfATagOfEveryLengthHoldsEachOfItsBytes) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t size = 1; size <= convert::LongestTag; ++size) {
+        SCOPED_TRACE(size);
+        std::string tag, upper;
+        uint64_t lowered = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const bool low = i % 3 != 1;
+            const char c = i % 5 == 4 ? '.' : letters[(i * 7) % 26];
+            tag += low ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (low && c != '.') lowered |= uint64_t{1} << i;
+        }
+        const TagTwins::Key key = TagTwins::KeyOf(tag);
+        EXPECT_EQ(key.lowered, lowered);
+        EXPECT_EQ(key.folded, TagTwins::KeyOf(upper).folded);
+        EXPECT_EQ(TagTwins::KeyOf(upper).lowered, 0u);
+        for (size_t i = 0; i < size; ++i) {
+            std::string other = upper;
+            other[i] = '#';
+            EXPECT_NE(TagTwins::KeyOf(other).folded, key.folded) << "byte " << i;
+        }
+    }
 }
 
 const struct TagCase {

@@ -152,28 +152,44 @@ size_t AsciiRun16(const char* in, char* out) {
 }
 #endif
 
+// A byte that is not shown as itself: null where the console acts on it (with StopAtControl),
+// else its UTF-8 form through the table, and the place after it.
+template <bool StopAtControl>
+char* PutOther(uint8_t c, char* out) {
+    if (StopAtControl && IsConsoleControl(c)) return nullptr;
+    const Utf8Form& f = Forms[c];
+    std::memcpy(out, f.bytes, 4);
+    return out + f.size;
+}
+
 // The conversion, or (with StopAtControl) null at the first character a console acts on.
-// Runs of ASCII go eight bytes at a time; the other bytes one by one through the table.
+// Runs of ASCII go sixteen (SSE2) or eight bytes at a time; the other bytes one by one
+// through the table.
 template <bool StopAtControl>
 char* Convert(std::string_view text, char* out) {
     const char* in = text.data();
     const char* const end = in + text.size();
+#if defined(__SSE2__)
+    // While sixteen bytes are left, in a loop of their own: the log's lines of a large run.
+    while (end - in >= 16) {
+        const size_t run = AsciiRun16(in, out);  // room: the 16 bytes left need 49
+        in += run;
+        out += run;
+        if (run == 16) continue;
+        out = PutOther<StopAtControl>(static_cast<uint8_t>(*in++), out);
+        if (StopAtControl && out == nullptr) return nullptr;
+    }
+#endif
     while (in != end) {
         const auto left = static_cast<size_t>(end - in);
         size_t run = 0;
         size_t looked = 0;  // the bytes the word tests looked at
-#if defined(__SSE2__)
-        if (left >= 16) {
-            run = AsciiRun16(in, out);  // room: the 16 bytes left need 49
-            looked = 16;
-        }
-#endif
-        if (looked == 0 && left >= 8) {
+        if (left >= 8) {
             const AsciiWord w = LookAt(in);
             StoreLeWord(out, w.shown);  // room: the 8 bytes left need 25
             run = RunOf(w.other, 8);
             looked = 8;
-        } else if (looked == 0 && text.size() >= 8 && left >= 3) {
+        } else if (text.size() >= 8 && left >= 3) {
             // The last bytes: the word that ends with them, whose first bytes were done
             // already (a mark there may mark the later ones too, which only costs time).
             const unsigned done = 8 * static_cast<unsigned>(8 - left);
@@ -185,11 +201,8 @@ char* Convert(std::string_view text, char* out) {
         in += run;
         out += run;
         if (run == looked && looked != 0) continue;
-        const auto c = static_cast<uint8_t>(*in++);
-        if (StopAtControl && IsConsoleControl(c)) return nullptr;
-        const Utf8Form& f = Forms[c];
-        std::memcpy(out, f.bytes, 4);
-        out += f.size;
+        out = PutOther<StopAtControl>(static_cast<uint8_t>(*in++), out);
+        if (StopAtControl && out == nullptr) return nullptr;
     }
     return out;
 }

@@ -139,6 +139,9 @@ base::DosResult LookAtOldFile(const std::string& dosPath, OldFile& found, DosFil
 class RecordReader {
   public:
     enum class Ahead { No, OnSecondThread };
+    // The least file worth a second thread: a smaller one is read here in about the time the
+    // thread and its buffers take to be made (64 blocks of the reader's 64 KiB).
+    static constexpr uint64_t AheadPaysFrom = uint64_t{64} << 16;
     RecordReader(DosFile& file, size_t recordSize, Ahead ahead = Ahead::No);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
@@ -157,10 +160,21 @@ class RecordReader {
         record = data_ + begin_;
         begin_ += recordSize_;
         ++recordsRead_;
+        // Written out here: the calls of a function that only prefetches are dropped by the
+        // compiler, which takes it for one without effect.
+        if (end_ - begin_ >= recordSize_)
+            for (size_t at = 0; at < prefetchBytes_; at += CacheLine)
+                __builtin_prefetch(data_ + begin_ + at);
         return {};
     }
+    // NextInPlace asks for the first bytes of the record after the one it gives (the fields
+    // that the caller reads), where the buffer holds it, so that they come into this core's
+    // cache while the caller works on the one before: with a read ahead they were copied in on
+    // another core, and a large file waited for them record by record.
+    void PrefetchFirstBytes(size_t bytes) { prefetchBytes_ = bytes; }
 
   private:
+    static constexpr size_t CacheLine = 64;
     base::DosResult Fill();
     base::DosResult NextAfterFill(const uint8_t*& record);
     DosFile& file_;
@@ -173,6 +187,7 @@ class RecordReader {
     size_t end_ = 0;
     bool eof_ = false;
     uint64_t recordsRead_ = 0;
+    size_t prefetchBytes_ = 0;
 };
 
 // True when no write permission bit is set (the DOS read-only attribute).
