@@ -284,20 +284,26 @@ base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
 
 DosFile::SharedLock DosFile::WaitForSharedLock(int waitSeconds) {
     if (!fd_.Valid()) return {};
+    // The file's status, which names it to the holder's lookup and the message, is asked only
+    // once the lock is not had at once.
     struct stat st;
-    const bool known = System().Fstat(fd_.Get(), &st) == 0;
+    std::optional<bool> known;
+    const auto status = [&] {
+        if (!known) known = System().Fstat(fd_.Get(), &st) == 0;
+        return *known;
+    };
     // The holder is asked again at each try: a stranger may take the lock when the mail
     // program's script lets it go.
     std::optional<LockHolderFound> stranger;
     const auto passOver = [&] {
-        if (!known) return false;
+        if (!status()) return false;
         stranger = FindLockHolder(st.st_dev, st.st_ino);
         if (stranger && !stranger->StrangerTo(st)) stranger.reset();
         return stranger.has_value();
     };
     if (WaitForFlock(fd_.Get(), false, waitSeconds, passOver)) return {};
     if (stranger) return {SharedLock::Got::PassedOver, stranger->Words()};
-    if (!known) return {SharedLock::Got::NotHad, ShownPath(hostPath_) + " is locked"};
+    if (!status()) return {SharedLock::Got::NotHad, ShownPath(hostPath_) + " is locked"};
     return {SharedLock::Got::NotHad, LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds)};
 }
 
