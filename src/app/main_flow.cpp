@@ -23,6 +23,7 @@
 #include "host/console/text_console.h"
 #include "host/files/commit_journal.h"
 #include "host/files/dos_file.h"
+#include "host/files/temp_names.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/program_env.h"
 #include "host/system/signals.h"
@@ -86,6 +87,8 @@ void StartupDefaults(Run& run) {
 }
 
 int RunConversion(Run& run, const Arguments& args, RunOutcome& outcome) {
+    // The names the run makes beside its files take their random bytes from one draw.
+    const host::RandomNameBytes names;
     const convert::BoardSettings& cfg = run.settings;
     convert::Conversion& conversion = run.conversion;
     StartupDefaults(run);

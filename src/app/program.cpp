@@ -71,7 +71,7 @@ std::unique_ptr<host::Backend> PlainOutput(int* outputError) {
 bool ChooseBackend(bool setup, bool firstRun, const host::FoundTerminal& terminal, RunLog& log,
                    int* outputError, std::unique_ptr<host::Backend>& backend) {
     if (!terminal.HasTerminal()) {
-        if (setup && terminal.inputIsTerminal) {
+        if (setup && host::StartedInTerminal()) {
             TellLines(log, {"keelswap: standard output is redirected (to a file or a pipe), but the setup",
                             std::string("screens are drawn on it: start keelswap") + (firstRun ? "" : " /C") +
                                 " without redirecting it."});

@@ -201,7 +201,7 @@ RunCalls CountARun(const std::string& below) {
 TEST(FileReach, ARunAtOneAreaMakesABoundedNumberOfCallsAndFewMoreADirectoryDeeper) {
     // The run's own calls through the table (strace counts the loader's, the memory's and the
     // signals' besides), for a board right below / and for each directory more.
-    constexpr int MostCallsBelowTheRoot = 150;
+    constexpr int MostCallsBelowTheRoot = 141;
     constexpr int MostMoreADirectoryDeeper = 5;
     for (const char* below : {"", "board", "bbs/board"}) {
         SCOPED_TRACE(below);

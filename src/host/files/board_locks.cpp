@@ -17,6 +17,7 @@
 #include "host/files/trusted_walk.h"
 #include "host/system/clock.h"
 #include "host/system/kernel_files.h"
+#include "host/system/process_attributes.h"
 #include "host/system/stop_point.h"
 #include "host/system/system_calls.h"
 
@@ -72,14 +73,14 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     // anyway: the board user's own, or one a run as root made there and gave away.
     struct stat dirSt;
     if (place.dir.Status(dirSt) != 0) return CallFailure(FileOp::Open, "lock", hostPath, errno);
-    const bool asRoot = ::geteuid() == 0;
+    const bool asRoot = EffectiveUser() == 0;
     const auto ownedHere = [&](uid_t owner) {
         return TrustedOwner(owner) || (asRoot && owner == dirSt.st_uid);
     };
     if (place.exists && S_ISREG(place.st.st_mode) && !ownedHere(place.st.st_uid))
         return refuse("the lock file belongs to " + UserWords(place.st.st_uid) +
                       ", neither the run's user nor root (another user's run on this board?)");
-    if (place.exists && S_ISREG(place.st.st_mode) && place.st.st_uid != ::geteuid() && !asRoot &&
+    if (place.exists && S_ISREG(place.st.st_mode) && place.st.st_uid != EffectiveUser() && !asRoot &&
         System().Faccessat(place.dir.Get(), place.name.c_str(), R_OK, 0) != 0)
         return refuse(
             "the lock file belongs to root and this run's user cannot open it (a run as root made "
@@ -89,7 +90,9 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
     FileDescriptor file;
     OwnFileOpen how;
     how.directoryOwnerToo = asRoot;
-    if (base::DosResult opened = OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY, 0600, file, &how);
+    // Only ever locked: it stays non-blocking, which flock does not heed.
+    if (base::DosResult opened =
+            OpenOwnFile(place, hostPath, PathStyle::Host, O_RDONLY | O_NONBLOCK, 0600, file, &how);
         opened.Failed())
         return opened;
     struct stat st = how.file;
@@ -108,7 +111,7 @@ base::DosResult BoardLocks::Add(const std::string& hostPath, bool exclusive) {
         st.st_uid = how.dir.st_uid;
     }
     if ((st.st_mode & 077) != 0) {
-        if (st.st_uid != ::geteuid() && !(asRoot && st.st_uid == how.dir.st_uid))
+        if (st.st_uid != EffectiveUser() && !(asRoot && st.st_uid == how.dir.st_uid))
             return refuse("the lock file is root's and others may open it, so they could hold it");
         // The run's own: made private again.
         if (System().Fchmod(file.Get(), 0600) != 0)
@@ -193,7 +196,7 @@ std::string LockHolderFound::Words() const {
 }
 
 bool LockHolderFound::StrangerTo(const struct stat& st) const {
-    if (!user || *user == ::geteuid() || *user == 0 || *user == st.st_uid) return false;
+    if (!user || *user == EffectiveUser() || *user == 0 || *user == st.st_uid) return false;
     return std::find(groups.begin(), groups.end(), st.st_gid) == groups.end();
 }
 

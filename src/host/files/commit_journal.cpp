@@ -13,6 +13,7 @@
 #include "host/files/replacing_file.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/io_loops.h"
+#include "host/system/process_attributes.h"
 #include "host/system/system_calls.h"
 
 namespace host {
@@ -128,7 +129,7 @@ bool Is(const struct stat& st, dev_t device, ino_t inode) {
 
 // The refusal of a journal that this run may not act on.
 base::DosResult Refused(const std::string& journalPath, const std::string& what, uid_t owner) {
-    const bool own = owner == ::geteuid();
+    const bool own = owner == EffectiveUser();
     return FileFailureText(
         DosAccessDenied,
         "the commit journal " + ShownPath(journalPath) + " of an interrupted run " + what +
@@ -147,7 +148,7 @@ std::string JournalPath(const std::string& programHostPath) {
 base::DosResult WriteJournal(const std::string& journalPath, const std::vector<JournalEntry>& entries) {
     ReplacingFile file;
     if (base::DosResult begun = file.BeginHostPath(journalPath); begun.Failed()) return begun;
-    file.GiveOwnerAndMode(::geteuid(), ::getegid(), 0600);
+    file.GiveOwnerAndMode(EffectiveUser(), EffectiveGroup(), 0600);
     const std::string text = Text(entries);
     if (base::DosResult written = file.Write(text.data(), text.size()); written.Failed()) return written;
     return file.Commit();
@@ -156,7 +157,7 @@ base::DosResult WriteJournal(const std::string& journalPath, const std::vector<J
 void RemoveJournal(const std::string& journalPath) {
     FilePlace place;
     if (WalkToPlace(journalPath, PathStyle::Host, "remove", place).Failed() || !place.exists) return;
-    if (place.finalIsLink || !S_ISREG(place.st.st_mode) || place.st.st_uid != ::geteuid()) return;
+    if (place.finalIsLink || !S_ISREG(place.st.st_mode) || place.st.st_uid != EffectiveUser()) return;
     System().Unlinkat(place.dir.Get(), place.name.c_str(), 0);
 }
 
@@ -182,7 +183,7 @@ FoundJournal LookForJournal(const std::string& journalPath) {
     if (!S_ISREG(st.st_mode)) {
         found.refused = Refused(
             journalPath, std::string("is not a regular file (") + FileKindWords(st.st_mode) + ")", owner);
-    } else if (owner != ::geteuid()) {
+    } else if (owner != EffectiveUser()) {
         found.refused = Refused(journalPath, "is not this run's user's", owner);
     } else if (st.st_nlink != 1) {
         found.refused = Refused(journalPath,

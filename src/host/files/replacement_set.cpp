@@ -70,11 +70,8 @@ std::vector<JournalEntry> ReplacementSet::JournalEntries(const std::vector<std::
         if (!e.file->Changed()) continue;
         const FilePlace& place = e.file->Place();
         JournalEntry j;
-        struct stat dirSt {};
-        if (place.dir.Status(dirSt) == 0) {
-            j.dirDevice = dirSt.st_dev;
-            j.dirInode = dirSt.st_ino;
-        }
+        j.dirDevice = e.file->DirectorySeen().st_dev;
+        j.dirInode = e.file->DirectorySeen().st_ino;
         j.directory = ShownPath(place.dirPath.empty() ? "." : place.dirPath);
         j.target = place.name;
         j.oldLink = oldNames[i];
@@ -111,8 +108,10 @@ ReplacementSet::Outcome ReplacementSet::Commit(bool keep) {
         const Entry& e = entries_[i];
         if (!e.file->Changed() || !e.file->HadOldFile()) continue;
         const FilePlace& place = e.file->Place();
-        base::DosResult named = SiblingName(place.dir.Get(), place.name, OldKind, oldNames[i]);
-        if (!named.Failed() && keep) named = SiblingName(place.dir.Get(), place.name, KeptKind, keptNames[i]);
+        const struct stat* dir = &e.file->DirectorySeen();
+        base::DosResult named = SiblingName(place.dir.Get(), place.name, OldKind, oldNames[i], dir);
+        if (!named.Failed() && keep)
+            named = SiblingName(place.dir.Get(), place.name, KeptKind, keptNames[i], dir);
         if (named.Failed()) return Abandon({FileFailureText(named.code, named.note), e.place});
     }
     if (!journal_.empty()) {
@@ -172,14 +171,19 @@ ReplacementSet::Outcome ReplacementSet::Commit(bool keep) {
             each.file->Abort();
         return {installed, e.place};
     }
-    // Every file in place: the set goes forward. The directories are flushed, then the links
-    // go (or are kept), the journal last. A failure here is none of a file's save.
+    // Every file in place: the set goes forward. The directories are flushed, each once
+    // however many outputs it holds (by its identity: the entries hold descriptors of their
+    // own), then the links go (or are kept), the journal last. A failure here is none of a
+    // file's save.
     Outcome outcome;
+    std::vector<std::pair<dev_t, ino_t>> flushed;
     for (Entry& e : entries_) {
-        if (base::DosResult flushed = e.file->FlushDirectory();
-            flushed.Failed() && !outcome.result.Failed()) {
-            flushed.note += "; the new set is in place";
-            outcome.result = flushed;
+        const std::pair dir{e.file->DirectorySeen().st_dev, e.file->DirectorySeen().st_ino};
+        if (!e.file->Replaced() || std::find(flushed.begin(), flushed.end(), dir) != flushed.end()) continue;
+        flushed.push_back(dir);
+        if (base::DosResult failed = e.file->FlushDirectory(); failed.Failed() && !outcome.result.Failed()) {
+            failed.note += "; the new set is in place";
+            outcome.result = failed;
         }
     }
     for (Entry& e : entries_) {

@@ -17,6 +17,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
 #include "host/system/io_loops.h"
+#include "host/system/process_attributes.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
 
@@ -63,12 +64,6 @@ bool FlushDirectoryOf(int dirFd) {
 // Errors of an O_TMPFILE open that say the file system cannot make unnamed files.
 bool NoUnnamedFiles(int err) {
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-}
-
-unsigned CurrentUmask() {
-    const mode_t old = ::umask(0);
-    ::umask(old);
-    return old;
 }
 
 }  // namespace
@@ -168,13 +163,13 @@ base::DosResult ReplacingFile::InspectPlace() {
         group_ = st.st_gid;
         hasOwner_ = true;
     } else {
-        mode_ = 0666 & ~CurrentUmask();
+        mode_ = 0666 & ~FileCreationMask();
     }
-    struct stat dirSt;
-    if (place_.dir.Status(dirSt) != 0) return FailErrno(FileOp::Create, "create");
+    if (place_.dir.Status(dirSt_) != 0) return FailErrno(FileOp::Create, "create");
+    const struct stat& dirSt = dirSt_;
     // In a sticky directory (as /tmp) only the file's owner, the directory's owner or root may
     // rename over the file, however writable both are.
-    const uid_t user = ::geteuid();
+    const uid_t user = EffectiveUser();
     if (hasOwner_ && (dirSt.st_mode & S_ISVTX) != 0 && user != 0 && user != owner_ && user != dirSt.st_uid)
         return Fail(DosAccessDenied, "replace",
                     "the directory " + ShownPath(place_.dirPath.empty() ? "." : place_.dirPath) +
@@ -225,20 +220,36 @@ base::DosResult ReplacingFile::MakeTempFile(const SiblingNameTest& tempNames) {
         const int lock = System().Fcntl(unnamed, F_DUPFD_CLOEXEC, 0);
         if (lock < 0) return cannotMake(errno);
         FileDescriptor lockHolder(lock);
-        // The kernel's own name of the open file gives it a name in the directory.
-        // Without /proc the file is made under its name below.
-        const int ownFds = OwnDescriptors();
+        // The open file is given its name in the directory straight from its descriptor
+        // (AT_EMPTY_PATH): Linux allows that to root (the capability to search any directory)
+        // and, since 6.10, to the credentials that opened the file. Where the system refuses
+        // it (ENOENT), the name comes through the kernel's own name of the open file in
+        // /proc/self/fd; without /proc the file is made under its name below. Each file tries
+        // anew: nothing learnt here outlives the file.
+        bool fromDescriptor = true;
         const std::string self = std::to_string(unnamed);
-        for (int attempt = 0; ownFds >= 0 && attempt < Attempts; ++attempt) {
+        // 0 once temp_ names the file, else the errno.
+        const auto link = [&]() -> int {
+            if (fromDescriptor) {
+                if (System().Linkat(unnamed, "", dir, temp_.c_str(), AT_EMPTY_PATH) == 0) return 0;
+                if (errno != ENOENT) return errno;
+                fromDescriptor = false;
+            }
+            const int ownFds = OwnDescriptors();
+            if (ownFds < 0) return ENOENT;
+            return System().Linkat(ownFds, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                                     : errno;
+        };
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
             if (base::DosResult named = tempNames.Make(temp_); named.Failed())
                 return Fail(named.code, "replace", named.note);
-            if (System().Linkat(ownFds, self.c_str(), dir, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            const int err = link();
+            if (err == 0) {
                 Remember(dir, temp_);
                 fd_ = std::move(file);
                 lock_ = std::move(lockHolder);
                 return {};
             }
-            const int err = errno;
             temp_.clear();
             if (err == ENOENT) break;  // no /proc: the file is made under its name below
             if (err != EEXIST) return cannotMake(err);
@@ -274,9 +285,9 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
-    IgnoreSignal(SIGXFSZ);
+    IgnoreFileSizeLimitSignal();
     // The temporary files' names of the target, the directory's longest name asked once.
-    const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind);
+    const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind, &dirSt_);
     RemoveStaleTempFiles(place_.dir.Get(), tempNames);
     if (base::DosResult made = MakeTempFile(tempNames); made.Failed()) return made;
     // An old file that cannot be read here is simply taken as different.

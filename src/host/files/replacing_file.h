@@ -26,6 +26,7 @@
 // drops the temporary file and the old one keeps its inode and times (Changed() is false);
 // unless GiveOwnerAndMode asked for another owner, group or mode than the old file has.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -95,6 +96,8 @@ class ReplacingFile {
     const FilePlace& Place() const { return place_; }
     // Whether a file stood at the target when Begin looked.
     bool HadOldFile() const { return place_.exists; }
+    // After Begin: the status of the target's directory (Place().dir), as Begin saw it.
+    const struct stat& DirectorySeen() const { return dirSt_; }
     // After Begin: the new file gets this owner, group and mode instead of the old file's (a
     // kept file put back).
     void GiveOwnerAndMode(uid_t owner, gid_t group, unsigned mode) {
@@ -150,7 +153,8 @@ class ReplacingFile {
     std::string given_;   // the path as given (a link's, where one leads to target_)
     dev_t newDev_ = 0;    // after Finish: the new file
     ino_t newIno_ = 0;
-    std::string temp_;  // the temporary file's name in place_.dir
+    struct stat dirSt_ {};  // the directory of place_
+    std::string temp_;      // the temporary file's name in place_.dir
     BlockBuffer buffer_;
     char* room_ = nullptr;  // the bytes last given by Room
     FileDescriptor old_;    // the old file, read along while the new bytes are the same

@@ -2,12 +2,16 @@
 #include "host/files/temp_names.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <map>
+#include <utility>
 
 #include "base/sha256.h"
 #include "host/files/directory_names.h"
@@ -24,17 +28,27 @@ constexpr std::string_view Alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t RandomLength = 16;
 constexpr size_t CutHashLength = 12;
 
-size_t NameMax(int dirFd) {
+// The longest name in the directory dirFd; with seen (its status), kept for the directory
+// once the system has told it.
+size_t NameMax(int dirFd, const struct stat* seen) {
+    static std::map<std::pair<dev_t, ino_t>, size_t> known;
+    const std::pair<dev_t, ino_t> identity =
+        seen != nullptr ? std::pair{seen->st_dev, seen->st_ino} : std::pair<dev_t, ino_t>{};
+    if (seen != nullptr) {
+        if (const auto it = known.find(identity); it != known.end()) return it->second;
+    }
     const long most = ::fpathconf(dirFd, _PC_NAME_MAX);
-    return most > 0 ? static_cast<size_t>(most) : 255;
+    if (most <= 0) return 255;
+    if (seen != nullptr) known.emplace(identity, static_cast<size_t>(most));
+    return static_cast<size_t>(most);
 }
 
 // TARGET.keelswap- with TARGET cut so that the whole name of kind fits; a cut TARGET ends in
 // "~" and the first CutHashLength hexadecimal digits of the SHA-256 of the whole target name,
 // so that two long names that share their first bytes still make different names.
-std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
+std::string Prefix(int dirFd, std::string_view target, std::string_view kind, const struct stat* dirSeen) {
     const size_t fixed = Infix.size() + RandomLength + 1 + kind.size();
-    const size_t most = NameMax(dirFd);
+    const size_t most = NameMax(dirFd, dirSeen);
     const size_t room = most > fixed ? most - fixed : 0;
     if (target.size() <= room) return std::string(target) + std::string(Infix);
     const size_t mark = 1 + CutHashLength;
@@ -50,15 +64,18 @@ std::string Prefix(int dirFd, std::string_view target, std::string_view kind) {
 
 }  // namespace
 
-base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name) {
-    return SiblingNameTest(dirFd, target, kind).Make(name);
+base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name,
+                            const struct stat* dirSeen) {
+    return SiblingNameTest(dirFd, target, kind, dirSeen).Make(name);
 }
 
-base::DosResult SiblingNameTest::Make(std::string& name) const {
-    unsigned char random[RandomLength];
+namespace {
+
+// size bytes from the system's random source.
+base::DosResult Draw(unsigned char* bytes, size_t size) {
     size_t got = 0;
-    while (got < sizeof random) {
-        const ssize_t n = System().Getrandom(random + got, sizeof random - got, 0);
+    while (got < size) {
+        const ssize_t n = System().Getrandom(bytes + got, size - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             return FileFailureText(DosAccessDenied,
@@ -66,6 +83,56 @@ base::DosResult SiblingNameTest::Make(std::string& name) const {
         }
         got += static_cast<size_t>(n);
     }
+    return {};
+}
+
+// The bytes that the names take while a RandomNameBytes lives: bytes[at, end) are still to
+// be used.
+struct NameBytes {
+    bool shared = false;
+    unsigned char bytes[16 * RandomLength];
+    size_t at = sizeof bytes;
+    // The bytes not used yet go (a child made by fork draws its own).
+    void Wipe() {
+        std::memset(bytes, 0, sizeof bytes);
+        at = sizeof bytes;
+    }
+};
+NameBytes nameBytes;
+
+// RandomLength bytes for a name: from the run's draw while there is one, else drawn now.
+base::DosResult NameRandom(unsigned char (&random)[RandomLength]) {
+    if (!nameBytes.shared) return Draw(random, sizeof random);
+    if (sizeof nameBytes.bytes - nameBytes.at < sizeof random) {
+        nameBytes.Wipe();
+        if (base::DosResult drawn = Draw(nameBytes.bytes, sizeof nameBytes.bytes); drawn.Failed())
+            return drawn;
+        nameBytes.at = 0;
+    }
+    std::memcpy(random, nameBytes.bytes + nameBytes.at, sizeof random);
+    std::memset(nameBytes.bytes + nameBytes.at, 0, sizeof random);
+    nameBytes.at += sizeof random;
+    return {};
+}
+
+}  // namespace
+
+RandomNameBytes::RandomNameBytes() {
+    static const bool wipedAtFork = ::pthread_atfork(nullptr, nullptr, [] { nameBytes.Wipe(); }) == 0;
+    // Without a way to wipe them in a child, every name draws its own.
+    if (nameBytes.shared || !wipedAtFork) return;
+    nameBytes.shared = owner_ = true;
+}
+
+RandomNameBytes::~RandomNameBytes() {
+    if (!owner_) return;
+    nameBytes.Wipe();
+    nameBytes.shared = false;
+}
+
+base::DosResult SiblingNameTest::Make(std::string& name) const {
+    unsigned char random[RandomLength];
+    if (base::DosResult drawn = NameRandom(random); drawn.Failed()) return drawn;
     name = prefix_;
     for (unsigned char byte : random)
         name += Alphabet[byte % Alphabet.size()];
@@ -91,11 +158,12 @@ bool HasSiblingForm(std::string_view name, std::string_view prefix, std::string_
 }  // namespace
 
 bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind) {
-    return HasSiblingForm(name, Prefix(dirFd, target, kind), kind);
+    return HasSiblingForm(name, Prefix(dirFd, target, kind, nullptr), kind);
 }
 
-SiblingNameTest::SiblingNameTest(int dirFd, std::string_view target, std::string_view kind)
-    : prefix_(Prefix(dirFd, target, kind)), kind_(kind) {}
+SiblingNameTest::SiblingNameTest(int dirFd, std::string_view target, std::string_view kind,
+                                 const struct stat* dirSeen)
+    : prefix_(Prefix(dirFd, target, kind, dirSeen)), kind_(kind) {}
 
 bool SiblingNameTest::operator()(std::string_view name) const {
     return HasSiblingForm(name, prefix_, kind_);

@@ -18,6 +18,8 @@
 // temporary files of that target that nobody holds locked and that are older than
 // StaleAfterSeconds, whatever process made them (in another PID namespace too).
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +35,37 @@ inline constexpr std::string_view KeptKind = "bak";
 inline constexpr int StaleAfterSeconds = 10;
 
 // A fresh name beside target in the directory dirFd (for its NAME_MAX). Fails only when the
-// system gives no random bytes (5, "no random name can be had: REASON").
-base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name);
+// system gives no random bytes (5, "no random name can be had: REASON"). With dirSeen, the
+// directory's status as the caller saw it, the directory's longest name is asked once a
+// process for each directory (by its device and inode), else at every call.
+base::DosResult SiblingName(int dirFd, std::string_view target, std::string_view kind, std::string& name,
+                            const struct stat* dirSeen = nullptr);
+
+// While one lives (a run makes one), the names made take their random bytes from one draw
+// of the system's random source, 16 names' worth, each byte used once and then wiped, and
+// drawn again when they run out, instead of a draw for each name. A child made by fork
+// draws its own. Outside one, each name draws its own bytes.
+class RandomNameBytes {
+  public:
+    RandomNameBytes();
+    ~RandomNameBytes();
+    RandomNameBytes(const RandomNameBytes&) = delete;
+    RandomNameBytes& operator=(const RandomNameBytes&) = delete;
+
+  private:
+    bool owner_ = false;  // the outermost one, which ends the sharing
+};
 
 // Whether name is one that SiblingName makes for target and kind in the directory dirFd.
 bool IsSiblingName(int dirFd, std::string_view name, std::string_view target, std::string_view kind);
 
 // The same test for every name of a listing of the directory dirFd, and fresh names of the
-// form (as SiblingName): what the directory allows is asked once, when it is made.
+// form (as SiblingName): what the directory allows is asked once, when it is made (with
+// dirSeen, as SiblingName asks it).
 class SiblingNameTest {
   public:
-    SiblingNameTest(int dirFd, std::string_view target, std::string_view kind);
+    SiblingNameTest(int dirFd, std::string_view target, std::string_view kind,
+                    const struct stat* dirSeen = nullptr);
     bool operator()(std::string_view name) const;
     // The names of the form in a listing of the directory, in the order it lists them.
     std::vector<std::string> In(const NameListing& names) const;

@@ -14,6 +14,7 @@
 #include "host/files/file_failure.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/io_loops.h"
+#include "host/system/process_attributes.h"
 #include "host/system/program_env.h"
 #include "host/system/system_calls.h"
 #include "host/system/users.h"
@@ -214,7 +215,7 @@ DirectoryLook LookAtDirectory(const std::string& hostPath) {
 }
 
 uid_t RunUser() {
-    return ::geteuid();
+    return EffectiveUser();
 }
 
 std::string UserName(uid_t uid) {

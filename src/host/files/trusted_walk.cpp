@@ -15,6 +15,7 @@
 #include "host/files/directory_names.h"
 #include "host/files/dos_error.h"
 #include "host/files/file_failure.h"
+#include "host/system/process_attributes.h"
 #include "host/system/system_calls.h"
 #include "host/system/users.h"
 
@@ -104,7 +105,7 @@ std::vector<std::string> Components(std::string_view path, bool dos) {
 }  // namespace
 
 bool TrustedOwner(uid_t owner) {
-    return owner == 0 || owner == ::geteuid();
+    return owner == 0 || owner == EffectiveUser();
 }
 
 std::string UserWords(uid_t uid) {
@@ -665,8 +666,10 @@ base::DosResult OpenLookedAt(int dirFd, const std::string& name, const std::stri
         file.Reset();
         return NotRegularFile(path, st.st_mode);
     }
-    // The status flags asked for, without O_NONBLOCK (F_SETFL leaves the access mode alone).
-    if (System().Fcntl(fd, F_SETFL, accessFlags & ~O_NONBLOCK) != 0) {
+    // The status flags asked for, without O_NONBLOCK (F_SETFL leaves the access mode alone);
+    // a caller that asks for O_NONBLOCK itself keeps it, and the call is saved (a lock file,
+    // which is only ever locked: flock waits or not by LOCK_NB alone, whatever the flags).
+    if ((accessFlags & O_NONBLOCK) == 0 && System().Fcntl(fd, F_SETFL, accessFlags) != 0) {
         const int err = errno;
         file.Reset();
         return CallFailure(FileOp::Other, verb, path, err);

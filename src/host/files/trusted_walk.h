@@ -26,8 +26,8 @@
 // On top of the walk:
 // - OpenRegularFile: an existing regular file, looked at before it is opened (a device, FIFO
 //   or socket is never opened), opened with O_NONBLOCK | O_NOFOLLOW, confirmed on the
-//   descriptor and then made blocking again. Anything else is "not a regular file: PATH (a
-//   FIFO)", error 5.
+//   descriptor and then made blocking again, unless the caller asks for O_NONBLOCK itself (a
+//   file that is only locked). Anything else is "not a regular file: PATH (a FIFO)", error 5.
 // - OpenOwnFile: a file of the run's own (a lock file, a log file): created with the mode
 //   given, or, where one is there, opened when it is a regular file of the run's user or of
 //   root; refused with 5 otherwise, and whenever its own name is a symbolic link (links

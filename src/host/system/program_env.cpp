@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/system/process_attributes.h"
 #include "host/system/system_calls.h"
 
 namespace host {
@@ -22,7 +23,7 @@ int ProcessId() {
 }
 
 bool RunsAsRoot() {
-    return ::geteuid() == 0;
+    return EffectiveUser() == 0;
 }
 
 std::string CurrentDirectory() {

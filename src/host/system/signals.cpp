@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/system/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace host {
@@ -26,13 +29,14 @@ sigset_t TerminatingSet() {
     return set;
 }
 
-void Install(int sig, void (*handler)(int), int flags) {
+// Installs handler for sig; was (where given) gets the action it replaced.
+int Install(int sig, void (*handler)(int), int flags, struct sigaction* was = nullptr) {
     struct sigaction act {};
     act.sa_handler = handler;
     act.sa_mask = TerminatingSet();
     sigaddset(&act.sa_mask, SIGTSTP);
     act.sa_flags = flags;
-    ::sigaction(sig, &act, nullptr);
+    return ::sigaction(sig, &act, was);
 }
 
 [[noreturn]] void CleanUpAndDie(int sig) {
@@ -61,27 +65,32 @@ void OnTerminatingSignal(int sig) {
 }  // namespace
 
 void AddTerminatingCleanUp(CleanUp cleanUp, void* context) {
-    {
-        HeldTerminatingSignals held;
-        bool known = false;
-        for (const Registered& each : cleanUps)
-            known = known || (each.cleanUp == cleanUp && each.context == context);
-        if (!known) cleanUps.push_back({cleanUp, context});
-    }
+    HeldTerminatingSignals held;
+    bool known = false;
+    for (const Registered& each : cleanUps)
+        known = known || (each.cleanUp == cleanUp && each.context == context);
+    if (!known) cleanUps.push_back({cleanUp, context});
     // Again on each registration: the same handler, in case a test has put the default back.
     // A signal that is ignored stays so: the program ignores none of these itself, so it was
-    // ignored when the run started (nohup, a background job).
+    // ignored when the run started (nohup, a background job). The install hands back the
+    // action it replaced, and an ignored one is put back at once; a signal that comes between
+    // the two waits (held), and setting it to be ignored drops it.
     for (int sig : TerminatingSignals) {
         struct sigaction was {};
-        if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        Install(sig, OnTerminatingSignal, 0);
+        if (Install(sig, OnTerminatingSignal, 0, &was) == 0 && was.sa_handler == SIG_IGN)
+            ::sigaction(sig, &was, nullptr);
     }
 }
 
 void RemoveTerminatingCleanUp(CleanUp cleanUp, void* context) {
+    const auto same = [&](const Registered& each) {
+        return each.cleanUp == cleanUp && each.context == context;
+    };
+    // One that is not on the list changes nothing, and nothing is held for it: the list is
+    // changed by the run's main thread alone, so looking at it there needs no hold.
+    if (std::none_of(cleanUps.begin(), cleanUps.end(), same)) return;
     HeldTerminatingSignals held;
-    std::erase_if(cleanUps,
-                  [&](const Registered& each) { return each.cleanUp == cleanUp && each.context == context; });
+    std::erase_if(cleanUps, same);
 }
 
 void EndBySignal(int sig) {
@@ -119,6 +128,20 @@ void IgnoreSignal(int sig) {
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     ::sigaction(sig, &ign, nullptr);
+}
+
+namespace {
+
+std::atomic<bool> fileSizeLimitIgnored{false};
+
+}  // namespace
+
+void IgnoreFileSizeLimitSignal() {
+    // Set every time where a child could not be made to set it again.
+    static const bool once =
+        ::pthread_atfork(nullptr, nullptr, [] { fileSizeLimitIgnored.store(false); }) == 0;
+    if (once && fileSizeLimitIgnored.exchange(true)) return;
+    IgnoreSignal(SIGXFSZ);
 }
 
 namespace {

@@ -42,6 +42,11 @@ void InstallSignalHandler(int sig, void (*handler)(int), int flags = 0);
 void RestoreDefaultAction(int sig);
 // The signal is ignored from now on.
 void IgnoreSignal(int sig);
+// SIGXFSZ ignored from now on, so that a file-size limit comes back from write as a failure
+// instead of killing the process: set at the first call of a process, nothing at the later
+// ones (the program sets it nowhere else); a child made by fork sets it again, since its
+// maker may have put the default back for it.
+void IgnoreFileSizeLimitSignal();
 
 // While one lives, the terminating signals wait (the thread's mask), so that a step that
 // must not be cut in two (a temporary file made and registered for removal, the renames of

@@ -9,7 +9,6 @@ namespace host {
 
 struct FoundTerminal {
     bool outputIsTerminal = false;  // standard output is a terminal
-    bool inputIsTerminal = false;   // standard input or standard error is one (the run was started in one)
     // The terminal to read keys from and to put into raw mode: standard input when it is
     // the terminal, else the controlling terminal, opened here; -1 when there is none or
     // standard output is no terminal whose size can be read.
@@ -20,6 +19,9 @@ struct FoundTerminal {
 };
 
 FoundTerminal FindTerminal();
+// Whether standard input or standard error is a terminal (the run was started in one while
+// its output goes elsewhere): asked only where a message needs it, not by every run.
+bool StartedInTerminal();
 
 // A write to a closed pipe or terminal fails with an error instead of ending the program.
 void IgnoreBrokenPipe();

@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/files/replacement_set.h"
@@ -75,20 +77,27 @@ struct CrashBoard {
     }
     static std::string NewBytes(const Output& o) { return "new bytes of " + o.path; }
 
+    // The set of new files, each finished, with its journal beside the program; false where
+    // one could not be made.
+    bool MakeSet(host::ReplacementSet& set) const {
+        set.JournalAt(host::JournalPath(program));
+        for (const Output& o : outputs) {
+            auto file = std::make_unique<host::ReplacingFile>();
+            const std::string bytes = NewBytes(o);
+            if (file->BeginHostPath(o.path).Failed() || file->Write(bytes.data(), bytes.size()).Failed() ||
+                file->Finish().Failed())
+                return false;
+            set.Add(std::move(file), o.path, "Test");
+        }
+        return true;
+    }
+
     // In a child: the set of new files put in place, killed at the nth rename.
     int CommitKilledAt(int nth, bool after) const {
         const pid_t child = ::fork();
         if (child == 0) {
             host::ReplacementSet set;
-            set.JournalAt(host::JournalPath(program));
-            for (const Output& o : outputs) {
-                auto file = std::make_unique<host::ReplacingFile>();
-                const std::string bytes = NewBytes(o);
-                if (file->BeginHostPath(o.path).Failed() ||
-                    file->Write(bytes.data(), bytes.size()).Failed() || file->Finish().Failed())
-                    ::_exit(3);
-                set.Add(std::move(file), o.path, "Test");
-            }
+            if (!MakeSet(set)) ::_exit(3);
             KillAtRename kill(nth, after);
             ::_exit(set.Commit().result.Failed() ? 4 : 0);
         }
@@ -153,16 +162,67 @@ TEST(CommitJournal, AKillAtAnyStepOfTheCommitIsRepairedToExactlyTheOldSet) {
     }
 }
 
+// Counts the flushes of directories, by each directory's identity.
+class CountDirectoryFlushes : public host::SystemCalls {
+  public:
+    CountDirectoryFlushes() { host::UseSystemCalls(this); }
+    ~CountDirectoryFlushes() override { host::UseSystemCalls(nullptr); }
+    CountDirectoryFlushes(const CountDirectoryFlushes&) = delete;
+    CountDirectoryFlushes& operator=(const CountDirectoryFlushes&) = delete;
+    int Fsync(int fd) override {
+        struct stat st;
+        if (SystemCalls::Fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) ++flushes[{st.st_dev, st.st_ino}];
+        return SystemCalls::Fsync(fd);
+    }
+    std::map<std::pair<dev_t, ino_t>, int> flushes;
+};
+
+// After the renames each directory is flushed once, however many of the set's outputs it
+// holds: the board's three and the other's one; the journal's directory once, as the journal
+// is made.
+TEST(CommitJournal, ACommitFlushesEachDirectoryOfItsOutputsOnce) {
+    CrashBoard b;
+    host::ReplacementSet set;
+    ASSERT_TRUE(b.MakeSet(set));
+    std::map<std::pair<dev_t, ino_t>, int> flushes;
+    {
+        CountDirectoryFlushes counting;
+        ASSERT_FALSE(set.Commit().result.Failed());
+        flushes = counting.flushes;
+    }
+    for (const auto& o : b.outputs)
+        EXPECT_EQ(ReadText(o.path), CrashBoard::NewBytes(o));
+    const auto identity = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return std::pair{st.st_dev, st.st_ino};
+    };
+    const std::map<std::pair<dev_t, ino_t>, int> once = {
+        {identity(b.dir.Path()), 1}, {identity(b.board), 1}, {identity(b.other), 1}};
+    EXPECT_EQ(flushes, once);
+}
+
+// The same whether the directory's longest name is asked at every name or kept for the
+// directory (the second name made from what the first kept).
 TEST(CommitJournal, CutNamesOfTwoTargetsThatShareALongBeginningDiffer) {
     TempDir dir;
+    const struct stat here = [] {
+        struct stat st {};
+        EXPECT_EQ(::stat(".", &st), 0);
+        return st;
+    }();
     const std::string shared(250, 'L');
-    std::string first, second;
-    ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "1", "old", first).Failed());
-    ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "2", "old", second).Failed());
-    EXPECT_LE(first.size(), 255u);
-    EXPECT_TRUE(host::IsSiblingName(AT_FDCWD, first, shared + "1", "old"));
-    EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, first, shared + "2", "old"));
-    EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, second, shared + "1", "old"));
+    for (const struct stat* dirSeen : {static_cast<const struct stat*>(nullptr), &here}) {
+        SCOPED_TRACE(dirSeen != nullptr ? "kept for the directory" : "asked every time");
+        std::string first, second;
+        ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "1", "old", first, dirSeen).Failed());
+        ASSERT_FALSE(host::SiblingName(AT_FDCWD, shared + "2", "old", second, dirSeen).Failed());
+        EXPECT_LE(first.size(), 255u);
+        EXPECT_TRUE(host::IsSiblingName(AT_FDCWD, first, shared + "1", "old"));
+        EXPECT_TRUE(host::IsSiblingName(AT_FDCWD, second, shared + "2", "old"));
+        EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, first, shared + "2", "old"));
+        EXPECT_FALSE(host::IsSiblingName(AT_FDCWD, second, shared + "1", "old"));
+    }
 }
 
 // A journal that this run may not act on: 5, its path and its owner named, and the journal

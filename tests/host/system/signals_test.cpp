@@ -73,20 +73,74 @@ TEST(Signals, ATerminatingSignalRunsEveryCleanUpOnceLastRegisteredFirstAndTheRun
     }
 }
 
-TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
+// A clean-up taken off the list runs no more; taking off one that was never registered
+// changes nothing.
+TEST(Signals, ACleanUpTakenOffRunsNoMoreAndOneNeverRegisteredChangesNothing) {
     int status = 0;
     const std::string order = InChild(
         [] {
-            ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
             host::AddTerminatingCleanUp(CleanUp<'A'>);
-            ::raise(SIGHUP);
-            Report("-");
+            host::AddTerminatingCleanUp(CleanUp<'B'>);
+            host::AddTerminatingCleanUp(CleanUp<'C'>);
+            host::RemoveTerminatingCleanUp(CleanUp<'D'>);
+            host::RemoveTerminatingCleanUp(CleanUp<'B'>);
             ::raise(SIGTERM);
         },
         status);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(order, "-A");
+    EXPECT_EQ(order, "CA");
+}
+
+TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
+    // A hang-up that comes while the handlers are put in place (held, as it waits there)
+    // is dropped with the ignore, not handled once the hold ends.
+    for (const bool comesWhileRegistering : {false, true}) {
+        SCOPED_TRACE(comesWhileRegistering ? "a hang-up while registering" : "a hang-up after");
+        int status = 0;
+        const std::string order = InChild(
+            [comesWhileRegistering] {
+                ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+                {
+                    host::HeldTerminatingSignals held;
+                    if (comesWhileRegistering) ::raise(SIGHUP);
+                    host::AddTerminatingCleanUp(CleanUp<'A'>);
+                }
+                ::raise(SIGHUP);
+                Report("-");
+                ::raise(SIGTERM);
+            },
+            status);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(order, "-A");
+    }
+}
+
+// A file-size limit must come back from write as a failure: SIGXFSZ is ignored once a
+// process, and again in a forked child whose maker put the default back for it.
+TEST(Signals, TheFileSizeLimitSignalIsIgnoredInAProcessAndInAForkedChildOfIt) {
+    int status = 0;
+    const std::string order = InChild(
+        [] {
+            host::IgnoreFileSizeLimitSignal();
+            ::raise(SIGXFSZ);
+            Report("p");
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::signal(SIGXFSZ, SIG_DFL);
+                host::IgnoreFileSizeLimitSignal();
+                ::raise(SIGXFSZ);
+                Report("c");
+                ::_exit(0);
+            }
+            int childStatus = 0;
+            ::waitpid(child, &childStatus, 0);
+            Report(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 ? "w" : "x");
+        },
+        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(order, "pcw");
 }
 
 TEST(Signals, AHeldSignalWaitsAndIsTakenOrHandledWhenTheHoldEnds) {
