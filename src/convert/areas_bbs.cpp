@@ -189,6 +189,65 @@ char* FormatAreasLine(const Area& area, char* out, size_t& lineFeeds) {
     return out;
 }
 
+[[gnu::always_inline]] inline size_t NumberLength(unsigned value) {
+    if (value < SmallNumbers.size()) [[likely]]
+        return SmallNumbers[value].length;
+    return value < 10000 ? 4 : 5;
+}
+
+// The length of the line that FormatAreasLine makes, without making it, and its line feeds
+// added as there: a dry run that has found the old file different needs no more of a line
+// than that (its count of lines and the warning of a long line).
+size_t MeasureAreasLine(const Area& area, size_t& lineFeeds) {
+    size_t used = 0;
+    bool blankBefore = true;  // the field before the tag ends in a blank
+    switch (area.InAreasBbs()) {
+        case Area::Listed::ByBoard: {
+            const auto board = static_cast<unsigned>(area.Board());
+            used = NumberLength(board);
+            blankBefore = used < BoardFieldWidth;
+            break;
+        }
+        case Area::Listed::ByPath:
+            used = (area.PathMark() != '\0' ? 1 : 0) + area.BasePath().size();
+            lineFeeds +=
+                static_cast<size_t>(std::count(area.BasePath().begin(), area.BasePath().end(), '\n'));
+            if (used >= BoardFieldWidth) ++used;
+            break;
+        default:
+            used = 1;
+            break;
+    }
+    used = std::max(used, BoardFieldWidth);
+    const size_t tagAt = used;
+    const TagText tag = ScanTag(area);
+    used += tag.length;
+    lineFeeds += tag.lineFeeds;
+    if (tag.length > 0) blankBefore = area.Tag()[tag.length - 1] == ' ';
+    if (area.Layout() == ImailLayout::Record674) {
+        if (used < BoardFieldWidth + TagFieldWidth) {
+            used = BoardFieldWidth + TagFieldWidth;
+            blankBefore = true;
+        }
+    } else {
+        if (used < tagAt + TagFieldWidth) {
+            used = tagAt + TagFieldWidth;
+        } else if (!blankBefore) {
+            ++used;
+        }
+        blankBefore = true;
+    }
+    const LinkList slots = area.LinkSlots();
+    if (slots.count > 0 && slots[0].Zone != 0 && !blankBefore) ++used;
+    for (size_t i = 0; i < slots.count; ++i) {
+        const NodeAddress a = slots[i];
+        if (a.Zone == 0) break;
+        if (slots.Denied(i)) continue;
+        used += NumberLength(a.Zone) + NumberLength(a.Net) + NumberLength(a.Node) + NumberLength(a.Point) + 4;
+    }
+    return used;
+}
+
 void WriteText(AreasBbsFile& file, std::string_view text) {
     file.compared.lines += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (file.comparing) return Compare(file, text);
@@ -231,6 +290,12 @@ void StartAreasBbs(AreasBbsFile& file, const std::string& path, LogSink& log) {
 
 size_t WriteAreasLine(AreasBbsFile& file, const Area& area) {
     if (area.InAreasBbs() == Area::Listed::No) return 0;
+    if (file.comparing && !file.compared.same) {
+        size_t lineFeeds = 1;  // the line end's
+        const size_t length = MeasureAreasLine(area, lineFeeds);
+        file.compared.lines += lineFeeds;
+        return length;
+    }
     // Made straight into the new file's buffer, or, when comparing, into a line of its own.
     char line[LongestLine];
     char* const start = file.comparing ? line : file.out->Room(LongestLine);

@@ -43,36 +43,35 @@ void SortByGroup(std::vector<TagTwins::Key>& keys, std::vector<TagTwins::Key>& s
     }
 }
 
-// The keys in group order, one group at a time: the folded hashes of a group met with two
-// different sets of lower-case bits go to the suspects.
-class GroupScan {
-  public:
-    explicit GroupScan(std::vector<uint64_t>& suspects) : suspects_(suspects) {}
-    void Take(const TagTwins::Key& key) {
-        if (!seen_.empty() && GroupOf(key) != group_) End();
-        group_ = GroupOf(key);
-        for (Seen& s : seen_) {
-            if (s.folded != key.folded) continue;
-            s.twins = s.twins || s.lowered != key.lowered;
-            return;
+// The folded hashes of one group (keys of the same group, nearly always one) that are met
+// with two different sets of lower-case bits go to the suspects, each once.
+void TwinsInGroup(const TagTwins::Key* keys, size_t count, std::vector<uint64_t>& suspects) {
+    for (size_t a = 0; a < count; ++a) {
+        const uint64_t folded = keys[a].folded;
+        bool seen = false;  // an earlier key of the group has this hash: it was looked at
+        for (size_t b = 0; b < a && !seen; ++b)
+            seen = keys[b].folded == folded;
+        if (seen) continue;
+        for (size_t c = a + 1; c < count; ++c) {
+            if (keys[c].folded != folded || keys[c].lowered == keys[a].lowered) continue;
+            suspects.push_back(folded);
+            break;
         }
-        seen_.push_back({key.folded, key.lowered, false});
     }
-    void End() {
-        for (const Seen& s : seen_)
-            if (s.twins) suspects_.push_back(s.folded);
-        seen_.clear();
-    }
+}
 
-  private:
-    struct Seen {
-        uint64_t folded, lowered;
-        bool twins;
-    };
-    std::vector<uint64_t>& suspects_;
-    std::vector<Seen> seen_;  // the distinct folded hashes of the group, with the first bits of each
-    uint64_t group_ = 0;
-};
+// The keys in group order: only a group of more than one key is looked into.
+void ScanGroups(const std::vector<TagTwins::Key>& keys, std::vector<uint64_t>& suspects) {
+    const size_t count = keys.size();
+    for (size_t i = 0; i < count;) {
+        const uint64_t group = GroupOf(keys[i]);
+        size_t end = i + 1;
+        while (end < count && GroupOf(keys[end]) == group)
+            ++end;
+        if (end - i > 1) TwinsInGroup(keys.data() + i, end - i, suspects);
+        i = end;
+    }
+}
 
 }  // namespace
 
@@ -175,11 +174,9 @@ std::vector<uint32_t> TagTwins::InParts(std::vector<Key>& keys) const {
 
 std::vector<uint64_t> TagTwins::Suspects() {
     std::vector<uint64_t> suspects;
-    GroupScan scan(suspects);
     if (runs_.empty()) {
         SortByGroup(keys_, scratch_);
-        for (const Key& key : keys_)
-            scan.Take(key);
+        ScanGroups(keys_, suspects);
     } else {
         // The last batch goes to the file too; what the file did not take stays in memory.
         if (!keys_.empty() && !spillFailed_) SpillBatch();
@@ -188,7 +185,7 @@ std::vector<uint64_t> TagTwins::Suspects() {
         if (spillFailed_) kept.swap(keys_);
         const std::vector<uint32_t> keptStarts = InParts(kept);
         // One part at a time: its keys from every batch, sorted together, in the order of
-        // the parts.
+        // the parts. A group lies inside a part (the part is the top bits of the group).
         for (size_t p = 0; p + 1 < keptStarts.size(); ++p) {
             keys_.clear();
             for (const Run& run : runs_) {
@@ -202,11 +199,9 @@ std::vector<uint64_t> TagTwins::Suspects() {
             }
             keys_.insert(keys_.end(), kept.begin() + keptStarts[p], kept.begin() + keptStarts[p + 1]);
             SortByGroup(keys_, scratch_);
-            for (const Key& key : keys_)
-                scan.Take(key);
+            ScanGroups(keys_, suspects);
         }
     }
-    scan.End();
     std::sort(suspects.begin(), suspects.end());
     keys_ = {};
     scratch_ = {};

@@ -245,4 +245,79 @@ TEST(AreasBbsComparison, LinesAreTheLineFeedsOfTheFileWhereverTagsHoldThem) {
     }
 }
 
+// Once the comparison has found the old file different, a line is only measured: its length
+// (for the warning of a long line) and its line feeds must be those of the line as it is made,
+// for every field that the line's length depends on.
+TEST(AreasBbsComparison, AMeasuredLineIsAsLongAsTheMadeOne) {
+    namespace fx = testing_support;
+    const auto area = [](uint8_t board, std::string tag, std::vector<fx::FixtureLink> links = {}) {
+        fx::FixtureArea a;
+        a.board = board;
+        a.tag = std::move(tag);
+        a.links = std::move(links);
+        return a;
+    };
+    const auto based = [](uint8_t type, std::string path, std::string tag) {
+        fx::FixtureArea a;
+        a.tag = std::move(tag);
+        a.baseType = type;
+        a.path = std::move(path);
+        a.links = {{2, 5020, 1, 0}};
+        return a;
+    };
+    const std::vector<fx::FixtureLink> mixed = {
+        {9, 10, 99, 0}, {100, 999, 1000, 9999}, {10000, 65535, 1, 65535}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+    const std::vector<fx::FixtureLink> denied = {{1, 2, 3, 0, 0x08}, {1, 2, 4, 0}};
+    const struct {
+        const char* what;
+        ImailLayout layout;
+        fx::FixtureArea area;
+    } cases[] = {
+        {"board 7, no links", ImailLayout::Record674, area(7, "T")},
+        {"board 0, passed through", ImailLayout::Record674, area(0, "PASS")},
+        {"board 200, numbers of every length, list ended by zone 0", ImailLayout::Record674,
+         area(200, "ECHO", mixed)},
+        {"tag of 20", ImailLayout::Record674, area(1, std::string(20, 't'), {{1, 2, 3, 0}})},
+        {"tag of 21, a blank before the links", ImailLayout::Record674,
+         area(1, std::string(21, 't'), {{1, 2, 3, 0}})},
+        {"tag of 21 ending in a blank", ImailLayout::Record674,
+         area(1, std::string(20, 't') + " ", {{1, 2, 3, 0}})},
+        {"tag of 21 without links", ImailLayout::Record674, area(1, std::string(21, 't'))},
+        {"empty tag", ImailLayout::Record674, area(1, "", {{1, 2, 3, 0}})},
+        {"line feeds in the tag", ImailLayout::Record674, area(1, "A\nB\n", {{1, 2, 3, 0}})},
+        {"a later tag of 21", ImailLayout::Revision4, area(1, std::string(21, 't'), {{1, 2, 3, 0}})},
+        {"a later tag of 51", ImailLayout::Revision5, area(1, std::string(51, 't'), {{1, 2, 3, 0}})},
+        {"a later tag of 51 ending in a blank", ImailLayout::Revision5,
+         area(1, std::string(50, 't') + " ", {{1, 2, 3, 0}})},
+        {"a denied link", ImailLayout::Revision5, area(1, "ECHO", denied)},
+        {"a short JAM path", ImailLayout::Revision5, based(fx::JamBase | fx::Echomail, "/j", "JAM")},
+        {"a long Squish path", ImailLayout::Revision5,
+         based(fx::SquishBase | fx::Echomail, "/bbs/squish/" + std::string(60, 'p'), "SQ")},
+        {"a path of four, no mark", ImailLayout::Revision4, based(fx::MsgBase | fx::Echomail, "/m/a", "MSG")},
+        {"a path holding a line feed", ImailLayout::Revision5,
+         based(fx::JamBase | fx::Echomail, "/a\nb", "J")},
+        {"a Hudson area of a later layout", ImailLayout::Revision5, area(12, "HUDSON", mixed)},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> record = fx::ImailRecord(c.layout, c.area);
+        const convert::Area made = convert::Area::Read(c.layout, record.data());
+        std::string line;
+        convert::MakeAreasLine(made, line);
+        const size_t lines = 2 + static_cast<size_t>(std::count(line.begin(), line.end(), '\n')) + 1;
+        // The old file the same (the line made and compared) and one other from its first byte.
+        for (const std::string& old : {Head + line + "\r\n", std::string("x")}) {
+            OutputRun run(output_test::AreasBbs);
+            testing_support::WriteText(run.File("AREAS.BBS"), old);
+            KeptLog log;
+            convert::AreasBbsFile file;
+            convert::CompareAreasBbsInstead(file);
+            convert::StartAreasBbs(file, run.settings.AreasBbsPath.Get(), log);
+            EXPECT_EQ(convert::WriteAreasLine(file, made), line.size()) << c.what << ", old " << old.size();
+            convert::CloseAreasBbs(file);
+            EXPECT_EQ(file.compared.same, old.size() > 1) << c.what;
+            EXPECT_EQ(file.compared.lines, lines) << c.what << ", old " << old.size();
+        }
+    }
+}
+
 }  // namespace

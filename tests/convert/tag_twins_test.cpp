@@ -129,6 +129,12 @@ TEST(TagTwins, HashesThatMeetInPartOrWholeAreToldApartByTheirSpellingBits) {
          {{Top | 2, 1}, {Top | 1, 1}, {Top | 7, 0}, {Top | 2, 0}, {Top | 1, 2}},
          {Top | 1, Top | 2}},
         {"neighbouring groups", {{Top | 9, 1}, {(Top + (1ULL << 31)) | 9, 2}}, {}},
+        {"a group of twins after a lone key of the group before",
+         {{(Top - (1ULL << 31)) | 3, 0}, {Top | 3, 1}, {Top | 3, 2}},
+         {Top | 3}},
+        {"a group of twins before a lone key of the group after",
+         {{Top | 3, 1}, {(Top + (1ULL << 31)) | 3, 0}, {Top | 3, 2}},
+         {Top | 3}},
     };
     for (const Case& c : cases) {
         for (const size_t held : HeldSizes) {

@@ -19,6 +19,19 @@
 
 namespace {
 
+// A file that a process named "holder" holds locked, and its status.
+struct LockedFile {
+    static std::string Written(const std::string& path) {
+        testing_support::WriteText(path, "x");
+        return path;
+    }
+    testing_support::TempDir dir;
+    const std::string path = Written(dir.File("locked"));
+    testing_support::HeldFlock held{path, "holder"};
+    struct stat st {};
+    LockedFile() { EXPECT_EQ(::stat(path.c_str(), &st), 0); }
+};
+
 TEST(LockHolder, AStrangerIsNeitherTheRunsUserRootNorTheFilesOwnerOrGroup) {
     const uid_t me = ::geteuid(), other = me == 4242 ? 4243 : 4242;
     struct stat file {};
@@ -45,12 +58,10 @@ TEST(LockHolder, AStrangerIsNeitherTheRunsUserRootNorTheFilesOwnerOrGroup) {
 }
 
 TEST(LockHolder, IsNamedWithItsProcessAndUser) {
-    testing_support::TempDir dir;
-    testing_support::WriteText(dir.File("locked"), "x");
-    testing_support::HeldFlock held(dir.File("locked"), "holder");
-    ASSERT_TRUE(held.Held());
-    struct stat st;
-    ASSERT_EQ(::stat(dir.File("locked").c_str(), &st), 0);
+    const LockedFile locked;
+    ASSERT_TRUE(locked.held.Held());
+    const testing_support::HeldFlock& held = locked.held;
+    const struct stat& st = locked.st;
     const std::optional<host::LockHolderFound> found = host::FindLockHolder(st.st_dev, st.st_ino);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->pid, std::to_string(held.Pid()));
@@ -65,12 +76,10 @@ TEST(LockHolder, IsNamedWithItsProcessAndUser) {
 // the holder's comm, its status. One that cannot be opened or read leaves its part of the
 // holder unnamed and the rest as found; a short read goes on to the end.
 TEST(LockHolder, WhatTheKernelsFilesCannotTellIsLeftUnnamed) {
-    testing_support::TempDir dir;
-    testing_support::WriteText(dir.File("locked"), "x");
-    testing_support::HeldFlock held(dir.File("locked"), "holder");
-    ASSERT_TRUE(held.Held());
-    struct stat st;
-    ASSERT_EQ(::stat(dir.File("locked").c_str(), &st), 0);
+    const LockedFile locked;
+    ASSERT_TRUE(locked.held.Held());
+    const testing_support::HeldFlock& held = locked.held;
+    const struct stat& st = locked.st;
     using testing_support::Call;
     const struct {
         const char* what;
