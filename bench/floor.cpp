@@ -20,14 +20,15 @@
 // 2. Takes the lock file beside the program and `.keelswap.lock` in each output directory:
 //    looked at, opened, confirmed on the descriptor, locked exclusively.
 // 3. Looks for the journal (there is none) and checks that its directory takes files.
-// 4. Reads each loaded old output whole.
+// 4. Reads each loaded old output whole, and keeps it open for its new file's read of it.
 // 5. IMAIL.AR: looked at, opened, confirmed, a shared lock, its identity at its name again,
 //    IMAIL.CF looked for beside it (read and held when there), read whole, and its identity
 //    and IMAIL.CF's checked once more after the read.
 // 6. Each output: its write check, a new file made without a name (O_TMPFILE), locked, the
 //    lock held on a second descriptor, named (linkat), the terminating signals held while it
 //    is made and named; the old file's first block read again (the run compares as it
-//    writes and stops at the first difference); the new bytes written, flushed, given the
+//    writes and stops at the first difference), through the load's descriptor where the
+//    output was loaded and is still the file the load read; the new bytes written, flushed, given the
 //    old owner and mode, its size and inode looked at, closed.
 // 7. Where there is any output, the commit, terminating signals held: the names of the
 //    roll-back (and kept) links drawn, the journal made as a new file, written, flushed and
@@ -116,6 +117,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The same file, not written to since: its size and modification and change times too.
+bool SameState(const struct stat& a, const struct stat& b) {
+    return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // Opens a regular file that was looked at first, and confirms it on the descriptor.
 int OpenLookedAt(int dir, const std::string& name, int flags, const struct stat& looked) {
     const int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -138,12 +146,17 @@ std::string ReadFrom(int fd, const std::string& what, bool once = false, bool ke
     return kept;
 }
 
-void ReadWhole(int dir, const std::string& name) {
-    struct stat st;
+// Reads the file whole and hands back its descriptor, open, and its status.
+int ReadWholeAndKeep(int dir, const std::string& name, struct stat& st) {
     LookAt(dir, name, st);
     const int fd = OpenLookedAt(dir, name, O_RDONLY, st);
     ReadFrom(fd, name);
-    ::close(fd);
+    return fd;
+}
+
+void ReadWhole(int dir, const std::string& name) {
+    struct stat st;
+    ::close(ReadWholeAndKeep(dir, name, st));
 }
 
 void WriteCount(int fd, size_t bytes, const std::string& what) {
@@ -223,6 +236,8 @@ struct Output {
     size_t bytes = 0;
     bool hadOld = false;
     struct stat old {};
+    int loaded = -1;  // the load's descriptor of the old file, and what it saw
+    struct stat loadedSt {};
     int written = -1, lock = -1;
     struct stat made {};
 };
@@ -244,11 +259,14 @@ void MakeNewFile(Output& out, const sigset_t& terminating) {
     if (::linkat(AT_FDCWD, self.c_str(), out.dir, out.temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
         Fail("link " + out.temp);
     if (::sigprocmask(SIG_SETMASK, &before, nullptr) != 0) Fail("sigprocmask");
-    if (out.hadOld) {
+    if (out.hadOld && out.loaded >= 0 && SameState(out.loadedSt, out.old)) {
+        if (::pread(out.loaded, buffer, Block, 0) < 0) Fail("read " + out.path);
+    } else if (out.hadOld) {
         const int fd = OpenLookedAt(out.dir, out.name, O_RDONLY, out.old);
         ReadFrom(fd, out.path, true);
         ::close(fd);
     }
+    if (out.loaded >= 0) ::close(out.loaded);
     WriteCount(out.written, out.bytes, out.temp);
     if (::fsync(out.written) != 0) Fail("fsync " + out.temp);
     if (out.hadOld && ::fchown(out.written, out.old.st_uid, out.old.st_gid) != 0) Fail("fchown " + out.temp);
@@ -401,7 +419,14 @@ int main(int argc, char** argv) {
     // 4. The old outputs the run loads.
     for (const std::string& path : loads) {
         std::string name;
-        ReadWhole(DirectoryOf(path, name), name);
+        const int dir = DirectoryOf(path, name);
+        const auto out =
+            std::find_if(outputs.begin(), outputs.end(), [&](const Output& o) { return o.path == path; });
+        if (out == outputs.end()) {
+            ReadWhole(dir, name);
+        } else {
+            out->loaded = ReadWholeAndKeep(dir, name, out->loadedSt);
+        }
     }
 
     // 5. IMAIL.AR under its shared lock, with IMAIL.CF.

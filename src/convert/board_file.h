@@ -66,7 +66,7 @@ struct BoardFile {
                                     " bytes; this program writes " + WhatItWrites(table) + "; left as it is"};
         }
         base::CheckDos(file.ReadExact(&table, sizeof table), output.loadPlace);
-        base::CheckDos(file.Close(), output.loadPlace);
+        run.LoadedFiles[output.name] = file.KeepOpen();
     }
     // Fills board Board from the area with its group's access (boards 1 to 200; others change
     // nothing).
@@ -80,7 +80,8 @@ struct BoardFile {
         run.Log.Line(std::string(" \xFE Writing NEW areas to ") + output.name);
         const auto& table = run.Tables.*Table;
         auto file = std::make_unique<host::ReplacingFile>();
-        base::CheckDos(file->Begin(output.Path(run.Settings)), output.savePlace);
+        base::CheckDos(file->Begin(output.Path(run.Settings), TakeLoadedFile(run, output.name)),
+                       output.savePlace);
         base::CheckDos(file->Write(&table, sizeof table), output.savePlace);
         base::CheckDos(file->Finish(), output.savePlace);
         run.Replacements.Add(std::move(file), output.name, output.savePlace);

@@ -5,7 +5,11 @@
 // The settings it converts by are the run's, as loaded and set up.
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "config/config_block.h"
 #include "convert/area_warnings.h"
@@ -43,6 +47,10 @@ struct Conversion {
     AreasBbsFile AreasBbs;     // open only during the pass
     // The new outputs, complete and flushed, put in place together after the last save.
     host::ReplacementSet Replacements;
+    // The old files that the loads read, held open by the output's name until the output's
+    // replacement takes its own to read the old bytes again (host::LoadedFile); what a dry run
+    // or a stop leaves is closed with the run.
+    std::map<std::string, host::LoadedFile, std::less<>> LoadedFiles;
     // IMAIL.AR as the main flow found it: open, with the directory its walk reached, for the
     // pass, its snapshot checks, IMAIL.CF beside it and the warnings' second look; the pass
     // opens it itself where nothing did.
@@ -65,5 +73,15 @@ struct Conversion {
     ImailLayout Layout = ImailLayout::Record674;
     size_t SkippedAreas = 0;
 };
+
+// The old file that output's load read, taken out of the run (none where no load read it).
+inline host::LoadedFile TakeLoadedFile(Conversion& run, std::string_view output) {
+    host::LoadedFile taken;
+    if (auto it = run.LoadedFiles.find(output); it != run.LoadedFiles.end()) {
+        taken = std::move(it->second);
+        run.LoadedFiles.erase(it);
+    }
+    return taken;
+}
 
 }  // namespace convert

@@ -148,6 +148,9 @@ void ConvertAreas(Conversion& run) {
     // holds so far is written out before the wait.
     run.Log.Flush();
     std::string stranger;  // a stranger's lock passed over: the holder in words
+    // What the open file is once locked: the file at its name must be it, and it must still be
+    // that at the end of the read.
+    std::optional<host::FileIdentity> opened;
     for (int opens = 1;; ++opens) {
         host::DosFile::SharedLock lock = file.WaitForSharedLock(run.LockWaitSeconds);
         if (lock.got == host::DosFile::SharedLock::Got::NotHad) {
@@ -155,7 +158,8 @@ void ConvertAreas(Conversion& run) {
                                 "IMAIL.AR is in use: " + lock.words + "; nothing written"};
         }
         if (lock.got == host::DosFile::SharedLock::Got::PassedOver) stranger = std::move(lock.words);
-        if (opens == 3 || file.IdentityAtItsName() == file.Identity()) break;
+        opened = file.Identity();
+        if (opens == 3 || file.IdentityAtItsName() == opened) break;
         // The file now at its name, in the directory the walk reached.
         base::CheckDos(file.OpenAgain(file), ConvertAreasPlace);
     }
@@ -166,9 +170,8 @@ void ConvertAreas(Conversion& run) {
                 ", neither this run's user, root, nor the file's owner or group; read "
                 "without waiting for the lock");
     }
-    // One snapshot: what the file was at the open it must still be at the end of the read,
+    // One snapshot: what the file was once locked it must still be at the end of the read,
     // and IMAIL.CF, which gave its layout, too.
-    const std::optional<host::FileIdentity> opened = file.Identity();
     const bool regular = opened && opened->regular;
     host::DosFile cfFile;
     const std::optional<ImailCf> cf = ReadImailCf(file, cfFile);

@@ -19,8 +19,7 @@
 namespace convert {
 namespace {
 
-// Reads every record of an open folder file and closes it; a record cut short is error 100
-// at place.
+// Reads every record of an open folder file; a record cut short is error 100 at place.
 std::vector<FolderRecord> ReadRecords(host::DosFile& file, const char* place) {
     std::vector<FolderRecord> records;
     host::RecordReader reader(file, sizeof(FolderRecord));
@@ -31,7 +30,6 @@ std::vector<FolderRecord> ReadRecords(host::DosFile& file, const char* place) {
         if (atEnd) break;
         records.push_back(folder);
     }
-    base::CheckDos(file.Close(), place);
     return records;
 }
 
@@ -41,7 +39,9 @@ OldFolderFile ReadFolderFile(const std::string& dosPath, const char* place) {
     base::DosResult opened = file.OpenExisting(dosPath);
     if (opened.code == host::DosFileNotFound) return {true, {}};
     base::CheckDos(std::move(opened), place);
-    return {true, ReadRecords(file, place)};
+    OldFolderFile old{true, ReadRecords(file, place)};
+    base::CheckDos(file.Close(), place);
+    return old;
 }
 
 // The old file's records: as the load kept them, or read now where no load was made.
@@ -80,6 +80,7 @@ void FillFolderRecord(FolderRecord& folder, const Area& area) {
 void LoadFolderSys(Conversion& run, const Output& output, host::DosFile& file) {
     run.Log.Line(" \xFE Reading old areas from FOLDER.SYS ");
     run.OldFolders = {true, ReadRecords(file, output.loadPlace)};
+    run.LoadedFiles[output.name] = file.KeepOpen();
     for (const FolderRecord& folder : run.OldFolders.records) {
         if (folder.HasSlot()) run.Tables.Folders.Put(folder.Board.Get(), folder);
     }
@@ -94,7 +95,7 @@ void FillFolder(Conversion& run, const Area& area, const config::GroupAccess&) {
 void SaveFolderSys(Conversion& run, const Output& output) {
     run.Log.Line(" \xFE Writing NEW areas to FOLDER.SYS ");
     auto out = std::make_unique<host::ReplacingFile>();
-    base::CheckDos(out->Begin(output.Path(run.Settings)), output.savePlace);
+    base::CheckDos(out->Begin(output.Path(run.Settings), TakeLoadedFile(run, output.name)), output.savePlace);
     EmitNewFolders(run, output, [&](const FolderRecord& folder, bool) {
         base::CheckDos(out->Write(&folder, sizeof folder), output.savePlace);
     });

@@ -68,7 +68,8 @@ struct Output {
     const char* savePlace;
 
     // The steps; nullptr where the output takes no part. load reads the old file, which the
-    // main flow has found there and opened (file), into the run. begin and end open and finish the output
+    // main flow has found there and opened (file), into the run, and keeps it open for the
+    // save's replacement to read again (Conversion::LoadedFiles). begin and end open and finish the output
     // around the pass, and putArea takes every area in the order of IMAIL.AR; abandon drops
     // what begin made when the pass ends early. fillBoard makes, once the pass is over, the
     // records of each board 0 to 200 that an area names, from the last such area (which sets

@@ -102,9 +102,9 @@ TEST(FileReach, ARunAtOneAreaWithAllFourOutputsReachesEachFileAsTheTableSays) {
         {"IMAIL.AR", {1, 2, 1, 1}},
         {"IMAIL.CF", {1, 0, 0, 0}},
         {".keelswap.lock", {1, 0, 1, 1}},
-        {"MESSAGES.RA", {1, 2, 2, 0}},
-        {"CONFIG.BBS", {1, 2, 2, 0}},
-        {"FOLDER.SYS", {1, 2, 2, 0}},
+        {"MESSAGES.RA", {1, 2, 1, 0}},
+        {"CONFIG.BBS", {1, 2, 1, 0}},
+        {"FOLDER.SYS", {1, 2, 1, 0}},
         {"AREAS.BBS", {1, 1, 1, 0}},
         {"keelswap", {1, 0, 0, 0}},
         {"keelswap.lock", {1, 0, 1, 1}},
@@ -201,7 +201,7 @@ RunCalls CountARun(const std::string& below) {
 TEST(FileReach, ARunAtOneAreaMakesABoundedNumberOfCallsAndFewMoreADirectoryDeeper) {
     // The run's own calls through the table (strace counts the loader's, the memory's and the
     // signals' besides), for a board right below / and for each directory more.
-    constexpr int MostCallsBelowTheRoot = 141;
+    constexpr int MostCallsBelowTheRoot = 127;
     constexpr int MostMoreADirectoryDeeper = 5;
     for (const char* below : {"", "board", "bbs/board"}) {
         SCOPED_TRACE(below);

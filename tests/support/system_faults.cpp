@@ -8,10 +8,10 @@
 namespace testing_support {
 namespace {
 
-constexpr const char* CallNames[] = {"open",     "openat",   "fstatat",  "fstat",  "readlinkat", "faccessat",
-                                     "renameat", "linkat",   "unlinkat", "fcntl",  "flock",      "getrandom",
-                                     "read",     "write",    "fsync",    "fchmod", "fchown",     "close",
-                                     "stat",     "readlink", "getdents", "poll",   "nanosleep",  "clock"};
+constexpr const char* CallNames[] = {
+    "open",  "openat", "fstatat",   "fstat",    "readlinkat", "faccessat", "renameat", "linkat", "unlinkat",
+    "fcntl", "flock",  "getrandom", "read",     "pread",      "write",     "fsync",    "fchmod", "fchown",
+    "close", "stat",   "readlink",  "getdents", "poll",       "nanosleep", "clock"};
 static_assert(std::size(CallNames) == CallKinds);
 
 }  // namespace
@@ -82,6 +82,11 @@ ssize_t FaultySystem::Read(int fd, void* data, size_t size) {
     const Due due = Next(Call::Read);
     if (due == Due::Fail) return -1;
     return SystemCalls::Read(fd, data, due == Due::Shorten && size > 1 ? size / 2 : size);
+}
+ssize_t FaultySystem::Pread(int fd, void* data, size_t size, off_t offset) {
+    const Due due = Next(Call::Pread);
+    if (due == Due::Fail) return -1;
+    return SystemCalls::Pread(fd, data, due == Due::Shorten && size > 1 ? size / 2 : size, offset);
 }
 ssize_t FaultySystem::Write(int fd, const void* data, size_t size) {
     const Due due = Next(Call::Write);

@@ -3,7 +3,7 @@
 // Faults in the system calls of the file services and the terminal: while a FaultySystem
 // lives, it stands in for the system's own calls (host::UseSystemCalls) and passes each call
 // on, except the one a test has marked: the nth call of a kind fails with any errno (EINTR
-// for an interrupted call) having done nothing, or, for read and write, moves only part of
+// for an interrupted call) having done nothing, or, for read, pread and write, moves only part of
 // the bytes. An interrupted sleep has slept nothing of what it was asked. The clock cannot
 // fail: its reads are only counted.
 
@@ -29,6 +29,7 @@ enum class Call {
     Flock,
     Getrandom,
     Read,
+    Pread,
     Write,
     Fsync,
     Fchmod,
@@ -78,6 +79,7 @@ class FaultySystem : public host::SystemCalls {
     int Flock(int fd, int operation) override;
     ssize_t Getrandom(void* data, size_t size, unsigned flags) override;
     ssize_t Read(int fd, void* data, size_t size) override;
+    ssize_t Pread(int fd, void* data, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* data, size_t size) override;
     int Fsync(int fd) override;
     int Fchmod(int fd, mode_t mode) override;

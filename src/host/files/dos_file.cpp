@@ -79,7 +79,7 @@ base::DosResult DosFile::OpenPlace(FilePlace& place, Use use) {
 void DosFile::Opened(const struct stat& st, FileDescriptor dir, std::string dirPath, std::string name) {
     size_ = static_cast<uint64_t>(st.st_size);
     left_ = size_;
-    owner_ = st.st_uid;
+    opened_ = st;
     dir_ = std::move(dir);
     dirPath_ = std::move(dirPath);
     name_ = std::move(name);
@@ -104,7 +104,7 @@ base::DosResult DosFile::OpenAgain(const DosFile& found) {
     refused_ = false;
     size_ = static_cast<uint64_t>(st.st_size);
     left_ = size_;
-    owner_ = st.st_uid;
+    opened_ = st;
     return {};
 }
 
@@ -152,7 +152,7 @@ base::DosResult DosFile::OpenBeside(const DosFile& data, const std::string& dosN
     if (base::DosResult opened = OpenRegularFile(place, O_RDONLY, "open", fd_, st); opened.Failed())
         return opened;
     std::string why;
-    if (!TrustedOwner(st.st_uid) && st.st_uid != data.owner_)
+    if (!TrustedOwner(st.st_uid) && st.st_uid != data.opened_.st_uid)
         why = "it belongs to " + UserWords(st.st_uid) + ", neither the run's user, root nor the owner of " +
               ShownPath(data.hostPath_);
     else if (st.st_nlink != 1)
@@ -209,6 +209,12 @@ base::DosResult DosFile::Close() {
     const int fd = fd_.Release();
     if (System().Close(fd) == 0) return {};
     return CallFailure(FileOp::Other, "close", hostPath_, errno);
+}
+
+LoadedFile DosFile::KeepOpen() {
+    dir_.Reset();
+    if (!fd_.Valid()) return {};
+    return {std::move(fd_), opened_};
 }
 
 RecordReader::RecordReader(DosFile& file, size_t recordSize, Ahead ahead)
@@ -278,20 +284,26 @@ base::DosResult RecordReader::NextAfterFill(const uint8_t*& record) {
 
 DosFile::SharedLock DosFile::WaitForSharedLock(int waitSeconds) {
     if (!fd_.Valid()) return {};
+    // The file's status, which names it to the holder's lookup and the message, is asked only
+    // once the lock is not had at once.
     struct stat st;
-    const bool known = System().Fstat(fd_.Get(), &st) == 0;
+    std::optional<bool> known;
+    const auto status = [&] {
+        if (!known) known = System().Fstat(fd_.Get(), &st) == 0;
+        return *known;
+    };
     // The holder is asked again at each try: a stranger may take the lock when the mail
     // program's script lets it go.
     std::optional<LockHolderFound> stranger;
     const auto passOver = [&] {
-        if (!known) return false;
+        if (!status()) return false;
         stranger = FindLockHolder(st.st_dev, st.st_ino);
         if (stranger && !stranger->StrangerTo(st)) stranger.reset();
         return stranger.has_value();
     };
     if (WaitForFlock(fd_.Get(), false, waitSeconds, passOver)) return {};
     if (stranger) return {SharedLock::Got::PassedOver, stranger->Words()};
-    if (!known) return {SharedLock::Got::NotHad, ShownPath(hostPath_) + " is locked"};
+    if (!status()) return {SharedLock::Got::NotHad, ShownPath(hostPath_) + " is locked"};
     return {SharedLock::Got::NotHad, LockedLine(hostPath_, st.st_dev, st.st_ino, waitSeconds)};
 }
 

@@ -9,6 +9,8 @@
 // file is reached through the trusted walk (host/files/trusted_walk.h) and must be a regular
 // file; a file is read only up to the size it had when it was opened.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,14 @@ struct FileIdentity {
     uint64_t device = 0, inode = 0, size = 0;
     int64_t changedSeconds = 0, changedNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
+};
+
+// An old file as its load read it, for the replacement of the same file
+// (ReplacingFile::Begin): its descriptor, held open, and its status as that descriptor saw it
+// at the open.
+struct LoadedFile {
+    FileDescriptor fd;
+    struct stat st {};
 };
 
 class DosFile {
@@ -69,6 +79,9 @@ class DosFile {
     // Reads whatever is left of the file.
     base::DosResult ReadRest(std::vector<uint8_t>& out);
     base::DosResult Close();
+    // Lets go of the open file without closing it: its descriptor and status at the open
+    // (nothing when none is open); the directory goes, as with Close.
+    LoadedFile KeepOpen();
 
     // Waits up to waitSeconds for a shared flock on the open file (a script that holds it
     // exclusive while it changes the file is waited for). A holder that is a stranger to the
@@ -113,7 +126,7 @@ class DosFile {
     std::string dirPath_;  // that directory as the walk reached it, for messages
     std::string name_;
     std::string hostPath_;
-    uid_t owner_ = 0;  // the file's owner at the open
+    struct stat opened_ {};  // the file's status at the open
     bool refused_ = false;
     uint64_t size_ = 0;
     uint64_t left_ = 0;  // bytes up to that size

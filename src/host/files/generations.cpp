@@ -24,6 +24,12 @@
 namespace host {
 namespace {
 
+// The status of the program's directory as its descriptor keeps it, by which the directory's
+// longest name is asked once (host/files/temp_names.h); nullptr where it cannot be had.
+const struct stat* DirectorySeen(const FilePlace& program, struct stat& st) {
+    return program.dir.Status(st) == 0 ? &st : nullptr;
+}
+
 constexpr std::string_view ManifestKind = "gen";
 constexpr std::string_view FormatLine = "keelswap-generation 1";
 // Exit code of an undo refused because a file is not what the generation recorded.
@@ -182,7 +188,10 @@ base::DosResult WriteManifest(const FilePlace& program, Generation& g) {
     const std::string text = ManifestText(g);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name;
-        if (base::DosResult named = SiblingName(dir, program.name, ManifestKind, name); named.Failed())
+        struct stat dirSt;
+        if (base::DosResult named =
+                SiblingName(dir, program.name, ManifestKind, name, DirectorySeen(program, dirSt));
+            named.Failed())
             return named;
         const int fd =
             System().Openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -255,7 +264,9 @@ base::DosResult ListGenerations(const std::string& programPath, std::vector<Gene
     const std::optional<NameListing>& listed =
         listing == Listing::Now ? listedNow : DirectoryNames(program.dir.Get());
     if (!listed) return CallFailure(FileOp::Open, "list", program.dirPath, errno);
-    const SiblingNameTest isManifest(program.dir.Get(), program.name, ManifestKind);
+    struct stat dirSt;
+    const SiblingNameTest isManifest(program.dir.Get(), program.name, ManifestKind,
+                                     DirectorySeen(program, dirSt));
     for (const std::string& name : isManifest.In(*listed)) {
         Generation g;
         if (base::DosResult read = ReadManifest(program, name, g); read.Failed()) return read;

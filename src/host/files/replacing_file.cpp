@@ -16,7 +16,6 @@
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
-#include "host/system/io_loops.h"
 #include "host/system/process_attributes.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
@@ -100,11 +99,15 @@ base::DosResult ReplacingFile::FailErrno(FileOp op, std::string_view verb) {
 }
 
 base::DosResult ReplacingFile::Begin(const std::string& dosPath) {
-    return BeginAt(dosPath, PathStyle::Dos);
+    return BeginAt(dosPath, PathStyle::Dos, {});
+}
+
+base::DosResult ReplacingFile::Begin(const std::string& dosPath, LoadedFile&& loaded) {
+    return BeginAt(dosPath, PathStyle::Dos, std::move(loaded));
 }
 
 base::DosResult ReplacingFile::BeginHostPath(const std::string& hostPath) {
-    return BeginAt(hostPath, PathStyle::Host);
+    return BeginAt(hostPath, PathStyle::Host, {});
 }
 
 base::DosResult ReplacingFile::Check(const std::string& path, PathStyle style) {
@@ -281,7 +284,28 @@ base::DosResult ReplacingFile::MakeTempFile(const SiblingNameTest& tempNames) {
     return Fail(DosAccessDenied, "replace", "no free temporary name in " + dirShown);
 }
 
-base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style) {
+namespace {
+
+// Whether two looks saw the same file in the same state: a file put in its place has another
+// device or inode, one written to since another size or modification or change time.
+bool SameFileAndState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads at offset into room bytes at data, again after EINTR: the bytes read (0 at the end of
+// the file), or -1 for a failed read.
+ssize_t ReadAt(int fd, char* data, size_t room, off_t offset) {
+    for (;;) {
+        const ssize_t n = System().Pread(fd, data, room, offset);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+}  // namespace
+
+base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style, LoadedFile&& loaded) {
     if (base::DosResult inspected = Inspect(path, style); inspected.Failed()) return inspected;
     // A file-size limit must come back from write as a failure, not kill the process and
     // leave the temporary file behind.
@@ -290,11 +314,16 @@ base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style)
     const SiblingNameTest tempNames(place_.dir.Get(), place_.name, TempKind, &dirSt_);
     RemoveStaleTempFiles(place_.dir.Get(), tempNames);
     if (base::DosResult made = MakeTempFile(tempNames); made.Failed()) return made;
-    // An old file that cannot be read here is simply taken as different.
-    if (place_.exists) {
+    // An old file that cannot be read here is simply taken as different. The load's
+    // descriptor serves where the name still leads to the file it read, unchanged since; it is
+    // read from where the old file begins, not from where the load stopped.
+    if (place_.exists && loaded.fd.Valid() && SameFileAndState(loaded.st, place_.st)) {
+        old_ = std::move(loaded.fd);
+    } else if (place_.exists) {
         struct stat st;
         if (OpenRegularFile(place_, O_RDONLY, "read", old_, st).Failed()) old_.Reset();
     }
+    oldRead_ = 0;
     oldAt_ = oldEnd_ = 0;
     buffer_.Clear();
     return {};
@@ -304,13 +333,14 @@ void ReplacingFile::CompareWithOld(const char* data, size_t size) {
     while (old_.Valid() && size > 0) {
         if (oldAt_ == oldEnd_) {
             oldBytes_.resize(BlockBuffer::Block);
-            const IoCount got = ReadAtLeast(old_.Get(), oldBytes_.data(), 1, oldBytes_.size());
-            if (got.bytes == 0) {
+            const ssize_t got = ReadAt(old_.Get(), oldBytes_.data(), oldBytes_.size(), oldRead_);
+            if (got <= 0) {
                 old_.Reset();
                 return;
             }
+            oldRead_ += got;
             oldAt_ = 0;
-            oldEnd_ = got.bytes;
+            oldEnd_ = static_cast<size_t>(got);
         }
         const size_t n = std::min(size, oldEnd_ - oldAt_);
         if (std::memcmp(oldBytes_.data() + oldAt_, data, n) != 0) {
@@ -326,8 +356,7 @@ void ReplacingFile::CompareWithOld(const char* data, size_t size) {
 bool ReplacingFile::OldFileEndsHere() {
     if (!old_.Valid() || oldAt_ != oldEnd_) return false;
     char more = 0;
-    const IoCount got = ReadAtLeast(old_.Get(), &more, 1, 1);
-    return got.bytes == 0 && got.err == 0;
+    return ReadAt(old_.Get(), &more, 1, oldRead_) == 0;
 }
 
 base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {

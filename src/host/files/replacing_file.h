@@ -36,6 +36,7 @@
 
 #include "base/dos_result.h"
 #include "host/files/dos_error.h"
+#include "host/files/dos_file.h"
 #include "host/files/temp_names.h"
 #include "host/files/trusted_walk.h"
 #include "host/system/block_buffer.h"
@@ -53,6 +54,11 @@ class ReplacingFile {
     // existing target, or one of another user in a sticky directory not the running user's,
     // is refused with 5, a missing directory with 3, before anything is written.
     base::DosResult Begin(const std::string& dosPath);
+    // The same, where the run's load read the old file through loaded (taken over): when the
+    // look at the target shows the file that descriptor saw (its device, inode, size and
+    // modification and change times), the old bytes are read again through it rather than by
+    // opening the name again; otherwise the old file is opened as above and loaded closed.
+    base::DosResult Begin(const std::string& dosPath, LoadedFile&& loaded);
     // The same for a host path (the program's own file), which is never read as a DOS path.
     base::DosResult BeginHostPath(const std::string& hostPath);
     // Writes go out in whole 64 KiB blocks (host/system/block_buffer.h).
@@ -122,7 +128,7 @@ class ReplacingFile {
     base::DosResult InspectPlace();
     // The checks of Check after the inspection.
     base::DosResult CheckDirectory();
-    base::DosResult BeginAt(const std::string& path, PathStyle style);
+    base::DosResult BeginAt(const std::string& path, PathStyle style, LoadedFile&& loaded);
     // Makes, locks and names the temporary file, registered for removal.
     base::DosResult MakeTempFile(const SiblingNameTest& tempNames);
     // The outcome of a write out of the buffer, failing the replacement where it failed.
@@ -158,6 +164,7 @@ class ReplacingFile {
     BlockBuffer buffer_;
     char* room_ = nullptr;  // the bytes last given by Room
     FileDescriptor old_;    // the old file, read along while the new bytes are the same
+    off_t oldRead_ = 0;     // where in it the next read begins
     std::vector<char> oldBytes_;
     size_t oldAt_ = 0, oldEnd_ = 0;  // oldBytes_ still to compare
     bool changed_ = false;

@@ -56,6 +56,9 @@ ssize_t SystemCalls::Getrandom(void* data, size_t size, unsigned flags) {
 ssize_t SystemCalls::Read(int fd, void* data, size_t size) {
     return ::read(fd, data, size);
 }
+ssize_t SystemCalls::Pread(int fd, void* data, size_t size, off_t offset) {
+    return ::pread(fd, data, size, offset);
+}
 ssize_t SystemCalls::Write(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }

@@ -37,6 +37,8 @@ class SystemCalls {
     virtual int Flock(int fd, int operation);
     virtual ssize_t Getrandom(void* data, size_t size, unsigned flags);
     virtual ssize_t Read(int fd, void* data, size_t size);
+    // pread: at offset, without moving the file's own position.
+    virtual ssize_t Pread(int fd, void* data, size_t size, off_t offset);
     virtual ssize_t Write(int fd, const void* data, size_t size);
     virtual int Fsync(int fd);
     virtual int Fchmod(int fd, mode_t mode);

@@ -41,9 +41,9 @@ struct ReplaceCase {
 // directory, in order: the walk (openat of the directory, fstatat of the target), faccessat
 // of the target, fstat of its directory, the stale files' listing (openat), the temporary
 // file (openat O_TMPFILE, flock, getrandom, linkat from its descriptor), the old file's open
-// (openat: it is read along to find whether the new bytes are the same) and its close at the
-// first difference, write, fsync, fchown, fchmod, renameat, the close that lets the lock go,
-// then openat, fsync and close of the directory.
+// (openat: it is read along, pread from its start, to find whether the new bytes are the same) and its close
+// at the first difference, write, fsync, fchown, fchmod, renameat, the close that lets the lock go, then
+// openat, fsync and close of the directory.
 const ReplaceCase ReplaceCases[] = {
     {{Call::Openat, 1, EMFILE}, host::DosTooManyOpenFiles, "create", false},
     {{Call::Fstatat, 1, EACCES}, host::DosAccessDenied, "create", false},
@@ -63,7 +63,8 @@ const ReplaceCase ReplaceCases[] = {
     {{Call::Linkat, 1, EEXIST}, 0, "", true},  // the name is taken: another one
     {{Call::Linkat, 1, ENOSPC}, host::DosWriteFault, "replace", false},
     {{Call::Linkat, 1, ENOENT}, 0, "", true},  // not from its descriptor: through /proc
-    {{Call::Openat, 4, EACCES}, 0, "", true},  // an old file that cannot be read differs
+    {{Call::Openat, 4, EACCES}, 0, "", true},  // an old file that cannot be opened differs
+    {{Call::Pread, 1, EIO}, 0, "", true},      // nor can one that cannot be read
     {{Call::Close, 1, EIO}, 0, "", true},      // the old file, read up to the first difference
     {{Call::Write, 1, ENOSPC}, host::DosWriteFault, "write", false},
     {{Call::Write, 1, EFBIG}, host::DosWriteFault, "write", false},

@@ -86,6 +86,7 @@ TEST(SystemFaults, EveryCallOfTheTableCanBeMadeToFail) {
         {Call::Flock, [&] { return sys().Flock(-1, LOCK_SH); }},
         {Call::Getrandom, [&] { return sys().Getrandom(text, sizeof text, 0); }},
         {Call::Read, [&] { return sys().Read(-1, text, sizeof text); }},
+        {Call::Pread, [&] { return sys().Pread(-1, text, sizeof text, 0); }},
         {Call::Write, [&] { return sys().Write(-1, text, sizeof text); }},
         {Call::Fsync, [&] { return sys().Fsync(-1); }},
         {Call::Fchmod, [&] { return sys().Fchmod(-1, 0600); }},
