@@ -138,10 +138,11 @@ std::string BoardLocks::Take(int waitSeconds, const LockWaitNotice& waiting) {
     for (const Held& held : locks_) {
         const long left = std::max(0L, deadline - MonotonicMs());
         // Asked after each try that found the lock held, before the wait gives up: told once,
-        // after a second, a wait of one second too.
-        const auto tell = [&] {
+        // after a second, a wait of one second too (the try that meets the deadline is told by
+        // the same clock reading, so a wait of one second never gives up untold).
+        const auto tell = [&](long now) {
             waited_ = true;
-            if (told || !waiting || MonotonicMs() - start < 1000) return false;
+            if (told || !waiting || now - start < 1000) return false;
             told = true;
             waiting(FindLockHolder(held.device, held.inode));
             return false;
@@ -155,15 +156,16 @@ std::string BoardLocks::Take(int waitSeconds, const LockWaitNotice& waiting) {
     return {};
 }
 
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp) {
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool(long now)>& giveUp) {
     const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const long deadline = MonotonicMs() + 1000L * waitSeconds;
     for (bool first = true;; first = false) {
         if (System().Flock(fd, operation) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
         if (first) StopPoint("lock-wait");
-        if (giveUp && giveUp()) return false;
-        if (MonotonicMs() >= deadline) return false;
+        const long now = MonotonicMs();
+        if (giveUp && giveUp(now)) return false;
+        if (now >= deadline) return false;
         SleepMs(RetryMs);
     }
 }

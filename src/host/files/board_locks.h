@@ -82,8 +82,9 @@ class BoardLocks {
 };
 
 // Waits up to waitSeconds for a flock on the open fd; true once it is held. giveUp, where
-// given, is asked after each try that found the lock held, and true ends the wait at once.
-bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool()>& giveUp = {});
+// given, is asked after each try that found the lock held, with the monotonic clock's reading
+// (MonotonicMs) by which that try is held against the deadline, and true ends the wait at once.
+bool WaitForFlock(int fd, bool exclusive, int waitSeconds, const std::function<bool(long now)>& giveUp = {});
 
 // The process that holds a lock, as the system tells of it (/proc/locks, /proc/PID).
 struct LockHolderFound {

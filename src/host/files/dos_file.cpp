@@ -295,7 +295,7 @@ DosFile::SharedLock DosFile::WaitForSharedLock(int waitSeconds) {
     // The holder is asked again at each try: a stranger may take the lock when the mail
     // program's script lets it go.
     std::optional<LockHolderFound> stranger;
-    const auto passOver = [&] {
+    const auto passOver = [&](long) {
         if (!status()) return false;
         stranger = FindLockHolder(st.st_dev, st.st_ino);
         if (stranger && !stranger->StrangerTo(st)) stranger.reset();

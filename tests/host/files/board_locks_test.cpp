@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/system/system_calls.h"
 #include "support/test_support.h"
@@ -130,3 +132,52 @@ TEST(LockFile, RootTakesTheDirectoryOwnersLockFileAndNoOneElses) {
 }
 
 }  // namespace
+
+// A clock that reads as the case says, one reading a call, the last one again and again
+// after them; a sleep passes at once.
+class ScriptedClock : public host::SystemCalls {
+  public:
+    explicit ScriptedClock(std::vector<long> ms) : ms_(std::move(ms)) { host::UseSystemCalls(this); }
+    ~ScriptedClock() override { host::UseSystemCalls(nullptr); }
+    ScriptedClock(const ScriptedClock&) = delete;
+    ScriptedClock& operator=(const ScriptedClock&) = delete;
+    timespec MonotonicNow() override {
+        const long ms = ms_[std::min(next_++, ms_.size() - 1)];
+        return {ms / 1000, (ms % 1000) * 1000000};
+    }
+    int Nanosleep(const timespec*, timespec*) override { return 0; }
+
+  private:
+    std::vector<long> ms_;
+    size_t next_ = 0;
+};
+
+// A wait of one second for a lock that stays held tells that it waits before it gives up,
+// however the clock's readings fall about the second (the try that meets the deadline is
+// told by the same reading); a wait of none tells nothing.
+TEST(LockWait, AWaitOfOneSecondTellsThatItWaitsBeforeItGivesUp) {
+    const struct {
+        const char* what;
+        int waitSeconds;
+        std::vector<long> ms;
+        bool told;
+    } cases[] = {
+        {"a try just before the second, the next at it", 1, {0, 0, 0, 999, 1000}, true},
+        {"the tries on either side of the second", 1, {0, 0, 0, 400, 800, 1200}, true},
+        {"no wait", 0, {0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string lock = dir.File(".keelswap.lock");
+        host::BoardLocks locks;
+        ASSERT_FALSE(locks.Add(lock, true).Failed());
+        testing_support::HeldFlock held(lock, "holder");
+        ASSERT_TRUE(held.Held());
+        ScriptedClock clock(c.ms);
+        int told = 0;
+        const std::string line = locks.Take(c.waitSeconds, [&](const auto&) { ++told; });
+        EXPECT_NE(line, "");
+        EXPECT_EQ(told, c.told ? 1 : 0);
+    }
+}
