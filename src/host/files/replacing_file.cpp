@@ -16,6 +16,7 @@
 #include "host/files/dos_file.h"
 #include "host/files/file_failure.h"
 #include "host/files/temp_names.h"
+#include "host/system/io_loops.h"
 #include "host/system/process_attributes.h"
 #include "host/system/signals.h"
 #include "host/system/system_calls.h"
@@ -294,15 +295,6 @@ bool SameFileAndState(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Reads at offset into room bytes at data, again after EINTR: the bytes read (0 at the end of
-// the file), or -1 for a failed read.
-ssize_t ReadAt(int fd, char* data, size_t room, off_t offset) {
-    for (;;) {
-        const ssize_t n = System().Pread(fd, data, room, offset);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 }  // namespace
 
 base::DosResult ReplacingFile::BeginAt(const std::string& path, PathStyle style, LoadedFile&& loaded) {
@@ -333,14 +325,14 @@ void ReplacingFile::CompareWithOld(const char* data, size_t size) {
     while (old_.Valid() && size > 0) {
         if (oldAt_ == oldEnd_) {
             oldBytes_.resize(BlockBuffer::Block);
-            const ssize_t got = ReadAt(old_.Get(), oldBytes_.data(), oldBytes_.size(), oldRead_);
-            if (got <= 0) {
+            const IoCount got = ReadAtLeastAt(old_.Get(), oldBytes_.data(), 1, oldBytes_.size(), oldRead_);
+            if (got.bytes == 0) {
                 old_.Reset();
                 return;
             }
-            oldRead_ += got;
+            oldRead_ += static_cast<off_t>(got.bytes);
             oldAt_ = 0;
-            oldEnd_ = static_cast<size_t>(got);
+            oldEnd_ = got.bytes;
         }
         const size_t n = std::min(size, oldEnd_ - oldAt_);
         if (std::memcmp(oldBytes_.data() + oldAt_, data, n) != 0) {
@@ -356,7 +348,8 @@ void ReplacingFile::CompareWithOld(const char* data, size_t size) {
 bool ReplacingFile::OldFileEndsHere() {
     if (!old_.Valid() || oldAt_ != oldEnd_) return false;
     char more = 0;
-    return ReadAt(old_.Get(), &more, 1, oldRead_) == 0;
+    const IoCount got = ReadAtLeastAt(old_.Get(), &more, 1, 1, oldRead_);
+    return got.bytes == 0 && got.err == 0;
 }
 
 base::DosResult ReplacingFile::Written(BlockBuffer::Sent sent) {

@@ -39,6 +39,13 @@ IoCount ReadAtLeast(int fd, void* data, size_t least, size_t room) {
     return Loop(least, [&](size_t done) { return System().Read(fd, bytes + done, room - done); });
 }
 
+IoCount ReadAtLeastAt(int fd, void* data, size_t least, size_t room, off_t offset) {
+    auto* bytes = static_cast<char*>(data);
+    return Loop(least, [&](size_t done) {
+        return System().Pread(fd, bytes + done, room - done, offset + static_cast<off_t>(done));
+    });
+}
+
 Arrival ReadWhenReady(int fd, void* data, size_t room, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
     const int r = System().Poll(&p, 1, timeoutMs);

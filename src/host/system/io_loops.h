@@ -4,6 +4,8 @@
 // (EINTR) is made again, a short count goes on with the rest. Both go through System() and
 // are async-signal-safe.
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 namespace host {
@@ -21,6 +23,8 @@ IoCount WriteAll(int fd, const void* data, size_t size);
 // Reads into room bytes at data until at least least bytes have come; stops short at the
 // end of the file or a failed call. With least 1 it is one successful read.
 IoCount ReadAtLeast(int fd, void* data, size_t least, size_t room);
+// The same from offset in the file (pread), leaving the descriptor's position as it is.
+IoCount ReadAtLeastAt(int fd, void* data, size_t least, size_t room, off_t offset);
 
 // One wait of at most timeoutMs (-1: no limit) for input on fd, then one read of what came.
 // An interruption is handed back rather than waited through, so that the caller can act on
