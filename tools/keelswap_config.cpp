@@ -89,6 +89,11 @@ constexpr const char* Version = "2.5";
     FailLines(code, {message});
 }
 
+// FILE is something else than a regular file.
+[[noreturn]] void NotAProgramFile(const std::string& path) {
+    Fail(ExitNoInput, path + " is not a program file or a settings file");
+}
+
 [[noreturn]] void UsageError(const std::string& message) {
     Fail(ExitUsage, message + " (see keelswap-config --help)");
 }
@@ -113,8 +118,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     host::WholeFileFault fault;
     const base::DosResult read = host::ReadWholeHostFile(path, bytes, st, &fault);
     if (fault == host::WholeFileFault::Refused) Fail(host::DosAccessDenied, read.note);
-    if (fault == host::WholeFileFault::NotRegularFile)
-        Fail(ExitNoInput, path + " is not a program file or a settings file");
+    if (fault == host::WholeFileFault::NotRegularFile) NotAProgramFile(path);
     if (read.Failed()) Fail(ExitNoInput, read.note);
     return bytes;
 }
@@ -634,7 +638,7 @@ int main(int argc, char** argv) {
     }
     if (resolved.path.empty())
         Fail(ExitNoInput, "cannot open " + path + ": " + std::strerror(resolved.error));
-    if (!resolved.regularFile) Fail(ExitNoInput, path + " is not a program file or a settings file");
+    if (!resolved.regularFile) NotAProgramFile(path);
     if (host::ProgramPath() == resolved.path) {
         UsageError(path + " is keelswap-config itself; name a copy of keelswap");
     }
